@@ -1,0 +1,35 @@
+#pragma once
+// The catalogue of land tile pictures, indexed by tile number, and the two overlay pictures.
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TileCatalogue {
+    int32_t tile_count = 0;    // the highest tile number
+    std::vector<QImage> tiles; // entry n is the picture of tile n
+
+    // True when tile n has a picture (0..tile_count, all loaded).
+    bool has_tile(int32_t n) const { return n >= 0 && static_cast<std::size_t>(n) < tiles.size(); }
+};
+
+// Value of key "tiles" in section "gfx" of the INI file at `config_path` (names compared
+// without regard to case, the value read by the typed-number conversion); 0 when the file,
+// section or key is missing or the value is no integer.
+int32_t read_tile_count(const std::string& config_path);
+
+// Reads `exe_dir` + "config.ini", calls set_tile_bar_max(tile_count - 10) once the count is
+// known to be at least 10, then loads "land/N.png" (relative to the working directory) for
+// N = 0..tile_count in order. Throws std::runtime_error: "Scrollbar property out of range"
+// for a count below 10, "Cannot open file "land/N.png". REASON" for a missing or unreadable
+// file, a message naming the file for an invalid PNG. Tiles loaded before a failure stay.
+void load_tiles(TileCatalogue& catalogue, const std::string& exe_dir,
+                const std::function<void(int)>& set_tile_bar_max);
+
+// The overlay list: [0] the grid frame, [1] the impassable mark; 52 x 52 ARGB32.
+using SystemOverlays = std::array<QImage, 2>;
+SystemOverlays make_system_overlays();
