@@ -1,0 +1,169 @@
+#include "view/tile_catalogue.h"
+
+#include "model/brush.h"
+#include "model/typed_int.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trim_blanks(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The text of `key` in `section` of the profile text: lines "[section]" and "key=value",
+// comment lines starting with ';', names compared without regard to case, the first match
+// wins. Lines of any other shape are ignored, as a profile reader does.
+std::optional<std::string> profile_value(std::istream& in, std::string_view section,
+                                         std::string_view key) {
+    bool in_section = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view text = line;
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        text = trim_blanks(text);
+        if (text.empty() || text.front() == ';')
+            continue;
+        if (text.front() == '[') {
+            const auto close = text.find(']');
+            if (close != std::string_view::npos)
+                in_section = equal_ignoring_case(trim_blanks(text.substr(1, close - 1)), section);
+            continue;
+        }
+        const auto equals = text.find('=');
+        if (!in_section || equals == std::string_view::npos)
+            continue;
+        if (equal_ignoring_case(trim_blanks(text.substr(0, equals)), key))
+            return std::string(trim_blanks(text.substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
+// The whole file, or the errno of the failed open or read.
+std::optional<QByteArray> read_file_bytes(const std::string& path, int& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = errno;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, static_cast<qsizetype>(got));
+    const bool failed = std::ferror(file) != 0;
+    error = errno;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+QImage read_tile_file(const std::string& name) {
+    int error = 0;
+    std::optional<QByteArray> bytes = read_file_bytes(name, error);
+    if (!bytes)
+        throw std::runtime_error("Cannot open file \"" + name + "\". " + std::strerror(error));
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw std::runtime_error("Invalid PNG image \"" + name + "\"");
+    // Premultiplied pixels are what the raster engine blends without converting.
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+int32_t read_tile_count(const std::string& config_path) {
+    std::ifstream in(config_path, std::ios::binary);
+    if (!in)
+        return 0;
+    const std::optional<std::string> value = profile_value(in, "gfx", "tiles");
+    if (!value)
+        return 0;
+    return parse_typed_int(*value).value_or(0);
+}
+
+void load_tiles(TileCatalogue& catalogue, const std::string& exe_dir,
+                const std::function<void(int)>& set_tile_bar_max) {
+    std::string config_path = exe_dir;
+    if (!config_path.empty() && config_path.back() != '/')
+        config_path += '/';
+    config_path += "config.ini";
+
+    catalogue.tiles.clear();
+    catalogue.tile_count = read_tile_count(config_path);
+    // The palette's scroll range is 0 to tile_count - 10; a scroll bar refuses a maximum below
+    // its minimum.
+    if (catalogue.tile_count < 10)
+        throw std::runtime_error("Scrollbar property out of range");
+    set_tile_bar_max(catalogue.tile_count - 10);
+
+    for (int64_t n = 0; n <= catalogue.tile_count; ++n)
+        catalogue.tiles.push_back(read_tile_file("land/" + std::to_string(n) + ".png"));
+}
+
+SystemOverlays make_system_overlays() {
+    // Transparent pixels hold lime with alpha 0, so keying out lime and blending by alpha agree;
+    // non-premultiplied storage keeps the lime.
+    constexpr QRgb kClear = qRgba(0, 255, 0, 0);
+    constexpr QRgb kYellow = qRgb(255, 255, 0);
+    constexpr QRgb kRed = qRgb(255, 0, 0);
+    constexpr int kSide = kCellPixels;
+
+    SystemOverlays overlays;
+    for (QImage& picture : overlays) {
+        picture = QImage(kSide, kSide, QImage::Format_ARGB32);
+        picture.fill(kClear);
+    }
+
+    QImage& grid = overlays[0];
+    for (int i = 0; i < kSide; ++i) {
+        grid.setPixel(i, 0, kYellow);
+        grid.setPixel(i, kSide - 1, kYellow);
+        grid.setPixel(0, i, kYellow);
+        grid.setPixel(kSide - 1, i, kYellow);
+    }
+
+    // Fifteen diagonals from upper right to lower left, named by x + y.
+    constexpr int kHatch[] = {4, 10, 17, 24, 31, 38, 45, 51, 58, 65, 72, 79, 87, 94, 100};
+    QImage& mark = overlays[1];
+    for (int y = 0; y < kSide; ++y)
+        for (int sum : kHatch)
+            if (sum - y >= 0 && sum - y < kSide)
+                mark.setPixel(sum - y, y, kRed);
+    return overlays;
+}
