@@ -10,8 +10,8 @@
 enum class BrushMode { Land = 0, Passability = 1, Description = 2, IdTile = 3 };
 enum class MouseButton { Left, Right, Middle };
 
-constexpr int kCellPixels = 52;  // a cell's side in the view
-constexpr int kViewCells = 10;   // cells the view shows in each direction
+constexpr int kCellPixels = 52; // a cell's side in the view
+constexpr int kViewCells = 10;  // cells the view shows in each direction
 constexpr int kViewPixels = kCellPixels * kViewCells;
 
 // The cell under the pointer, as last computed. Whole values; (0, 0) before the first movement,
@@ -48,4 +48,6 @@ struct BrushPickup {
 BrushPickup apply_brush(MapDocument& map, const BrushPress& press);
 
 // The group "Description" shows only for the description brush.
-constexpr bool descr_visible(BrushMode mode) { return mode == BrushMode::Description; }
+constexpr bool descr_visible(BrushMode mode) {
+    return mode == BrushMode::Description;
+}

@@ -8,13 +8,13 @@
 #include <iosfwd>
 #include <string_view>
 
-constexpr int kGridSize = 100;                       // columns and rows held, whatever the map size
+constexpr int kGridSize = 100; // columns and rows held, whatever the map size
 constexpr int kCellCount = kGridSize * kGridSize;
 constexpr int32_t kMinMapSize = 10;
 constexpr int32_t kMaxMapSize = 100;
-constexpr int kTextCapacity = 32;                    // bytes of a name or description
+constexpr int kTextCapacity = 32; // bytes of a name or description
 
-constexpr int32_t kWaterTile = 49;  // water: no ID, no description, impassable
+constexpr int32_t kWaterTile = 49;   // water: no ID, no description, impassable
 constexpr int32_t kBarrierTile = 86; // no default description; the brush lays it impassable
 
 // A text of 0 to 32 single-byte characters (Windows-1251). The bytes after `length` are always
@@ -53,7 +53,7 @@ struct MapDocument {
     std::array<TMap, kCellCount> map_cells{};
     std::array<ShortText, kCellCount> map_desc{};
     ShortText map_name{};
-    int32_t map_width = 0;  // 10..100 once set up; 0 before start-up
+    int32_t map_width = 0; // 10..100 once set up; 0 before start-up
     int32_t map_height = 0;
 
     bool operator==(const MapDocument&) const = default;
@@ -65,17 +65,23 @@ constexpr int cell_index(int col, int row) {
     return (col - 1) * kGridSize + (row - 1);
 }
 
-inline TMap& cell(MapDocument& map, int col, int row) { return map.map_cells[cell_index(col, row)]; }
+inline TMap& cell(MapDocument& map, int col, int row) {
+    return map.map_cells[cell_index(col, row)];
+}
 inline const TMap& cell(const MapDocument& map, int col, int row) {
     return map.map_cells[cell_index(col, row)];
 }
-inline ShortText& desc(MapDocument& map, int col, int row) { return map.map_desc[cell_index(col, row)]; }
+inline ShortText& desc(MapDocument& map, int col, int row) {
+    return map.map_desc[cell_index(col, row)];
+}
 inline const ShortText& desc(const MapDocument& map, int col, int row) {
     return map.map_desc[cell_index(col, row)];
 }
 
 // True for a size the document may hold (10..100).
-constexpr bool valid_map_size(int32_t size) { return size >= kMinMapSize && size <= kMaxMapSize; }
+constexpr bool valid_map_size(int32_t size) {
+    return size >= kMinMapSize && size <= kMaxMapSize;
+}
 
 // Readable forms for failing tests: the sizes, the name and the first differing cells.
 void PrintTo(const ShortText& text, std::ostream* os);

@@ -83,9 +83,15 @@ void create_map_sea(MapDocument& map) {
     clear_descriptions(map);
 }
 
-void create_map_desert(MapDocument& map) { lay_island(map, kDesert, true); }
-void create_map_grass(MapDocument& map) { lay_island(map, kHerbage, false); }
-void create_map_ice(MapDocument& map) { lay_island(map, kIce, false); }
+void create_map_desert(MapDocument& map) {
+    lay_island(map, kDesert, true);
+}
+void create_map_grass(MapDocument& map) {
+    lay_island(map, kHerbage, false);
+}
+void create_map_ice(MapDocument& map) {
+    lay_island(map, kIce, false);
+}
 
 void create_map(MapDocument& map, Terrain terrain) {
     switch (terrain) {
