@@ -1,0 +1,57 @@
+#include "ui/About_F.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace {
+
+QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+Tabout::Tabout(Tmapper& mapper)
+    : EditorDialog(mapper, "about", QStringLiteral("About..."), 344, 233) {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("about_p"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(8, 8, 329, 49);
+
+    auto* title = new QLabel(QStringLiteral(" Map Editor"), panel);
+    title->setObjectName(QStringLiteral("title"));
+    QFont title_font = title->font();
+    title_font.setPixelSize(19);
+    title_font.setBold(true);
+    title->setFont(title_font);
+    QPalette grey = title->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    title->setPalette(grey);
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(105, 8, 108, 24);
+    add_text(panel, QStringLiteral("Version: 0.7"), {160, 32});
+
+    add_text(this, QStringLiteral("Authors"), {136, 64});
+    add_text(this, QStringLiteral("Idea"), {56, 80});
+    add_text(this, QStringLiteral("MapEditor team"), {200, 80}, true);
+    add_text(this, QStringLiteral("Programming"), {56, 104});
+    add_text(this, QStringLiteral("MapEditor team"), {200, 104}, true);
+    add_text(this, QStringLiteral("My site:"), {56, 136});
+    add_text(this, QStringLiteral("mapeditor.invalid"), {200, 136}, true);
+    add_text(this, QStringLiteral("My e-mail:"), {56, 152});
+    add_text(this, QStringLiteral("team@mapeditor.invalid"), {200, 152}, true);
+
+    QPushButton* close = add_button(this, "Button1", QStringLiteral("Close!"), {240, 200, 97, 25});
+    connect(close, &QPushButton::clicked, this, [this] { Button1Click(); });
+}

@@ -1,0 +1,510 @@
+#include "ui/MainForm.h"
+
+#include "files/map_file.h"
+#include "files/sql_script.h"
+#include "model/codec.h"
+#include "model/map_ops.h"
+#include "model/templates.h"
+#include "ui/About_F.h"
+#include "ui/MapOptions_F.h"
+#include "ui/NewMap_F.h"
+#include "ui/editor_dialog.h"
+#include "view/palette.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <exception>
+#include <stdexcept>
+
+// The client area below the menu bar: it shows the composed view at its top-left corner and
+// takes the mouse events of every point that no control covers.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(Tmapper& owner) : QWidget(&owner), m_owner(owner) {
+        setObjectName(QStringLiteral("client"));
+        setFixedSize(kClientWidth, kClientHeight);
+        setMouseTracking(true);
+    }
+
+    void show_frame() {
+        m_has_frame = true;
+        update(0, 0, kViewPixels, kViewPixels);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_has_frame)
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_owner.view_image());
+        m_owner.frame_painted();
+    }
+
+    // Events that a control let through (labels, group boxes) are not the window's own.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if (childAt(at))
+            return event->ignore();
+        m_owner.FormMouseMove(at);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if (childAt(at))
+            return event->ignore();
+        m_owner.FormMouseDown(event->button(), at);
+    }
+
+private:
+    Tmapper& m_owner;
+    bool m_has_frame = false;
+};
+
+// The palette control TileSet: shows the composed palette strip; a press selects a tile.
+class PaletteStrip : public QWidget {
+public:
+    PaletteStrip(Tmapper& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+    void show_frame() {
+        m_has_frame = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_has_frame)
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_owner.palette_image());
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        m_owner.TileSetMouseDown(event->position().toPoint());
+    }
+
+private:
+    Tmapper& m_owner;
+    bool m_has_frame = false;
+};
+
+namespace {
+
+constexpr int kPaletteWidth = 54;
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, QRect geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// A label of its text's own size with its top-left corner at `at`.
+QLabel* place_label(QWidget* parent, const char* name, const QString& text, QPoint at) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QScrollBar* make_scroll_bar(Qt::Orientation orientation, QWidget* parent) {
+    auto* bar = new QScrollBar(orientation, parent);
+    bar->setMinimum(0);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    return bar;
+}
+
+// A scroll bar refuses a maximum below its minimum of 0.
+void set_scroll_max(QScrollBar& bar, int maximum) {
+    if (maximum < 0)
+        throw std::runtime_error("Scrollbar property out of range");
+    bar.setMaximum(maximum);
+}
+
+MouseButton brush_button(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    default:
+        return MouseButton::Middle; // does nothing, as every other button
+    }
+}
+
+QString from_cp1251(std::string_view bytes) {
+    return QString::fromStdString(cp1251_to_utf8(bytes));
+}
+
+std::string to_cp1251(const QString& text) {
+    return utf8_to_cp1251(text.toStdString());
+}
+
+// Stops the view's timer for the time of a file access and starts it again on the way out,
+// also when the access fails, so that it runs before the error is shown.
+class TimerPause {
+public:
+    explicit TimerPause(QTimer& timer) : m_timer(timer), m_was_active(timer.isActive()) {
+        m_timer.stop();
+    }
+    ~TimerPause() {
+        if (m_was_active)
+            m_timer.start();
+    }
+    TimerPause(const TimerPause&) = delete;
+    TimerPause& operator=(const TimerPause&) = delete;
+
+private:
+    QTimer& m_timer;
+    bool m_was_active;
+};
+
+} // namespace
+
+Tmapper::Tmapper(MapDocument& map, std::string exe_dir, MessagePresenter present)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_map(map), m_exe_dir(std::move(exe_dir)), m_present(std::move(present)) {
+    setObjectName(QStringLiteral("mapper"));
+    setWindowTitle(QStringLiteral("MapEditor for Zandrel"));
+    setFont(editor_font());
+    build_controls();
+    build_menu();
+    // Fixed size: the client area is exactly 764 x 543 below the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    centre_on_screen(*this);
+
+    m_timer.setObjectName(QStringLiteral("Timer"));
+    m_timer.setInterval(1);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        m_present(nullptr, standard_error_box(error.what()));
+        disable_commands();
+    }
+}
+
+Tmapper::~Tmapper() = default;
+
+void Tmapper::build_controls() {
+    ui.client = new ClientArea(*this);
+    setCentralWidget(ui.client);
+    QWidget* c = ui.client;
+
+    ui.HorBar = place(make_scroll_bar(Qt::Horizontal, c), "HorBar", {0, 521, 537, 17});
+    ui.VertBar = place(make_scroll_bar(Qt::Vertical, c), "VertBar", {521, 0, 17, 520});
+    ui.TileSet = place(new PaletteStrip(*this, c), "TileSet", {544, 0, kPaletteWidth, 520});
+    ui.TileBar = place(make_scroll_bar(Qt::Vertical, c), "TileBar", {600, 0, 17, 521});
+
+    ui.Label1 = place_label(c, "Label1", QStringLiteral("Brush type"), {624, 0});
+    ui.brush = new QComboBox(c);
+    ui.brush->addItems({QStringLiteral("Land"), QStringLiteral("Passability"),
+                        QStringLiteral("Description"), QStringLiteral("ID tile")});
+    place(ui.brush, "brush", {624, 16, 137, ui.brush->sizeHint().height()});
+    connect(ui.brush, &QComboBox::currentIndexChanged, this,
+            [this](int index) { run_command(this, [&] { brushClick(index); }); });
+
+    ui.GroupBox1 =
+        place(new QGroupBox(QStringLiteral("Show on map"), c), "GroupBox1", {624, 64, 137, 137});
+    QWidget* g1 = ui.GroupBox1;
+    ui.grid = place(new QCheckBox(QStringLiteral("Grid"), g1), "grid", {8, 16, 121, 17});
+    ui.pass = place(new QCheckBox(QStringLiteral("Passability"), g1), "pass", {8, 32, 121, 17});
+    ui.id = place(new QCheckBox(QStringLiteral("ID tile"), g1), "id", {8, 48, 121, 17});
+    ui.number =
+        place(new QCheckBox(QStringLiteral("Tile's number"), g1), "number", {8, 64, 121, 17});
+    ui.Opisanie_CB =
+        place(new QCheckBox(QStringLiteral("Description"), g1), "Opisanie_CB", {8, 80, 121, 17});
+
+    ui.GroupBox2 =
+        place(new QGroupBox(QStringLiteral("Selected tile"), c), "GroupBox2", {624, 200, 137, 105});
+    QWidget* g2 = ui.GroupBox2;
+    ui.img2 = place(new QLabel(g2), "img2", {8, 16, 52, 52});
+    ui.img2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui.numb = place_label(g2, "numb", QStringLiteral("Номер тайла"), {8, 72});
+    ui.size = place_label(g2, "size", QStringLiteral("Размер"), {8, 88});
+
+    ui.GroupBox3 =
+        place(new QGroupBox(QStringLiteral("Recalculate ID"), c), "GroupBox3", {624, 312, 137, 89});
+    QWidget* g3 = ui.GroupBox3;
+    ui.Label2 = new QLabel(QStringLiteral("Begin recalculate from"), g3);
+    ui.Label2->setWordWrap(true);
+    place(ui.Label2, "Label2", {8, 16, 105, ui.Label2->heightForWidth(105)});
+    ui.calc_id = place(new QLineEdit(QStringLiteral("1"), g3), "calc_id", {8, 32, 121, 21});
+    ui.calc = place(new QPushButton(QStringLiteral("Start!"), g3), "calc", {8, 56, 121, 25});
+    ui.calc->setAutoDefault(false);
+    connect(ui.calc, &QPushButton::clicked, this,
+            [this] { run_command(this, [&] { calcClick(); }); });
+
+    ui.descr = place(new QGroupBox(QStringLiteral("Description"), c), "descr", {624, 408, 137, 49});
+    ui.Name_tile =
+        place(new QLineEdit(QStringLiteral("Wilderness"), ui.descr), "Name_tile", {8, 16, 121, 21});
+    ui.Name_tile->setMaxLength(kTextCapacity);
+    ui.descr->hide();
+}
+
+void Tmapper::build_menu() {
+    ui.MainMenu1 = new QMenuBar(this);
+    ui.MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(ui.MainMenu1);
+
+    const auto menu = [this](const char* name, const char* caption) {
+        QMenu* m = ui.MainMenu1->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    const auto item = [this](QMenu* m, const char* name, const char* caption,
+                             void (Tmapper::*handler)()) {
+        QAction* action = m->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                [this, handler] { run_command(this, [&] { (this->*handler)(); }); });
+        return action;
+    };
+    const auto separator = [](QMenu* m, const char* name) {
+        m->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+
+    QMenu* N1 = menu("N1", "File");
+    ui.N2 = item(N1, "N2", "New map", &Tmapper::N2Click);
+    ui.SQL1 = item(N1, "SQL1", "Create SQL-Query", &Tmapper::SQL1Click);
+    ui.map2 = item(N1, "map2", "Open map from .map", &Tmapper::map2Click);
+    ui.map1 = item(N1, "map1", "Save map to .map", &Tmapper::map1Click);
+    separator(N1, "N3");
+    ui.N4 = item(N1, "N4", "Exit", &Tmapper::N4Click);
+
+    QMenu* N5 = menu("N5", "Map");
+    ui.N6 = item(N5, "N6", "Map options", &Tmapper::N6Click);
+    separator(N5, "N7");
+    ui.N8 = item(N5, "N8", "Create map (Sea)", &Tmapper::N8Click);
+    ui.N9 = item(N5, "N9", "Create map (Desert)", &Tmapper::N9Click);
+    ui.N10 = item(N5, "N10", "Create map(Herbage)", &Tmapper::N10Click);
+    ui.N13 = item(N5, "N13", "Create map(Ice)", &Tmapper::N13Click);
+
+    QMenu* N11 = menu("N11", "Help");
+    ui.N12 = item(N11, "N12", "About...", &Tmapper::N12Click);
+}
+
+void Tmapper::FormCreate() {
+    m_view_bmp = QImage(kViewPixels, kViewPixels, QImage::Format_RGB32);
+    m_view_bmp.fill(palette().window().color());
+    m_palette_bmp = QImage(kPaletteWidth, kViewPixels, QImage::Format_RGB32);
+    m_palette_bmp.fill(palette().window().color());
+    m_system = make_system_overlays();
+
+    load_tiles(m_tiles, m_exe_dir, [this](int maximum) { set_scroll_max(*ui.TileBar, maximum); });
+    m_renderer = std::make_unique<MapRenderer>(m_tiles, m_system);
+    m_skip_allowed = m_renderer->recomposition_is_idempotent();
+
+    // The first tick comes from the event loop, after start-up has finished.
+    m_timer.start();
+    select_tile(0);
+    set_startup_map(m_map);
+    set_view_ranges();
+}
+
+void Tmapper::disable_commands() {
+    // Nothing may draw from an incomplete catalogue or work on a map that was never set up.
+    ui.client->setEnabled(false);
+    for (QAction* action : {ui.N2, ui.SQL1, ui.map2, ui.map1, ui.N6, ui.N8, ui.N9, ui.N10, ui.N13})
+        action->setEnabled(false);
+}
+
+void Tmapper::attach_dialogs(Tabout& about, TNewMap& new_map, TMapOptions& map_options) {
+    m_about = &about;
+    m_new_map = &new_map;
+    m_map_options = &map_options;
+}
+
+void Tmapper::run_command(QWidget* box_parent, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        m_present(box_parent, standard_error_box(error.what()));
+    }
+}
+
+void Tmapper::show_refusal(QWidget* box_parent, std::string_view text) {
+    m_present(box_parent, refusal_box(text));
+}
+
+std::string Tmapper::calc_id_text() const {
+    return ui.calc_id->text().toStdString();
+}
+
+void Tmapper::set_view_ranges() {
+    set_scroll_max(*ui.HorBar, m_map.map_width - kViewCells);
+    set_scroll_max(*ui.VertBar, m_map.map_height - kViewCells);
+}
+
+void Tmapper::TimerTimer() {
+    ++m_ticks;
+    const int h = ui.HorBar->value();
+    const int v = ui.VertBar->value();
+    const int p = ui.TileBar->value();
+    const ViewSwitches switches{ui.grid->isChecked(), ui.pass->isChecked(), ui.id->isChecked(),
+                                ui.number->isChecked(), ui.Opisanie_CB->isChecked()};
+    // Composing the same inputs again would give the same pixels, so an unchanged tick is done.
+    if (m_skip_allowed && m_last_tick.unchanged(m_map, h, v, p, switches))
+        return;
+    ++m_composed;
+    setWindowTitle(QString::fromStdString(window_title(m_map)));
+    m_renderer->compose_view(m_view_bmp, m_map, h, v, switches);
+    m_renderer->compose_palette(m_palette_bmp, p);
+    ui.client->show_frame();
+    ui.TileSet->show_frame();
+}
+
+void Tmapper::frame_painted() {
+    if (m_frame_painted)
+        return;
+    m_frame_painted = true;
+    if (m_first_frame)
+        m_first_frame();
+}
+
+void Tmapper::FormMouseMove(QPoint at) {
+    m_cursor = cell_at_point(at.x(), at.y(), ui.HorBar->value(), ui.VertBar->value());
+}
+
+void Tmapper::FormMouseDown(Qt::MouseButton button, QPoint at) {
+    run_command(this, [&] {
+        const std::string name_tile = to_cp1251(ui.Name_tile->text());
+        const std::string calc_id = calc_id_text();
+        const BrushPress press{static_cast<BrushMode>(ui.brush->currentIndex()),
+                               brush_button(button),
+                               at.x(),
+                               at.y(),
+                               m_cursor,
+                               m_cur_tile,
+                               name_tile,
+                               calc_id};
+        const BrushPickup pickup = apply_brush(m_map, press);
+        if (pickup.name_tile)
+            ui.Name_tile->setText(from_cp1251(*pickup.name_tile));
+        if (pickup.calc_id)
+            ui.calc_id->setText(from_cp1251(*pickup.calc_id));
+    });
+}
+
+void Tmapper::TileSetMouseDown(QPoint at) {
+    run_command(this, [&] { select_tile(at.y() / kCellPixels); });
+}
+
+void Tmapper::select_tile(int slot) {
+    const TilePreview preview = ::select_tile(m_tiles, slot, ui.TileBar->value());
+    m_cur_tile = preview.cur_tile;
+    ui.img2->setPixmap(QPixmap::fromImage(preview.picture));
+    ui.numb->setText(QString::fromStdString(preview.number_text));
+    ui.numb->adjustSize();
+    ui.size->setText(QString::fromStdString(preview.size_text));
+    ui.size->adjustSize();
+}
+
+void Tmapper::brushClick(int index) {
+    ui.descr->setVisible(descr_visible(static_cast<BrushMode>(index)));
+}
+
+void Tmapper::calcClick() {
+    if (const Refusal refusal = calc_click(m_map, calc_id_text()))
+        show_refusal(this, *refusal);
+}
+
+std::optional<std::string> Tmapper::choose_map_file(QFileDialog*& dialog, bool save) {
+    if (!dialog) {
+        dialog = new QFileDialog(this);
+        dialog->setObjectName(save ? QStringLiteral("SaveMap") : QStringLiteral("OpenMap"));
+        dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                           QFileDialog::HideNameFilterDetails);
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // Also for opening: a name that does not exist goes on to the reading, which reports it.
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilter(QStringLiteral("Elvarith MAP (*.map)"));
+        dialog->setDefaultSuffix(QStringLiteral("map"));
+    }
+    QString& last = save ? m_save_path : m_open_path;
+    if (!last.isEmpty())
+        dialog->selectFile(last);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    last = dialog->selectedFiles().constFirst();
+    return QFile::encodeName(last).toStdString();
+}
+
+void Tmapper::N2Click() {
+    m_new_map->open_dialog();
+}
+
+void Tmapper::SQL1Click() {
+    export_sql_script(m_map);
+}
+
+void Tmapper::map2Click() {
+    const std::optional<std::string> path = choose_map_file(m_open_map, false);
+    if (!path)
+        return;
+    {
+        TimerPause pause(m_timer);
+        load_map_file(m_map, *path);
+    }
+    set_view_ranges();
+}
+
+void Tmapper::map1Click() {
+    const std::optional<std::string> path = choose_map_file(m_save_map, true);
+    if (!path)
+        return;
+    TimerPause pause(m_timer);
+    save_map_file(m_map, *path);
+}
+
+void Tmapper::N4Click() {
+    QCoreApplication::quit();
+}
+
+void Tmapper::N6Click() {
+    m_map_options->open_dialog();
+}
+
+void Tmapper::N8Click() {
+    template_command(m_map, Terrain::Sea);
+}
+
+void Tmapper::N9Click() {
+    template_command(m_map, Terrain::Desert);
+}
+
+void Tmapper::N10Click() {
+    template_command(m_map, Terrain::Herbage);
+}
+
+void Tmapper::N13Click() {
+    template_command(m_map, Terrain::Ice);
+}
+
+void Tmapper::N12Click() {
+    m_about->open_dialog();
+}
+
+void Tmapper::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, also while a dialog shows.
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,43 @@
+#include "ui/MapOptions_F.h"
+
+#include "model/codec.h"
+#include "ui/MainForm.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+TMapOptions::TMapOptions(Tmapper& mapper)
+    : EditorDialog(mapper, "MapOptions", QStringLiteral("Map options"), 212, 127) {
+    auto* box = new QGroupBox(QStringLiteral("Map options"), this);
+    box->setGeometry(8, 8, 201, 49);
+    auto* label = new QLabel(QStringLiteral("Map name"), box);
+    label->move(8, 16);
+    label->adjustSize();
+    m_mapname_e = new QLineEdit(box);
+    m_mapname_e->setObjectName(QStringLiteral("mapname_e"));
+    m_mapname_e->setGeometry(96, 16, 89, 21);
+
+    QPushButton* change = add_button(this, "Change", QStringLiteral("Change"), {8, 64, 201, 25});
+    QPushButton* cancel = add_button(this, "Cancel", QStringLiteral("Cancel"), {8, 96, 201, 25});
+    connect(change, &QPushButton::clicked, this, [this] { ChangeClick(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+
+    setTabOrder(m_mapname_e, change);
+    setTabOrder(change, cancel);
+}
+
+void TMapOptions::ChangeClick() {
+    mapper().document().map_name.assign(utf8_to_cp1251(m_mapname_e->text().toStdString()));
+    close_dialog();
+}
+
+void TMapOptions::showEvent(QShowEvent* event) {
+    EditorDialog::showEvent(event);
+    // The window system showing the dialog again (after a minimise) keeps what was typed.
+    if (!event->spontaneous())
+        m_mapname_e->setText(
+            QString::fromStdString(cp1251_to_utf8(mapper().document().map_name.view())));
+}

@@ -1,0 +1,41 @@
+// Program entry: the application, the editor's windows, the event loop. No command-line
+// arguments are read.
+//
+// For measurements only: MAPEDITOR_STARTUP_STATS=<launch time, ns since the epoch> prints
+// "startup_ms N" to stderr when the first composed frame has been painted, and
+// MAPEDITOR_TICK_STATS=1 prints "ticks_per_second N" when the program ends.
+
+#include "ui/editor.h"
+#include "ui/editor_application.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    EditorApplication app(argc, argv);
+
+    // The one document of the run: about 570 KB, all zero until start-up sets it up.
+    const auto map = std::make_unique<MapDocument>();
+    Editor editor(*map, QCoreApplication::applicationDirPath().toStdString() + "/");
+    app.set_error_presenter(show_in_message_box);
+
+    const QByteArray launch_ns = qgetenv("MAPEDITOR_STARTUP_STATS");
+    if (!launch_ns.isEmpty())
+        editor.mapper.on_first_frame([launch = launch_ns.toLongLong()] {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+            std::fprintf(stderr, "startup_ms %.1f\n", static_cast<double>(now - launch) / 1e6);
+        });
+
+    editor.mapper.show();
+    QElapsedTimer running;
+    running.start();
+    const int status = QApplication::exec();
+    if (qEnvironmentVariableIsSet("MAPEDITOR_TICK_STATS") && running.elapsed() > 0)
+        std::fprintf(stderr, "ticks_per_second %.1f\n",
+                     static_cast<double>(editor.mapper.tick_count()) * 1000.0 /
+                         static_cast<double>(running.elapsed()));
+    return status;
+}
