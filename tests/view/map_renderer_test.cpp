@@ -67,8 +67,8 @@ QImage start_image(QImage::Format format, int width = 520, int height = 520) {
 
 // Runs both paths tick after tick on their own images and compares after each tick.
 void expect_same_as_recomposition(const TileCatalogue& catalogue, const MapDocument& map,
-                                  QImage::Format format) {
-    const SystemOverlays system = make_system_overlays();
+                                  QImage::Format format,
+                                  const SystemOverlays& system = make_system_overlays()) {
     MapRenderer renderer(catalogue, system);
     QImage expected = start_image(format);
     QImage actual = start_image(format);
@@ -93,9 +93,10 @@ TEST(MapRenderer, MatchesRecompositionOnOpaqueTiles) {
     }
 }
 
-// Tiles with holes, partially transparent pixels and odd sizes: a partial-alpha pixel blends
-// with what the previous tick left, again on every tick.
-TileCatalogue textured_catalogue(int32_t tile_count) {
+// Tiles with holes, partially transparent pixels and other sizes: a partial-alpha pixel blends
+// with what the previous tick left, again on every tick. With `spill`, two tiles are larger
+// than a cell and reach into their neighbours.
+TileCatalogue textured_catalogue(int32_t tile_count, bool spill) {
     TileCatalogue catalogue = solid_catalogue(tile_count);
     for (int n = 0; n <= tile_count; n += 3) {
         QImage& picture = catalogue.tiles[static_cast<std::size_t>(n)];
@@ -106,16 +107,61 @@ TileCatalogue textured_catalogue(int32_t tile_count) {
                 picture.setPixelColor(x, y, QColor(c.red(), c.green(), c.blue(), alpha));
             }
     }
-    catalogue.tiles[4] = solid_tile(tile_colour(4), 40, 60);
-    catalogue.tiles[5] = solid_tile(tile_colour(5), 700, 30);
+    catalogue.tiles[4] = solid_tile(tile_colour(4), 40, 30);
+    if (spill) {
+        catalogue.tiles[4] = solid_tile(tile_colour(4), 40, 60);
+        catalogue.tiles[5] = solid_tile(tile_colour(5), 700, 30);
+    }
     return catalogue;
 }
 
+// Overlays with a partially transparent line and a hole in the frame.
+SystemOverlays soft_overlays() {
+    SystemOverlays system = make_system_overlays();
+    for (int x = 0; x < 52; ++x)
+        system[1].setPixelColor(x, 20, QColor(0, 0, 255, 3 * x + 40));
+    system[0].setPixelColor(10, 0, QColor(0, 255, 0, 0));
+    return system;
+}
+
 TEST(MapRenderer, MatchesRecompositionOnTransparentTiles) {
-    const TileCatalogue catalogue = textured_catalogue(30);
-    const auto map = varied_map(3, 30);
-    expect_same_as_recomposition(catalogue, *map, QImage::Format_ARGB32_Premultiplied);
-    expect_same_as_recomposition(catalogue, *map, QImage::Format_RGB32);
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "tiles reaching into neighbours" : "tiles within their cells");
+        const TileCatalogue catalogue = textured_catalogue(30, spill);
+        const auto map = varied_map(3, 30);
+        expect_same_as_recomposition(catalogue, *map, QImage::Format_ARGB32_Premultiplied);
+        expect_same_as_recomposition(catalogue, *map, QImage::Format_RGB32);
+    }
+}
+
+TEST(MapRenderer, MatchesRecompositionWithBlendingOverlays) {
+    const SystemOverlays system = soft_overlays();
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "tiles reaching into neighbours" : "tiles within their cells");
+        const TileCatalogue catalogue = textured_catalogue(30, spill);
+        const auto map = varied_map(6, 30);
+        expect_same_as_recomposition(catalogue, *map, QImage::Format_RGB32, system);
+    }
+}
+
+TEST(MapRenderer, FollowsPicturesLoadedOrChangedAfterConstruction) {
+    TileCatalogue catalogue;
+    const SystemOverlays system = make_system_overlays();
+    MapRenderer renderer(catalogue, system);
+    const auto map = varied_map(8, 30);
+    const ViewSwitches all{.grid = true, .pass = true, .id = true, .number = true, .desc = true};
+    QImage expected = start_image(QImage::Format_RGB32);
+    QImage actual = expected.copy();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 1)
+            catalogue = solid_catalogue(30);
+        if (step == 2)
+            catalogue.tiles[7].fill(qRgb(1, 2, 3));
+        compose_view(expected, *map, catalogue, system, 20, 20, all);
+        renderer.compose_view(actual, *map, 20, 20, all);
+        ASSERT_TRUE(same_pixels(expected, actual));
+    }
 }
 
 TEST(MapRenderer, FollowsEditsBetweenTicks) {
@@ -142,7 +188,8 @@ TEST(MapRenderer, FollowsEditsBetweenTicks) {
 }
 
 TEST(MapRenderer, PaletteMatchesRecomposition) {
-    for (const TileCatalogue& catalogue : {solid_catalogue(40), textured_catalogue(40)}) {
+    for (const TileCatalogue& catalogue :
+         {solid_catalogue(40), textured_catalogue(40, false), textured_catalogue(40, true)}) {
         const SystemOverlays system = make_system_overlays();
         MapRenderer renderer(catalogue, system);
         QImage expected = start_image(QImage::Format_ARGB32_Premultiplied, 54, 520);
