@@ -9,6 +9,7 @@
 #include "ui/MapOptions_F.h"
 #include "ui/NewMap_F.h"
 #include "ui/editor_dialog.h"
+#include "ui/view_widgets.h"
 #include "view/palette.h"
 
 #include <QCheckBox>
@@ -30,80 +31,7 @@
 #include <exception>
 #include <stdexcept>
 
-// The client area below the menu bar: it shows the composed view at its top-left corner and
-// takes the mouse events of every point that no control covers.
-class ClientArea : public QWidget {
-public:
-    explicit ClientArea(Tmapper& owner) : QWidget(&owner), m_owner(owner) {
-        setObjectName(QStringLiteral("client"));
-        setFixedSize(kClientWidth, kClientHeight);
-        setMouseTracking(true);
-    }
-
-    void show_frame() {
-        m_has_frame = true;
-        update(0, 0, kViewPixels, kViewPixels);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!m_has_frame)
-            return;
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_owner.view_image());
-        m_owner.frame_painted();
-    }
-
-    // Events that a control let through (labels, group boxes) are not the window's own.
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const QPoint at = event->position().toPoint();
-        if (childAt(at))
-            return event->ignore();
-        m_owner.FormMouseMove(at);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        const QPoint at = event->position().toPoint();
-        if (childAt(at))
-            return event->ignore();
-        m_owner.FormMouseDown(event->button(), at);
-    }
-
-private:
-    Tmapper& m_owner;
-    bool m_has_frame = false;
-};
-
-// The palette control TileSet: shows the composed palette strip; a press selects a tile.
-class PaletteStrip : public QWidget {
-public:
-    PaletteStrip(Tmapper& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
-
-    void show_frame() {
-        m_has_frame = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!m_has_frame)
-            return;
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_owner.palette_image());
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        m_owner.TileSetMouseDown(event->position().toPoint());
-    }
-
-private:
-    Tmapper& m_owner;
-    bool m_has_frame = false;
-};
-
 namespace {
-
-constexpr int kPaletteWidth = 54;
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, QRect geometry) {
     widget->setObjectName(QString::fromLatin1(name));

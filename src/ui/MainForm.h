@@ -8,6 +8,7 @@
 #include "model/document.h"
 #include "ui/error_box.h"
 #include "ui/tick_inputs.h"
+#include "ui/view_widgets.h"
 #include "view/map_view.h"
 #include "view/tile_catalogue.h"
 
@@ -31,8 +32,6 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
-class ClientArea;
-class PaletteStrip;
 class Tabout;
 class TNewMap;
 class TMapOptions;
@@ -78,6 +77,7 @@ struct TmapperControls {
 
 constexpr int kClientWidth = 764;
 constexpr int kClientHeight = 543;
+constexpr int kPaletteWidth = 54; // the palette strip TileSet, 520 high
 
 class Tmapper : public QMainWindow {
 public:
@@ -162,7 +162,7 @@ private:
     const std::string m_exe_dir;
     MessagePresenter m_present;
     TmapperControls ui;
-    QTimer m_timer;
+    QTimer m_timer{this};
 
     TileCatalogue m_tiles;
     SystemOverlays m_system;

@@ -1,0 +1,251 @@
+// The three dialogs: the protocol with the main window, the new-map dialog's checks in order,
+// renaming, and the about box.
+
+#include "editor_fixture.h"
+
+#include "model/templates.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QString text_in(QWidget& dialog, const char* edit) {
+    return dialog.findChild<QLineEdit*>(QString::fromLatin1(edit))->text();
+}
+
+} // namespace
+
+using Dialogs = EditorTest;
+
+TEST_F(Dialogs, EachDisablesTheMainWindowUntilAClosingButton) {
+    start_editor();
+    const struct {
+        QAction* open;
+        EditorDialog* dialog;
+        const char* button;
+        QString caption;
+        QSize client;
+    } cases[] = {
+        {ui().N2, &editor().new_map, "cancel", "Create new map", {208, 167}},
+        {ui().N2, &editor().new_map, "Create", "Create new map", {208, 167}},
+        {ui().N6, &editor().map_options, "Cancel", "Map options", {212, 127}},
+        {ui().N6, &editor().map_options, "Change", "Map options", {212, 127}},
+        {ui().N12, &editor().about, "Button1", "About...", {344, 233}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        EditorDialog& dialog = *c.dialog;
+        EXPECT_TRUE(dialog.isHidden());
+        c.open->trigger();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(window().isEnabled());
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_EQ(dialog.windowTitle(), c.caption);
+        EXPECT_EQ(dialog.size(), c.client);
+        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        }
+
+        // Neither Escape nor Enter on the focused button closes it.
+        auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(c.button));
+        button->setFocus();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(window().isEnabled());
+
+        click(dialog, c.button);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(dialog.isHidden());
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Dialogs, HidingByOtherMeansEnablesTheMainWindow) {
+    start_editor();
+    ui().N12->trigger();
+    ASSERT_FALSE(window().isEnabled());
+    editor().about.close(); // as a window manager would
+    EXPECT_TRUE(editor().about.isHidden());
+    EXPECT_TRUE(window().isEnabled());
+}
+
+TEST_F(Dialogs, NewMapReportsTheFirstFailingCheck) {
+    start_editor();
+    const struct {
+        const char* width;
+        const char* height;
+        QString text;
+    } cases[] = {
+        {"", "", QStringLiteral("Error! Вы не ввели ширину карты!")},
+        {"9", "", "Error! Map's width must be more than 9!"},
+        {"-5", "10", "Error! Map's width must be more than 9!"},
+        {"101", "abc", "Error! Map's width must be less than 101!"},
+        {"10", "", QStringLiteral("Error! Вы не ввели высоту карты!")},
+        {"10", "9", "Error! Map's height must be more than 9!"},
+        {"10", "101", "Error! Map's height must be less than 101!"},
+    };
+    ui().N2->trigger();
+    TNewMap& dialog = editor().new_map;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        boxes.clear();
+        set_text(dialog, "mapwidth_e", c.width);
+        set_text(dialog, "mapheight_e", c.height);
+        click(dialog, "Create");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], (BoxMessage{"Error!", QMessageBox::NoIcon, c.text}));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(window().isEnabled());
+        EXPECT_EQ(text_in(dialog, "mapwidth_e"), c.width);
+    }
+    EXPECT_EQ(map().map_width, 10);
+}
+
+TEST_F(Dialogs, NewMapConversionErrorIsTheStandardErrorBox) {
+    start_editor();
+    const struct {
+        const char* width;
+        const char* height;
+        QString text;
+    } cases[] = {
+        {"abc", "abc", "'abc' is not a valid integer value."},
+        {"12 ", "10", "'12 ' is not a valid integer value."},
+        {"12", "x", "'x' is not a valid integer value."},
+        {"12", "    ", "'    ' is not a valid integer value."},
+    };
+    ui().N2->trigger();
+    TNewMap& dialog = editor().new_map;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        boxes.clear();
+        set_text(dialog, "mapwidth_e", c.width);
+        set_text(dialog, "mapheight_e", c.height);
+        click(dialog, "Create");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], (BoxMessage{"MapEditor", QMessageBox::Critical, c.text}));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(window().isEnabled());
+    }
+}
+
+TEST_F(Dialogs, NewMapTakesTheNameBeforeItsChecks) {
+    start_editor();
+    ui().N2->trigger();
+    TNewMap& dialog = editor().new_map;
+    set_text(dialog, "mapname_e", QStringLiteral("Остров"));
+    set_text(dialog, "mapwidth_e", "5");
+    click(dialog, "Create");
+    ASSERT_EQ(boxes.size(), 1u);
+    window().TimerTimer();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("MapEditor for Zandrel (Остров.map)"));
+    EXPECT_EQ(map().map_name.view(), "\xce\xf1\xf2\xf0\xee\xe2");
+
+    // Cancel keeps the name; the next showing holds the texts as they were left.
+    click(dialog, "cancel");
+    EXPECT_EQ(map().map_name.view(), "\xce\xf1\xf2\xf0\xee\xe2");
+    ui().N2->trigger();
+    EXPECT_EQ(text_in(dialog, "mapname_e"), QStringLiteral("Остров"));
+    EXPECT_EQ(text_in(dialog, "mapwidth_e"), "5");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("mapname_e")->maxLength(), 32);
+}
+
+TEST_F(Dialogs, NewMapSetsTheScrollRanges) {
+    start_editor();
+    ui().N2->trigger();
+    TNewMap& dialog = editor().new_map;
+    set_text(dialog, "mapwidth_e", " 30");
+    set_text(dialog, "mapheight_e", "$C");
+    click(dialog, "Create");
+    ASSERT_TRUE(boxes.empty());
+    EXPECT_TRUE(window().isEnabled());
+    EXPECT_EQ(map().map_width, 30);
+    EXPECT_EQ(map().map_height, 12);
+    EXPECT_EQ(ui().HorBar->maximum(), 20);
+    EXPECT_EQ(ui().VertBar->maximum(), 2);
+
+    // With HorBar at 20 the view shows columns 21 to 30.
+    cell(map(), 21, 5).land_tile = 7;
+    cell(map(), 30, 5).land_tile = 8;
+    ui().HorBar->setValue(20);
+    window().TimerTimer();
+    EXPECT_EQ(window().view_image().pixel(26, 4 * 52 + 26), tile_colour(7));
+    EXPECT_EQ(window().view_image().pixel(9 * 52 + 26, 4 * 52 + 26), tile_colour(8));
+
+    // A smaller map pulls the position back to the new maximum.
+    ui().N2->trigger();
+    set_text(dialog, "mapwidth_e", "15");
+    click(dialog, "Create");
+    EXPECT_EQ(ui().HorBar->maximum(), 5);
+    EXPECT_EQ(ui().HorBar->value(), 5);
+}
+
+TEST_F(Dialogs, NewMapWithABadStartIdStopsAfterTheLayout) {
+    start_editor();
+    ui().calc_id->setText("x");
+    ui().N2->trigger();
+    TNewMap& dialog = editor().new_map;
+    set_text(dialog, "mapwidth_e", "30");
+    set_text(dialog, "mapheight_e", "20");
+    click(dialog, "Create");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'x' is not a valid integer value.");
+    EXPECT_EQ(map().map_width, 30);
+    EXPECT_EQ(cell(map(), 15, 10).land_tile, 1);
+    EXPECT_EQ(cell(map(), 15, 10).loc_id, 0);
+    EXPECT_EQ(ui().HorBar->maximum(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(window().isEnabled());
+}
+
+TEST_F(Dialogs, MapOptionsRenamesFromAFieldFilledOnEveryShowing) {
+    start_editor();
+    TMapOptions& dialog = editor().map_options;
+    map().map_name.assign("\xd1\xe5\xe2\xe5\xf0"); // Север
+    ui().N6->trigger();
+    EXPECT_EQ(text_in(dialog, "mapname_e"), QStringLiteral("Север"));
+
+    set_text(dialog, "mapname_e", "Edited but cancelled");
+    click(dialog, "Cancel");
+    EXPECT_EQ(map().map_name.view(), "\xd1\xe5\xe2\xe5\xf0");
+    ui().N6->trigger();
+    EXPECT_EQ(text_in(dialog, "mapname_e"), QStringLiteral("Север"));
+
+    const QString forty = QString(40, QLatin1Char('n'));
+    set_text(dialog, "mapname_e", forty);
+    click(dialog, "Change");
+    EXPECT_EQ(map().map_name.view(), std::string(32, 'n'));
+
+    ui().N6->trigger();
+    set_text(dialog, "mapname_e", "");
+    click(dialog, "Change");
+    EXPECT_EQ(map().map_name.length, 0);
+    window().TimerTimer();
+    EXPECT_EQ(window().windowTitle(), "MapEditor for Zandrel (.map)");
+}
+
+TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
+    start_editor();
+    QStringList texts;
+    for (QLabel* label : editor().about.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* expected : {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
+                                 "My site:", "My e-mail:", "MapEditor team", "mapeditor.invalid",
+                                 "team@mapeditor.invalid"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
+    auto* title = editor().about.findChild<QLabel*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(title->font().pixelSize(), 19);
+    EXPECT_EQ(title->geometry(), QRect(105, 8, 108, 24));
+    EXPECT_EQ(editor().about.findChild<QPushButton*>("Button1")->text(), "Close!");
+}

@@ -1,0 +1,117 @@
+#include "editor_fixture.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+QRgb tile_colour(int n) {
+    return qRgb(20 + (n * 37) % 200, 40 + (n * 11) % 150, 90 + n % 100);
+}
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const BoxMessage& message, std::ostream* os) {
+    *os << "{caption ";
+    PrintTo(message.caption, os);
+    *os << ", icon " << message.icon << ", text ";
+    PrintTo(message.text, os);
+    *os << "}";
+}
+
+void TempDirTest::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ui_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+    m_old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+}
+
+void TempDirTest::TearDown() {
+    std::filesystem::current_path(m_old_cwd);
+    std::filesystem::remove_all(m_dir);
+}
+
+void TempDirTest::write_file_of_size(const std::filesystem::path& path, std::size_t size) const {
+    std::ofstream(path, std::ios::binary) << std::string(size, '\0');
+}
+
+void TempDirTest::write_tile_set(int tile_count, int files_up_to) const {
+    std::ofstream(m_dir / "config.ini") << "[gfx]\ntiles=" << tile_count << "\n";
+    std::filesystem::create_directories(m_dir / "land");
+    for (int n = 0; n <= files_up_to; ++n) {
+        QImage picture(52, 52, QImage::Format_RGB32);
+        picture.fill(tile_colour(n));
+        const auto path = m_dir / "land" / (std::to_string(n) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    }
+}
+
+void EditorTest::SetUp() {
+    TempDirTest::SetUp();
+    write_tile_set(kTileCount, kTileCount);
+    m_map = std::make_unique<MapDocument>();
+}
+
+void EditorTest::TearDown() {
+    m_editor.reset();
+    TempDirTest::TearDown();
+}
+
+void EditorTest::build_editor() {
+    const auto record = [this](QWidget*, const BoxMessage& message) {
+        boxes.push_back(message);
+        if (m_editor)
+            timer_running_at_box.push_back(window().findChild<QTimer*>("Timer")->isActive());
+    };
+    m_editor = std::make_unique<Editor>(*m_map, dir().string() + "/", record);
+}
+
+void EditorTest::start_editor() {
+    build_editor();
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+}
+
+void EditorTest::move_over(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// QTest takes the point (0, 0) for "the widget's centre", so the events are made here.
+void EditorTest::press_client(QPoint at, Qt::MouseButton button) {
+    QWidget* client = ui().client;
+    move_over(client, at);
+    const QPoint global = client->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(client, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(client, &release);
+}
+
+void EditorTest::choose_brush(BrushMode mode) {
+    ui().brush->setCurrentIndex(static_cast<int>(mode));
+}
+
+void EditorTest::click(QWidget& parent, const char* button) {
+    auto* b = parent.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void EditorTest::set_text(QWidget& parent, const char* edit, const QString& text) {
+    auto* e = parent.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(e, nullptr) << edit;
+    e->setText(text);
+}

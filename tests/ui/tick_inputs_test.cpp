@@ -1,0 +1,89 @@
+// Which edits make the next tick compose again: exactly those that change what it draws.
+
+#include "ui/tick_inputs.h"
+
+#include "model/templates.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TickInputsTest : public testing::Test {
+protected:
+    void SetUp() override { new_map(*map, "Big", 100, 100, "1"); }
+
+    // Records the inputs at (h, v), then applies `edit` and asks again.
+    bool changed_after(int h, int v, const std::function<void(MapDocument&)>& edit) {
+        TickSnapshot snapshot;
+        EXPECT_FALSE(snapshot.unchanged(*map, h, v, 0, {}));
+        EXPECT_TRUE(snapshot.unchanged(*map, h, v, 0, {}));
+        edit(*map);
+        return !snapshot.unchanged(*map, h, v, 0, {});
+    }
+
+    std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
+};
+
+TEST_F(TickInputsTest, EditsWithinReachForceARecomposition) {
+    const int h = 40;
+    const int v = 50;
+    const struct {
+        const char* name;
+        int col, row;
+    } cases[] = {
+        {"inside the view", h + 5, v + 5},
+        {"last visible cell", h + 10, v + 10},
+        {"just left of the view", h, v + 3},
+        {"just above the view", h + 3, v},
+        {"farthest left within reach", h - 10, v - 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(
+            changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).land_tile++; }));
+        EXPECT_TRUE(
+            changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).passable ^= 1; }));
+        EXPECT_TRUE(
+            changed_after(h, v, [&](MapDocument& m) { desc(m, c.col, c.row).assign("x"); }));
+    }
+}
+
+TEST_F(TickInputsTest, EditsOutOfReachDoNot) {
+    const int h = 40;
+    const int v = 50;
+    const struct {
+        const char* name;
+        int col, row;
+    } cases[] = {
+        {"right of the view", h + 11, v + 5},
+        {"below the view", h + 5, v + 11},
+        {"beyond reach on the left", h - 11, v + 5},
+        {"far away", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).loc_id++; }));
+        EXPECT_FALSE(
+            changed_after(h, v, [&](MapDocument& m) { desc(m, c.col, c.row).assign("y"); }));
+    }
+}
+
+TEST_F(TickInputsTest, ScrollSwitchesAndNameCount) {
+    TickSnapshot snapshot;
+    EXPECT_FALSE(snapshot.unchanged(*map, 0, 0, 0, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 0, 0, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 0, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_TRUE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    map->map_name.assign("Other");
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    snapshot.forget();
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+
+    // Back at an earlier position the cells kept are those of the position just seen.
+    EXPECT_FALSE(snapshot.unchanged(*map, 60, 60, 1, {.desc = true}));
+    cell(*map, 2, 2).land_tile = 77;
+    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_TRUE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+}
