@@ -47,29 +47,48 @@ int32_t get_i32_le(const char* in) {
     return static_cast<int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
 }
 
-// The bytes after the characters stay as the caller left them: zeros in a fresh buffer.
+// Whole fields are copied at their fixed size: a ShortText holds zeros after its characters,
+// so the filler comes out as zeros, and fixed-size copies compile to a few moves.
 void put_text(char* out, const ShortText& text) {
     assert(text.length <= kTextCapacity);
     out[0] = static_cast<char>(text.length);
-    std::copy_n(text.bytes.data(), text.length, out + 1);
+    std::memcpy(out + 1, text.bytes.data(), kTextCapacity);
 }
 
 uint8_t text_length(const char* field) {
     return static_cast<uint8_t>(field[0]);
 }
 
-// Only for a field whose length byte has been checked.
+constexpr auto kKeepMask = [] {
+    std::array<unsigned char, 2 * kTextCapacity> mask{};
+    for (std::size_t k = 0; k < kTextCapacity; ++k) {
+        mask[k] = 0xFF;
+    }
+    return mask;
+}();
+
+// Only for a field whose length byte has been checked. The filler is replaced by zeros.
 void get_text(const char* field, ShortText& text) {
-    text.assign(std::string_view(field + 1, text_length(field)));
+    const uint8_t n = text_length(field);
+    text.length = n;
+    // Both loops run a fixed 32 steps without branches, so they compile to a few vector moves:
+    // far cheaper, over 10,000 fields, than a copy and a fill of varying lengths.
+    const unsigned char* keep = kKeepMask.data() + kTextCapacity - n; // n times 0xFF, then 0
+    std::array<unsigned char, kTextCapacity> raw;
+    std::memcpy(raw.data(), field + 1, kTextCapacity);
+    for (std::size_t k = 0; k < kTextCapacity; ++k) {
+        raw[k] &= keep[k];
+    }
+    std::memcpy(text.bytes.data(), raw.data(), kTextCapacity);
 }
 
 void put_cell(char* out, const TMap& c) {
     put_i32_le(out + kLocId, c.loc_id);
     put_i32_le(out + kLandTile, c.land_tile);
     out[kPassable] = static_cast<char>(c.passable);
-    std::copy(c.reserved_after_passable.begin(), c.reserved_after_passable.end(),
-              out + kReservedAfterPassable);
-    std::copy(c.reserved_tail.begin(), c.reserved_tail.end(), out + kReservedTail);
+    std::memcpy(out + kReservedAfterPassable, c.reserved_after_passable.data(),
+                c.reserved_after_passable.size());
+    std::memcpy(out + kReservedTail, c.reserved_tail.data(), c.reserved_tail.size());
 }
 
 // The text slots at 16..23 are not taken: a loaded cell's slots are empty.
@@ -77,10 +96,9 @@ void get_cell(const char* in, TMap& c) {
     c.loc_id = get_i32_le(in + kLocId);
     c.land_tile = get_i32_le(in + kLandTile);
     c.passable = static_cast<uint8_t>(in[kPassable]);
-    const auto* reserved = reinterpret_cast<const uint8_t*>(in);
-    std::copy_n(reserved + kReservedAfterPassable, c.reserved_after_passable.size(),
-                c.reserved_after_passable.begin());
-    std::copy_n(reserved + kReservedTail, c.reserved_tail.size(), c.reserved_tail.begin());
+    std::memcpy(c.reserved_after_passable.data(), in + kReservedAfterPassable,
+                c.reserved_after_passable.size());
+    std::memcpy(c.reserved_tail.data(), in + kReservedTail, c.reserved_tail.size());
 }
 
 [[noreturn]] void throw_invalid(const std::string& path, const std::string& what) {
