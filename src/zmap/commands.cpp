@@ -1,0 +1,337 @@
+#include "zmap/commands.h"
+
+#include "files/map_file.h"
+#include "files/sql_script.h"
+#include "model/codec.h"
+#include "model/map_ops.h"
+#include "model/templates.h"
+#include "zmap/cli_args.h"
+#include "zmap/map_check.h"
+#include "zmap/map_info.h"
+#include "zmap/tile_dir.h"
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#ifndef ZMAP_VERSION
+#error "ZMAP_VERSION is the program's version"
+#endif
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFindings = 1;
+constexpr int kFailed = 2;
+
+constexpr char kOverview[] =
+    "Usage: zmap COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Works on MapEditor's .map files with the editor's own operations.\n"
+    "\n"
+    "Commands:\n"
+    "  new OUT.map            make a new map as the new-map dialog's \"Create\" does\n"
+    "  template MAP TERRAIN   lay a terrain template over the map, in place\n"
+    "  number MAP             renumber the location IDs (\"Start!\"), in place\n"
+    "  sql MAP                write the SQL location script\n"
+    "  render MAP OUT.png     draw the whole map as one picture\n"
+    "  check MAP              list what would go wrong in the game's table or map\n"
+    "  info MAP               show the name, the size and what the map holds\n"
+    "\n"
+    "Run 'zmap COMMAND --help' for the options of a command.\n"
+    "Errors are reported as one line on standard error with exit status 2.\n";
+
+struct Context {
+    const PictureBackend* pictures;
+    std::ostream& out;
+};
+
+struct Command {
+    const char* name;
+    int positional; // the number of positional arguments
+    const char* help;
+    std::vector<OptionSpec> options;
+    int (*run)(const Context&, const ParsedArgs&);
+};
+
+std::unique_ptr<MapDocument> load(const std::string& path) {
+    auto map = std::make_unique<MapDocument>();
+    load_map_file(*map, path);
+    return map;
+}
+
+void throw_refusal(const Refusal& refusal) {
+    if (refusal) {
+        throw std::runtime_error(*refusal);
+    }
+}
+
+void flush(std::ostream& out) {
+    out.flush();
+    if (!out) {
+        throw std::runtime_error("Stream write error");
+    }
+}
+
+const PictureBackend& pictures_of(const Context& context) {
+    if (context.pictures == nullptr) {
+        throw std::logic_error("this zmap is built without its picture part");
+    }
+    return *context.pictures;
+}
+
+std::string tile_dir_of(const ParsedArgs& args) {
+    if (const auto dir = args.value("--tiles")) {
+        return with_slash(*dir);
+    }
+    return default_tile_dir(executable_dir());
+}
+
+int run_new(const Context&, const ParsedArgs& args) {
+    // The editor's state after start-up, then its "Create" with the dialog's texts.
+    auto map = std::make_unique<MapDocument>();
+    set_startup_map(*map);
+    throw_refusal(create_new_map(*map, utf8_to_cp1251(args.value_or("--name", "Untitled")),
+                                 args.value_or("--width", "10"), args.value_or("--height", "10"),
+                                 args.value_or("--start", "1")));
+    save_map_file(*map, args.positional[0]);
+    return kDone;
+}
+
+Terrain terrain_named(const std::string& name) {
+    if (name == "sea") {
+        return Terrain::Sea;
+    }
+    if (name == "desert") {
+        return Terrain::Desert;
+    }
+    if (name == "herbage") {
+        return Terrain::Herbage;
+    }
+    if (name == "ice") {
+        return Terrain::Ice;
+    }
+    throw std::invalid_argument("unknown template '" + name +
+                                "': choose sea, desert, herbage or ice");
+}
+
+int run_template(const Context&, const ParsedArgs& args) {
+    const Terrain terrain = terrain_named(args.positional[1]);
+    auto map = load(args.positional[0]);
+    template_command(*map, terrain);
+    save_map_file(*map, args.positional[0]);
+    return kDone;
+}
+
+int run_number(const Context&, const ParsedArgs& args) {
+    auto map = load(args.positional[0]);
+    throw_refusal(calc_click(*map, args.value_or("--start", "1")));
+    save_map_file(*map, args.positional[0]);
+    return kDone;
+}
+
+int run_sql(const Context& context, const ParsedArgs& args) {
+    auto map = load(args.positional[0]);
+    const auto target = args.value("-o");
+    if (!target) {
+        export_sql_script(*map);
+    } else if (*target == "-") {
+        const std::string script = sql_script(*map);
+        context.out.write(script.data(), static_cast<std::streamsize>(script.size()));
+        flush(context.out);
+    } else {
+        write_sql_script(*map, *target);
+    }
+    return kDone;
+}
+
+int run_render(const Context& context, const ParsedArgs& args) {
+    auto map = load(args.positional[0]);
+    RenderOptions options;
+    options.grid = args.has_flag("--grid");
+    options.pass = args.has_flag("--pass");
+    options.id = args.has_flag("--id");
+    options.number = args.has_flag("--number");
+    options.desc = args.has_flag("--desc");
+    pictures_of(context).render(*map, tile_dir_of(args), options, args.positional[1]);
+    return kDone;
+}
+
+int run_check(const Context& context, const ParsedArgs& args) {
+    auto map = load(args.positional[0]);
+    const std::set<int32_t> missing =
+        pictures_of(context).missing_pictures(tile_dir_of(args), tiles_in_use(*map));
+    const std::vector<Finding> findings = check_map(*map, missing);
+    for (const Finding& finding : findings) {
+        context.out << finding_line(finding) << '\n';
+    }
+    flush(context.out);
+    return findings.empty() ? kDone : kFindings;
+}
+
+int run_info(const Context& context, const ParsedArgs& args) {
+    auto map = load(args.positional[0]);
+    const MapInfo info = map_info(*map);
+    context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
+    flush(context.out);
+    return kDone;
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"new",
+         1,
+         "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
+         "\n"
+         "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
+         "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
+         "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
+         "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
+         "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251, at most 32 bytes.\n",
+         {{"--name", true}, {"--width", true}, {"--height", true}, {"--start", true}},
+         run_new},
+        {"template",
+         2,
+         "Usage: zmap template MAP sea|desert|herbage|ice\n"
+         "\n"
+         "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
+         "passability and default descriptions change, location IDs are kept.\n",
+         {},
+         run_template},
+        {"number",
+         1,
+         "Usage: zmap number MAP [--start S]\n"
+         "\n"
+         "Renumbers the location IDs of MAP row by row from S (default 1) as the button\n"
+         "\"Start!\" does; water gets ID 0. S must be more than 0.\n",
+         {{"--start", true}},
+         run_number},
+        {"sql",
+         1,
+         "Usage: zmap sql MAP [-o FILE]\n"
+         "\n"
+         "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
+         "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
+         "standard output with -o -.\n",
+         {{"-o", true}},
+         run_sql},
+        {"render",
+         2,
+         "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
+         "                   [--tiles DIR]\n"
+         "\n"
+         "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
+         "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
+         "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
+         "config.ini and land/), by default from the tile set beside zmap or the shipped one.\n",
+         {{"--grid", false},
+          {"--pass", false},
+          {"--id", false},
+          {"--number", false},
+          {"--desc", false},
+          {"--tiles", true}},
+         run_render},
+        {"check",
+         1,
+         "Usage: zmap check MAP [--tiles DIR]\n"
+         "\n"
+         "Lists, one line per cell, what would go wrong with MAP: duplicate location IDs,\n"
+         "land without an ID (no line in the script), tiles without a picture in the tile set\n"
+         "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
+         "and passable locations that cannot be reached from the largest passable area.\n"
+         "Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n",
+         {{"--tiles", true}},
+         run_check},
+        {"info",
+         1,
+         "Usage: zmap info MAP [--json]\n"
+         "\n"
+         "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
+         "cells and impassable cells, and the cells of every tile number used.\n",
+         {{"--json", false}},
+         run_info},
+    };
+    return table;
+}
+
+const Command* find_command(const std::string& name) {
+    const auto& table = commands();
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+bool asks_for_help(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "--") {
+            return false;
+        }
+        if (word == "--help" || word == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
+    const std::string hint = " (see 'zmap " + std::string(command.name) + " --help')";
+    ParsedArgs args;
+    try {
+        args = parse_args(words, command.options);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(e.what() + hint);
+    }
+    if (static_cast<int>(args.positional.size()) != command.positional) {
+        throw std::invalid_argument("'" + std::string(command.name) + "' takes " +
+                                    std::to_string(command.positional) + " argument" +
+                                    (command.positional == 1 ? "" : "s") + ", not " +
+                                    std::to_string(args.positional.size()) + hint);
+    }
+    return args;
+}
+
+} // namespace
+
+bool needs_pictures(const std::vector<std::string>& args) {
+    if (args.empty() || (args[0] != "render" && args[0] != "check")) {
+        return false;
+    }
+    return !asks_for_help({args.begin() + 1, args.end()});
+}
+
+int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
+              std::ostream& out, std::ostream& err) {
+    try {
+        if (args.empty()) {
+            err << kOverview;
+            return kFailed;
+        }
+        if (args[0] == "--help" || args[0] == "-h") {
+            out << kOverview;
+            flush(out);
+            return kDone;
+        }
+        if (args[0] == "--version") {
+            out << "zmap " ZMAP_VERSION "\n";
+            flush(out);
+            return kDone;
+        }
+        const Command* command = find_command(args[0]);
+        if (command == nullptr) {
+            throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
+        }
+        const std::vector<std::string> words(args.begin() + 1, args.end());
+        if (asks_for_help(words)) {
+            out << command->help;
+            flush(out);
+            return kDone;
+        }
+        const ParsedArgs parsed = parse_command_line(*command, words);
+        return command->run(Context{pictures, out}, parsed);
+    } catch (const std::exception& e) {
+        err << "zmap: " << e.what() << '\n';
+        err.flush();
+        return kFailed;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The zmap commands: each reads its arguments, runs the editor's own operation of model and
+// files on a map document, and reports. The picture work (rendering, probing the tile set)
+// needs QtGui and comes in through PictureBackend, so the other commands start without it.
+
+#include "model/document.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+// The five overlay switches of the map view.
+struct RenderOptions {
+    bool grid = false;
+    bool pass = false;
+    bool id = false;
+    bool number = false;
+    bool desc = false;
+};
+
+struct PictureBackend {
+    // Writes the picture of the whole used area to `out_path` (PNG, through a temporary file
+    // renamed over it). `tile_dir` holds config.ini and land/ and ends in '/'. Throws
+    // std::runtime_error.
+    std::function<void(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
+                       const std::string& out_path)>
+        render;
+    // The numbers among `tiles` that the tile set in `tile_dir` has no readable picture for.
+    // Throws std::runtime_error as loading the set would for a tile count below 10.
+    std::function<std::set<int32_t>(const std::string& tile_dir, const std::set<int32_t>& tiles)>
+        missing_pictures;
+};
+
+// True when the command line asks for one of the commands that need the PictureBackend
+// (render, check), help excepted.
+bool needs_pictures(const std::vector<std::string>& args);
+
+// Runs the command line `args` (without the program name). Results go to `out`; errors go to
+// `err` as one line "zmap: MESSAGE". Returns the exit status: 0 done, 1 findings of "check",
+// 2 an error, after which no file has changed. `pictures` may be null when the command line
+// needs none.
+int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
+              std::ostream& out, std::ostream& err);

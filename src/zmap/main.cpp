@@ -1,0 +1,25 @@
+// zmap: the editor's map operations on the command line. This program carries no Qt, so that
+// its commands start as fast as a plain process; the two that draw or read pictures (render,
+// check) run in zmap-qt beside it, which takes the same command line.
+
+#include "zmap/commands.h"
+#include "zmap/tile_dir.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (needs_pictures(args)) {
+        const std::string helper = executable_dir() + "zmap-qt";
+        ::execv(helper.c_str(), argv);
+        std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
+        return 2;
+    }
+    return zmap_main(args, nullptr, std::cout, std::cerr);
+}

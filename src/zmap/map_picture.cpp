@@ -1,0 +1,194 @@
+#include "zmap/map_picture.h"
+
+#include "files/replace_file.h"
+#include "model/brush.h"
+#include "zmap/view_tiling.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A view image before its first composition; the shipped tiles are opaque and cover it.
+constexpr QRgb kViewFill = qRgb(255, 255, 255);
+constexpr unsigned kMaxThreads = 8;
+
+struct ViewJob {
+    ViewBand columns;
+    ViewBand rows;
+};
+
+// The picture's pixels, taken once: QImage::scanLine would detach, which is no thread's business.
+struct PictureBits {
+    uchar* bits;
+    qsizetype bytes_per_line;
+};
+
+// Copies the band of `view` that the picture takes from it. Bands of different jobs never
+// overlap, so jobs may copy at the same time.
+void copy_band(const QImage& view, const ViewJob& job, PictureBits picture) {
+    constexpr qsizetype kPixelBytes = 4;
+    const qsizetype x = job.columns.scroll * kCellPixels;
+    const qsizetype y = job.rows.scroll * kCellPixels;
+    const auto bytes = static_cast<std::size_t>(job.columns.count * kCellPixels * kPixelBytes);
+    for (int line = 0; line < job.rows.count * kCellPixels; ++line) {
+        std::memcpy(picture.bits + (y + line) * picture.bytes_per_line + x * kPixelBytes,
+                    view.constScanLine(line), bytes);
+    }
+}
+
+class Stopwatch {
+public:
+    double lap_ms() {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - m_last).count();
+        m_last = now;
+        return ms;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+// The render command prints nothing on success; Qt's own warnings (a missing runtime
+// directory of the offscreen platform, say) would break that.
+void quiet_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "zmap: %s\n", message.toLocal8Bit().constData());
+    }
+}
+
+// A picture-drawing application without a display, kept for the rest of the process.
+void start_qt_gui() {
+    if (QGuiApplication::instance() != nullptr) {
+        return;
+    }
+    qInstallMessageHandler(quiet_messages);
+    static int argc = 3;
+    static char arg0[] = "zmap";
+    static char arg1[] = "-platform";
+    static char arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+} // namespace
+
+QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
+                           const SystemOverlays& system, ViewSwitches switches) {
+    QImage picture(map.map_width * kCellPixels, map.map_height * kCellPixels, QImage::Format_RGB32);
+    std::vector<ViewJob> jobs;
+    for (const ViewBand& rows : view_bands(map.map_height)) {
+        for (const ViewBand& columns : view_bands(map.map_width)) {
+            jobs.push_back({columns, rows});
+        }
+    }
+    const PictureBits bits{picture.bits(), picture.bytesPerLine()};
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        MapRenderer renderer(tiles, system);
+        QImage view(kViewPixels, kViewPixels, QImage::Format_RGB32);
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            view.fill(kViewFill);
+            renderer.compose_view(view, map, jobs[i].columns.scroll, jobs[i].rows.scroll, switches);
+            copy_band(view, jobs[i], bits);
+        }
+    };
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
+                                                  std::min<std::size_t>(kMaxThreads, jobs.size()));
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    helpers.clear(); // joins: every band is in place
+    return picture;
+}
+
+QByteArray encode_png(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(kPngCompression);
+    if (!writer.write(picture)) {
+        throw std::runtime_error("Cannot write the PNG picture: " +
+                                 writer.errorString().toStdString());
+    }
+    return bytes;
+}
+
+TileCatalogue load_tile_set(const std::string& tile_dir) {
+    const auto fail = [&](const std::string& what) {
+        return std::runtime_error("tile set \"" + tile_dir + "\": " + what);
+    };
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0) {
+        throw fail(std::string("Cannot open the working directory. ") + std::strerror(errno));
+    }
+    if (::chdir(tile_dir.c_str()) != 0) {
+        const int error = errno;
+        ::close(here);
+        throw fail(std::strerror(error));
+    }
+    TileCatalogue catalogue;
+    std::string error;
+    try {
+        // config.ini is read from the directory given, land/ from the working directory: both
+        // are the tile set's now.
+        load_tiles(catalogue, "./", [](int) {});
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    const bool back = ::fchdir(here) == 0;
+    ::close(here);
+    if (!back) {
+        throw fail(std::string("Cannot return to the working directory. ") + std::strerror(errno));
+    }
+    if (!error.empty()) {
+        throw fail(error);
+    }
+    return catalogue;
+}
+
+void render_map_file(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
+                     const std::string& out_path) {
+    Stopwatch clock;
+    start_qt_gui();
+    const double start_ms = clock.lap_ms();
+    const TileCatalogue tiles = load_tile_set(tile_dir);
+    const SystemOverlays system = make_system_overlays();
+    const double tiles_ms = clock.lap_ms();
+    const QImage picture = compose_map_picture(
+        map, tiles, system,
+        ViewSwitches{options.grid, options.pass, options.id, options.number, options.desc});
+    const double compose_ms = clock.lap_ms();
+    const QByteArray png = encode_png(picture);
+    const double encode_ms = clock.lap_ms();
+    replace_file(out_path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                 WriteFailureText::path_and_reason);
+    const double write_ms = clock.lap_ms();
+    if (std::getenv("ZMAP_TIMING") != nullptr) {
+        std::fprintf(stderr,
+                     "zmap: render timing: qt %.1f ms, tiles %.1f ms, compose %.1f ms, "
+                     "encode %.1f ms, write %.1f ms (%lld bytes)\n",
+                     start_ms, tiles_ms, compose_ms, encode_ms, write_ms,
+                     static_cast<long long>(png.size()));
+    }
+}

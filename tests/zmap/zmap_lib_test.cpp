@@ -1,0 +1,104 @@
+// The small pieces of zmap_lib: argument splitting, the views a picture is pieced from, and
+// the info summary.
+
+#include "zmap/cli_args.h"
+#include "zmap/map_info.h"
+#include "zmap/view_tiling.h"
+
+#include "zmap_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const std::vector<OptionSpec> kOptions = {{"--width", true}, {"--grid", false}, {"-o", true}};
+
+} // namespace
+
+TEST(ZmapArgs, ValuesFlagsAndPositionals) {
+    const ParsedArgs args =
+        parse_args({"a.map", "--width", "-5", "--grid", "-o", "-", "--width=12", "b"}, kOptions);
+    EXPECT_EQ(args.positional, (std::vector<std::string>{"a.map", "b"}));
+    EXPECT_EQ(args.value("--width"), "12"); // the last one wins
+    EXPECT_EQ(args.value("-o"), "-");
+    EXPECT_TRUE(args.has_flag("--grid"));
+    EXPECT_EQ(args.value_or("--name", "Untitled"), "Untitled");
+}
+
+TEST(ZmapArgs, DoubleDashEndsTheOptions) {
+    const ParsedArgs args = parse_args({"--", "--grid", "-"}, kOptions);
+    EXPECT_EQ(args.positional, (std::vector<std::string>{"--grid", "-"}));
+    EXPECT_FALSE(args.has_flag("--grid"));
+}
+
+TEST(ZmapArgs, Refusals) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--height", "10"}, "unknown option '--height'"},
+        {{"--width"}, "option '--width' needs a value"},
+        {{"--grid=1"}, "option '--grid' takes no value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            parse_args(c.args, kOptions);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(ZmapViewTiling, BandsCoverTheMapOnceWithClampedLastView) {
+    struct Case {
+        int32_t size;
+        std::vector<ViewBand> bands;
+    };
+    const std::vector<Case> cases = {
+        {10, {{0, 10}}},
+        {15, {{0, 5}, {5, 10}}},
+        {25, {{0, 10}, {10, 5}, {15, 10}}},
+        {30, {{0, 10}, {10, 10}, {20, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(view_bands(c.size), c.bands);
+    }
+    const std::vector<ViewBand> full = view_bands(100);
+    ASSERT_EQ(full.size(), 10u);
+    EXPECT_EQ(full.back(), (ViewBand{90, 10}));
+}
+
+TEST(ZmapInfo, StartupMapSummary) {
+    const MapInfo info = map_info(zmap_test::startup_map());
+    EXPECT_EQ(info.name, "Untitled");
+    EXPECT_EQ(info.locations, 36);
+    EXPECT_EQ(info.water_cells, 64);
+    EXPECT_EQ(info.impassable_cells, 64);
+    // Interior 1 (4 cells), inner ring 3/5/6/7 (2 each) and corners 8-11, coast edges 50-53 (4
+    // each) and corners 45-48, water 49.
+    const std::map<int32_t, int> tiles = {{1, 4},  {3, 2},   {5, 2},  {6, 2},  {7, 2},  {8, 1},
+                                          {9, 1},  {10, 1},  {11, 1}, {45, 1}, {46, 1}, {47, 1},
+                                          {48, 1}, {49, 64}, {50, 4}, {51, 4}, {52, 4}, {53, 4}};
+    EXPECT_EQ(info.tiles, tiles);
+    const std::string head = "name: Untitled\nsize: 10 x 10\nlocations: 36\nwater cells: 64\n"
+                             "impassable cells: 64\ntiles used: 18\n  tile 1: 4 cells\n";
+    EXPECT_EQ(info_text(info).substr(0, head.size()), head);
+}
+
+TEST(ZmapInfo, JsonEscapesTheName) {
+    MapInfo info;
+    info.name = "a\"b\\c\x01";
+    info.width = 10;
+    info.height = 12;
+    info.tiles = {{-1, 3}, {49, 117}};
+    EXPECT_EQ(info_json(info),
+              "{\"name\": \"a\\\"b\\\\c\\u0001\", \"width\": 10, \"height\": 12, \"locations\": 0, "
+              "\"water_cells\": 0, \"impassable_cells\": 0, \"tiles\": [{\"tile\": -1, \"cells\": "
+              "3}, {\"tile\": 49, \"cells\": 117}]}\n");
+}
