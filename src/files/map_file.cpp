@@ -47,18 +47,11 @@ int32_t get_i32_le(const char* in) {
     return static_cast<int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
 }
 
-// Whole fields are copied at their fixed size: a ShortText holds zeros after its characters,
-// so the filler comes out as zeros, and fixed-size copies compile to a few moves.
-void put_text(char* out, const ShortText& text) {
-    assert(text.length <= kTextCapacity);
-    out[0] = static_cast<char>(text.length);
-    std::memcpy(out + 1, text.bytes.data(), kTextCapacity);
-}
-
 uint8_t text_length(const char* field) {
     return static_cast<uint8_t>(field[0]);
 }
 
+// kKeepMask + 32 - n: n bytes 0xFF, then zeros.
 constexpr auto kKeepMask = [] {
     std::array<unsigned char, 2 * kTextCapacity> mask{};
     for (std::size_t k = 0; k < kTextCapacity; ++k) {
@@ -67,19 +60,29 @@ constexpr auto kKeepMask = [] {
     return mask;
 }();
 
-// Only for a field whose length byte has been checked. The filler is replaced by zeros.
-void get_text(const char* field, ShortText& text) {
-    const uint8_t n = text_length(field);
-    text.length = n;
-    // Both loops run a fixed 32 steps without branches, so they compile to a few vector moves:
-    // far cheaper, over 10,000 fields, than a copy and a fill of varying lengths.
-    const unsigned char* keep = kKeepMask.data() + kTextCapacity - n; // n times 0xFF, then 0
+// Copies 32 bytes of characters, the first n kept and the rest zeroed. A fixed-size copy and
+// a mask compile to a few vector moves, far cheaper over 10,000 fields than a copy and a fill
+// of varying lengths.
+void copy_text_bytes(char* to, const char* from, uint8_t n) {
+    assert(n <= kTextCapacity);
+    const unsigned char* keep = kKeepMask.data() + kTextCapacity - n;
     std::array<unsigned char, kTextCapacity> raw;
-    std::memcpy(raw.data(), field + 1, kTextCapacity);
+    std::memcpy(raw.data(), from, kTextCapacity);
     for (std::size_t k = 0; k < kTextCapacity; ++k) {
         raw[k] &= keep[k];
     }
-    std::memcpy(text.bytes.data(), raw.data(), kTextCapacity);
+    std::memcpy(to, raw.data(), kTextCapacity);
+}
+
+void put_text(char* out, const ShortText& text) {
+    out[0] = static_cast<char>(text.length);
+    copy_text_bytes(out + 1, text.bytes.data(), text.length);
+}
+
+// Only for a field whose length byte has been checked. The filler becomes zeros.
+void get_text(const char* field, ShortText& text) {
+    text.length = text_length(field);
+    copy_text_bytes(text.bytes.data(), field + 1, text.length);
 }
 
 void put_cell(char* out, const TMap& c) {

@@ -149,6 +149,19 @@ TEST(MapFile, TextSlotsAndFillerAreDroppedReservedBytesSurvive) {
     EXPECT_TRUE(same_bytes(read_file(dir / "again.map"), expected));
 }
 
+// Even a text whose bytes beyond its length were set by hand is written with zeros after it.
+TEST(MapFile, BytesAfterTheCharactersAreWrittenAsZeros) {
+    const auto map = startup_map();
+    ShortText& text = desc(*map, 3, 3);
+    text.bytes.fill('#');
+    text.length = 4;
+    map->map_name.bytes[31] = '#';
+    const std::string bytes = encode_map_file(*map);
+    EXPECT_TRUE(
+        same_bytes(bytes.substr(desc_offset(3, 3), 33), "\x04####" + std::string(28, '\0')));
+    EXPECT_TRUE(same_bytes(bytes.substr(0, 33), "\x08Untitled" + std::string(24, '\0')));
+}
+
 TEST(MapFile, OutOfRangeFieldIsRefusedAndTheDocumentKeptWhole) {
     TempDir dir;
     const std::string path = dir / "bad.map";
