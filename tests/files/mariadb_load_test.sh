@@ -14,9 +14,26 @@ export_fixture=$1
 schema=$2
 startup_timeout=${MARIADB_STARTUP_TIMEOUT:-60}
 
-# Short and fresh for every run, so that a socket path fits and leftovers of an earlier,
-# killed run can neither collide nor be picked up.
-work=$(mktemp -d "${TMPDIR:-/tmp}/mapeditor-mariadb.XXXXXX")
+# Each run works in a fresh directory with a short name (a socket path must stay short).
+# A run killed outright leaves its directory and perhaps its server behind; the next run ends
+# such a server and removes the directory, but never touches one whose run is still going.
+tmp_root=${TMPDIR:-/tmp}
+for old in "$tmp_root"/mapeditor-mariadb.*; do
+    [ -d "$old" ] && [ -f "$old/owner.pid" ] || continue
+    owner=$(cat "$old/owner.pid")
+    kill -0 "$owner" 2>/dev/null && continue
+    if [ -f "$old/mysqld.pid" ]; then
+        old_server=$(cat "$old/mysqld.pid")
+        # Only a server started on that very directory, not whatever now has its number.
+        if tr '\0' ' ' <"/proc/$old_server/cmdline" 2>/dev/null | grep -qF -- "--datadir=$old/data"; then
+            kill -KILL "$old_server" 2>/dev/null || true
+        fi
+    fi
+    rm -rf "$old"
+done
+
+work=$(mktemp -d "$tmp_root/mapeditor-mariadb.XXXXXX")
+echo $$ >"$work/owner.pid"
 server_pid=
 cleanup() {
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
