@@ -109,11 +109,11 @@ void paint_castle(Canvas& c) {
     draw_road(c, kSouth);
     c.paint([](float x, float y) { return sd_box(x, y, 26, 27, 15, 13); },
             [](float x, float y, float) { return mix(dirt(x, y), grass(x, y), 0.3f); });
-    draw_tower(c, 10, 17, 4, 9, kStone, rgb(0x3e4e7a));
-    draw_tower(c, 42, 17, 4, 9, kStone, rgb(0x3e4e7a));
-    draw_wall(c, 10, 42, 11, 3, 4, true);
-    draw_wall(c, 8, 12, 14, 26, 2, false);
-    draw_wall(c, 40, 44, 14, 26, 2, false);
+    draw_tower(c, 10, 19, 4, 8, kStone, rgb(0x3e4e7a));
+    draw_tower(c, 42, 19, 4, 8, kStone, rgb(0x3e4e7a));
+    draw_wall(c, 10, 42, 13, 3, 3, true);
+    draw_wall(c, 8, 12, 16, 24, 2, false);
+    draw_wall(c, 40, 44, 16, 24, 2, false);
     // The keep: a tall block with a red roof and the banner.
     auto keep = [](float x, float y) { return sd_box(x, y, 26, 25, 7, 8); };
     c.shadow(keep, 2.5f, 1.5f, 0.4f);
@@ -194,7 +194,7 @@ void paint_ruins(Canvas& c) {
 void paint_cave(Canvas& c) {
     c.fill(grass);
     const Pt hill[8] = {{3, 47},  {6, 30},  {13, 17}, {23, 9},
-                        {33, 10}, {42, 18}, {48, 31}, {49, 47}};
+                        {33, 10}, {41, 18}, {46, 31}, {47, 47}};
     auto shape = [&](float x, float y) { return sd_polygon(x, y, hill, 8); };
     c.shadow(shape, 3, 1.5f, 0.4f);
     c.paint_flat([&](float x, float y) { return shape(x, y) - 0.8f; }, kOutline);
@@ -216,10 +216,10 @@ void paint_cave(Canvas& c) {
 void paint_watchtower(Canvas& c) {
     c.fill(grass);
     c.filter([](float x, float y, Rgb old) {
-        return mix(old, dirt(x, y), 1 - smoothstep(8, 11, sd_ellipse(x, y, 26, 46, 2, 1)));
+        return mix(old, dirt(x, y), 1 - smoothstep(2, 4, sd_ellipse(x, y, 26, 44, 6, 1.5f)));
     });
     draw_tower(c, 26, 45, 7, 24, rgb(0x9a948a), rgb(0x8a2e24));
-    draw_flag(c, 26, 0.5f, rgb(0xe8c02a));
+    draw_flag(c, 26, 2, rgb(0xe8c02a));
 }
 
 void paint_temple(Canvas& c) {
@@ -248,7 +248,7 @@ void paint_temple(Canvas& c) {
 void paint_mine(Canvas& c) {
     c.fill(grass);
     auto mound = [](float x, float y) {
-        return std::max(sd_ellipse(x, y, 26, 34, 23, 26), y - 36) +
+        return std::max(sd_ellipse(x, y, 25, 34, 21, 26), y - 36) +
                2 * (pnoise(x, y, 13, 441) - 0.5f);
     };
     c.shadow(mound, 3, 1, 0.35f);
@@ -258,7 +258,7 @@ void paint_mine(Canvas& c) {
     });
     // Rails from the adit down to the south edge.
     c.filter([](float x, float y, Rgb old) {
-        if (y < 34)
+        if (y < 34 || y > 49)
             return old;
         if (std::abs(x - 26) < 5 && int(y) % 3 == 0)
             return rgb(0x5a3c22);
@@ -272,7 +272,7 @@ void paint_mine(Canvas& c) {
                 return mix(rgb(0x0a0806), rgb(0x2a2018), clamp01((y - 25) / 12));
             });
     c.paint_flat([](float x, float y) { return sd_box(x, y, 26, 23, 8, 1.2f); }, rgb(0x7a5432));
-    auto cart = [](float x, float y) { return sd_box(x, y, 39, 44, 5, 3, 1); };
+    auto cart = [](float x, float y) { return sd_box(x, y, 39, 44, 4.5f, 3, 1); };
     c.shadow(cart, 1.5f, 1.5f, 0.4f);
     c.paint_flat([&](float x, float y) { return cart(x, y) - 0.6f; }, kOutline);
     c.paint(cart, [](float x, float y, float) {

@@ -118,7 +118,10 @@ void paint_camp(Canvas& c) {
 }
 
 void paint_graveyard(Canvas& c) {
-    c.fill([](float x, float y) { return mix(grass(x, y), rgb(0x4a5a3a), 0.35f); });
+    c.fill([](float x, float y) {
+        const float inside = 1 - smoothstep(-1, 0, sd_box(x, y, 26, 27, 21, 20));
+        return mix(grass(x, y), rgb(0x4a5a3a), 0.35f * inside);
+    });
     // A picket fence round the plot.
     c.filter([](float x, float y, Rgb old) {
         const float d = std::abs(sd_box(x, y, 26, 27, 21, 20));
@@ -182,16 +185,16 @@ void paint_mage_tower(Canvas& c) {
 
 void paint_pyramid(Canvas& c) {
     c.fill(sand);
-    const Pt outline[3] = {{26, 6}, {47, 44}, {5, 44}};
+    const Pt outline[3] = {{25, 6}, {45, 44}, {5, 44}};
     auto shape = [&](float x, float y) { return sd_polygon(x, y, outline, 3); };
     c.shadow(shape, 4, 1, 0.35f, 1.5f, rgb(0x4a3018));
     c.paint_flat([&](float x, float y) { return shape(x, y) - 0.7f; }, rgb(0x5a4024));
     c.paint(shape, [](float x, float y, float) {
-        const bool lit = x < 26 + (y - 6) * 0.12f;
+        const bool lit = x < 25 + (y - 6) * 0.12f;
         Rgb col = lit ? rgb(0xe2c488) : rgb(0xa8884e);
         if (int(y - 6) % 4 == 3)
             col = lift(col, -0.08f);
-        if (std::abs(x - 26.5f) < 2 && y > 38)
+        if (std::abs(x - 25.5f) < 2 && y > 38)
             col = rgb(0x2a1e12);
         return lift(col, (hash01(uint32_t(x), uint32_t(y), 511) - 0.5f) * 0.04f);
     });
@@ -207,7 +210,7 @@ void paint_snow_village(Canvas& c) {
     draw_house(c, 38, 20, 12, rgb(0x7a3a2a), wall, true);
     draw_house(c, 14, 24, 13, rgb(0x5a4a6a), wall, true);
     draw_house(c, 27, 45, 14, rgb(0x7a3a2a), wall, true);
-    for (const Pt p : {Pt{17, 8}, Pt{41, 4.5f}})
+    for (const Pt p : {Pt{17, 9}, Pt{41, 7}})
         for (int k = 0; k < 3; ++k)
             c.paint_flat(
                 [=](float x, float y) {
@@ -236,9 +239,9 @@ void paint_harbour(Canvas& c) {
         c.paint_flat([=](float x, float y) { return sd_circle(x, y, p.x, p.y, 1.2f); },
                      rgb(0x3a2618));
     auto boat = [](float bx, float by) {
-        return [=](float x, float y) { return sd_ellipse(x, y, bx, by, 3, 7); };
+        return [=](float x, float y) { return sd_ellipse(x, y, bx, by, 3, 6.5f); };
     };
-    for (const Pt p : {Pt{14, 14}, Pt{38, 44}}) {
+    for (const Pt p : {Pt{14, 14}, Pt{38, 42}}) {
         auto hull = boat(p.x, p.y);
         c.shadow(hull, 1.5f, 1.5f, 0.4f);
         c.paint_flat([&](float x, float y) { return hull(x, y) - 0.6f; }, kOutline);
@@ -247,14 +250,16 @@ void paint_harbour(Canvas& c) {
                              : (int(y - p.y + 8) % 4 == 0 ? rgb(0x6a4428) : rgb(0xb88a58));
         });
     }
-    const Pt sail[3] = {{38, 37}, {44, 45}, {38, 45}};
+    const Pt sail[3] = {{38, 35}, {44, 43}, {38, 43}};
     c.paint([&](float x, float y) { return sd_polygon(x, y, sail, 3); },
             [](float x, float, float) { return lift(rgb(0xf4f0e4), x < 40 ? 0.0f : -0.08f); });
 }
 
 void paint_dungeon(Canvas& c) {
     c.fill([](float x, float y) {
-        return mix(grass(x, y), rock(x, y), smoothstep(0.45f, 0.6f, fbm(x, y, 531, 3, 4)) * 0.6f);
+        const float near = 1 - smoothstep(2, 8, sd_box(x, y, 26, 29, 15, 13, 1));
+        return mix(grass(x, y), rock(x, y),
+                   smoothstep(0.45f, 0.6f, fbm(x, y, 531, 3, 4)) * 0.6f * near);
     });
     auto frame = [](float x, float y) { return sd_box(x, y, 26, 29, 15, 13, 1); };
     c.shadow(frame, 2, 1.5f, 0.45f);

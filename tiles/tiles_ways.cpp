@@ -51,15 +51,17 @@ void paint_desert_road(Canvas& c, int exits) {
 
 void paint_pass(Canvas& c) {
     c.fill([](float x, float y) {
-        const float scree = smoothstep(0.5f, 0.6f, fbm(x, y, 341, 3, 4)) * 0.6f;
+        const float scree = smoothstep(0.5f, 0.6f, fbm(x, y, 341, 3, 4)) * 0.6f *
+                            smoothstep(9, 13, std::abs(y - 26)) *
+                            (1 - smoothstep(20, 24, std::abs(y - 26)));
         return mix(grass(x, y), rock(x, y), scree);
     });
     draw_road(c, kWest | kEast);
     // Two ranges close in on the road from the north and from the south.
-    draw_mountain(c, 1, 28, 19, 12, 2, 4, 342);
-    draw_mountain(c, 22, 51, 19, 38, 3, 4, 343);
-    draw_mountain(c, 0, 27, 50, 13, 33, 0, 344);
-    draw_mountain(c, 24, 52, 51, 38, 35, 0, 345);
+    draw_mountain(c, 1, 28, 16, 12, 2, 4, 342);
+    draw_mountain(c, 22, 49, 16, 37, 3, 4, 343);
+    draw_mountain(c, 2, 27, 50, 13, 33, 0, 344);
+    draw_mountain(c, 24, 49, 50, 37, 35, 0, 345);
 }
 
 } // namespace tiles

@@ -83,23 +83,23 @@ void paint_pine_forest(Canvas& c) {
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i);
             const float x = 9 + 16 * i + (j % 2 ? 4 : 0) + 2 * (hash01(s, 3) - 0.5f);
-            const float base = 19 + 15 * j + 2 * hash01(s, 4);
-            draw_fir(c, std::min(x, 43.0f), base, 18 + 3 * hash01(s, 5), false);
+            const float base = 19.5f + 14 * j + hash01(s, 4);
+            draw_fir(c, std::min(x, 43.0f), base, 16 + 2 * hash01(s, 5), false);
         }
 }
 
 void paint_hills(Canvas& c) {
     c.fill(grass);
     draw_hill(c, 15, 16, 12, 8, kGrassShade);
-    draw_hill(c, 37, 22, 13, 9, kGrassShade);
+    draw_hill(c, 35, 22, 11.5f, 9, kGrassShade);
     draw_hill(c, 19, 37, 14, 8, kGrassShade);
-    draw_hill(c, 42, 43, 7, 4.5f, kGrassShade);
+    draw_hill(c, 41, 43, 6.5f, 4.5f, kGrassShade);
 }
 
 void paint_mountains(Canvas& c) {
     c.fill(grass);
     draw_mountain(c, 3, 36, 38, 18, 6, 6, 7);
-    draw_mountain(c, 20, 50, 47, 36, 16, 5, 8);
+    draw_mountain(c, 20, 46, 47, 34, 16, 5, 8);
     draw_hill(c, 10, 44, 8, 5, kGrassShade);
 }
 

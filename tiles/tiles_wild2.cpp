@@ -143,7 +143,7 @@ void paint_oasis(Canvas& c) {
         return mix(river_water(x, y), rgb(0x5ab4c4), smoothstep(-4, 0, d) * 0.6f);
     });
     draw_palm(c, 12, 30, 15, -2);
-    draw_palm(c, 40, 24, 14, 3);
+    draw_palm(c, 38, 24, 14, 1);
     draw_palm(c, 33, 46, 12, 2);
 }
 
@@ -182,7 +182,7 @@ void paint_mesa(Canvas& c) {
         });
     };
     mesa(18, 12, 13, 6, 9, 251);
-    mesa(37, 33, 11, 5, 8, 252);
+    mesa(34, 33, 10.5f, 5, 8, 252);
 }
 
 void paint_dunes(Canvas& c) {
@@ -201,22 +201,23 @@ void paint_snowy_forest(Canvas& c) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i + 30);
-            const float x = 9 + 16 * i + (j % 2 ? 4 : 0) + 2 * (hash01(s, 3) - 0.5f);
-            const float base = 19 + 15 * j + 2 * hash01(s, 4);
-            draw_fir(c, std::min(x, 43.0f), base, 18 + 3 * hash01(s, 5), true, rgb(0x2a5a44));
+            const float x = 10 + 15 * i + (j % 2 ? 3 : 0) + 2 * (hash01(s, 3) - 0.5f);
+            const float base = 19.5f + 14 * j + hash01(s, 4);
+            draw_fir(c, std::clamp(x, 10.0f, 41.0f), base, 16 + 2 * hash01(s, 5), true,
+                     rgb(0x2a5a44));
         }
 }
 
 void paint_snowy_mountains(Canvas& c) {
     c.fill(snow);
     draw_mountain(c, 2, 34, 38, 17, 5, 14, 17);
-    draw_mountain(c, 18, 50, 48, 35, 15, 13, 18);
+    draw_mountain(c, 18, 46, 48, 33, 15, 13, 18);
 }
 
 void paint_snow_hills(Canvas& c) {
     c.fill(snow);
     draw_hill(c, 16, 16, 12, 9, kSnowShade);
-    draw_hill(c, 37, 25, 13, 10, kSnowShade);
+    draw_hill(c, 35, 25, 11.5f, 10, kSnowShade);
     draw_hill(c, 19, 39, 13, 8, kSnowShade);
 }
 
