@@ -89,11 +89,48 @@ std::optional<QByteArray> read_file_bytes(const std::string& path, int& error) {
     return bytes;
 }
 
+uint32_t get_u32_be(const char* bytes) {
+    const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The PNG stream without its text chunks, or nothing when a chunk claims more bytes than the
+// file holds. Such a file is no valid PNG, and the decoder would first allocate what the chunk
+// claims; text chunks are only metadata, which the tiles do not use, and may hold compressed
+// text of any size. Everything else is left for the decoder to judge.
+std::optional<QByteArray> png_without_text(const QByteArray& file) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    constexpr qsizetype kSignatureSize = 8;
+    constexpr qsizetype kChunkOverhead = 12; // length, type, CRC
+    if (file.size() < kSignatureSize || std::memcmp(file.constData(), kSignature, 8) != 0)
+        return std::nullopt;
+    QByteArray kept = file.left(kSignatureSize);
+    qsizetype pos = kSignatureSize;
+    while (file.size() - pos >= kChunkOverhead) {
+        const char* chunk = file.constData() + pos;
+        const uint32_t length = get_u32_be(chunk);
+        if (length > uint32_t{0x7fffffff} || length > file.size() - pos - kChunkOverhead)
+            return std::nullopt;
+        const std::string_view type(chunk + 4, 4);
+        const qsizetype chunk_size = kChunkOverhead + static_cast<qsizetype>(length);
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt")
+            kept.append(chunk, chunk_size);
+        pos += chunk_size;
+        if (type == "IEND")
+            return kept;
+    }
+    kept.append(file.constData() + pos, file.size() - pos);
+    return kept;
+}
+
 QImage read_tile_file(const std::string& name) {
     int error = 0;
-    std::optional<QByteArray> bytes = read_file_bytes(name, error);
-    if (!bytes)
+    const std::optional<QByteArray> file = read_file_bytes(name, error);
+    if (!file)
         throw std::runtime_error("Cannot open file \"" + name + "\". " + std::strerror(error));
+    std::optional<QByteArray> bytes = png_without_text(*file);
+    if (!bytes)
+        throw std::runtime_error("Invalid PNG image \"" + name + "\"");
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");

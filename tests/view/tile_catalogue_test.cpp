@@ -12,6 +12,17 @@
 
 namespace {
 
+// A solid tile encoded as PNG with a text chunk.
+QByteArray png_with_text(QRgb colour) {
+    QImage picture = solid_tile(colour);
+    picture.setText("Comment", "a tile with a text chunk");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
 class TileCount : public TempDirTest {};
 
 TEST_F(TileCount, ReadsKeyTilesOfSectionGfx) {
@@ -172,8 +183,14 @@ TEST_F(LoadTiles, InvalidPngNamesFile) {
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(solid_tile(tile_colour(3)).save(&buffer, "BMP"));
     }
+    // A chunk that claims far more bytes than the file holds, which a decoder would allocate.
+    QByteArray claims_512mib = png_with_text(tile_colour(3));
+    const qsizetype text_at = claims_512mib.indexOf("tEXt");
+    ASSERT_GT(text_at, 4);
+    claims_512mib.replace(text_at - 4, 4, QByteArray("\x20\x00\x00\x25", 4));
     const Case cases[] = {
         {"not an image", "this is not a picture"},
+        {"chunk longer than the file", claims_512mib.toStdString()},
         {"empty file", ""},
         {"a BMP picture named .png", bmp.toStdString()},
         {"truncated PNG", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"},
@@ -185,6 +202,15 @@ TEST_F(LoadTiles, InvalidPngNamesFile) {
         EXPECT_EQ(load(), "Invalid PNG image \"land/3.png\"");
         EXPECT_EQ(catalogue.tiles.size(), 3u);
     }
+}
+
+TEST_F(LoadTiles, PngWithTextChunksGivesItsPixels) {
+    write_config("10");
+    write_tile_files(10);
+    write_file("land/6.png", png_with_text(tile_colour(6)).toStdString());
+    EXPECT_EQ(load(), "");
+    ASSERT_EQ(catalogue.tiles.size(), 11u);
+    EXPECT_EQ(catalogue.tiles[6].pixel(30, 30), tile_colour(6));
 }
 
 TEST_F(LoadTiles, AcceptsTileOfAnySize) {
