@@ -1,0 +1,81 @@
+// The whole-map picture against the editor's own view: every band of it must be the pixels that
+// compose_view gives at the band's scroll position.
+
+#include "zmap/map_picture.h"
+
+#include "model/map_ops.h"
+#include "model/templates.h"
+#include "zmap/view_tiling.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TileCatalogue pattern_tiles() {
+    TileCatalogue catalogue;
+    catalogue.tile_count = 99;
+    for (int n = 0; n <= catalogue.tile_count; ++n) {
+        QImage tile(52, 52, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 52; ++y) {
+            for (int x = 0; x < 52; ++x) {
+                tile.setPixel(x, y, qRgb(n * 2, x * 4, y * 4));
+            }
+        }
+        catalogue.tiles.push_back(tile);
+    }
+    return catalogue;
+}
+
+// A 25 x 15 herbage map with long descriptions that run into the next cells, a tile without a
+// picture and a few impassable land cells.
+MapDocument busy_map() {
+    MapDocument map;
+    set_startup_map(map);
+    EXPECT_EQ(create_new_map(map, "Busy", "25", "15", "7"), std::nullopt);
+    create_map_grass(map);
+    for (int col = 1; col <= 25; ++col) {
+        for (int row = 1; row <= 15; ++row) {
+            desc(map, col, row)
+                .assign("Cell " + std::to_string(col) + "/" + std::to_string(row) +
+                        " with a long text");
+            if ((col * 7 + row) % 5 == 0) {
+                cell(map, col, row).passable = 0;
+            }
+        }
+    }
+    cell(map, 12, 7).land_tile = 150;
+    return map;
+}
+
+} // namespace
+
+TEST(ZmapMapPicture, EveryBandIsTheEditorsViewAtItsScrollPosition) {
+    const TileCatalogue tiles = pattern_tiles();
+    const SystemOverlays system = make_system_overlays();
+    const MapDocument map = busy_map();
+    const ViewSwitches all{true, true, true, true, true};
+    const QImage picture = compose_map_picture(map, tiles, system, all);
+    ASSERT_EQ(picture.size(), QSize(25 * 52, 15 * 52));
+
+    for (const ViewBand& rows : view_bands(map.map_height)) {
+        for (const ViewBand& cols : view_bands(map.map_width)) {
+            SCOPED_TRACE(testing::Message() << "view at " << cols.scroll << ", " << rows.scroll);
+            QImage view(520, 520, QImage::Format_RGB32);
+            view.fill(Qt::white);
+            compose_view(view, map, tiles, system, cols.scroll, rows.scroll, all);
+            const QImage band = view.copy(0, 0, cols.count * 52, rows.count * 52);
+            const QImage got =
+                picture.copy(cols.scroll * 52, rows.scroll * 52, cols.count * 52, rows.count * 52);
+            ASSERT_EQ(got, band);
+        }
+    }
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
