@@ -6,7 +6,7 @@
 
 namespace tiles {
 
-// Open country and wild land (tiles_wild.cpp).
+// Open country and wild land on grass, ash and rock (tiles_wild.cpp).
 void paint_meadow(Canvas& c);
 void paint_woods(Canvas& c);
 void paint_forest(Canvas& c);
@@ -19,14 +19,14 @@ void paint_wheat(Canvas& c);
 void paint_lake(Canvas& c);
 void paint_dark_forest(Canvas& c);
 void paint_dead_forest(Canvas& c);
+void paint_boulders(Canvas& c);
+void paint_peak(Canvas& c);
+
+// Fire, desert, snow and sea (tiles_wild2.cpp).
 void paint_volcano(Canvas& c);
 void paint_lava(Canvas& c);
 void paint_canyon(Canvas& c);
-void paint_boulders(Canvas& c);
-void paint_peak(Canvas& c);
 void paint_tundra(Canvas& c);
-
-// Desert, snow and sea (tiles_wild2.cpp).
 void paint_oasis(Canvas& c);
 void paint_cacti(Canvas& c);
 void paint_mesa(Canvas& c);
@@ -48,7 +48,7 @@ void paint_bridge(Canvas& c, int road_exits);
 void paint_desert_road(Canvas& c, int exits);
 void paint_pass(Canvas& c);
 
-// Settlements and buildings (tiles_places.cpp).
+// Settlements and buildings (tiles_places.cpp, tiles_places2.cpp).
 void paint_village(Canvas& c);
 void paint_town(Canvas& c);
 void paint_castle(Canvas& c);

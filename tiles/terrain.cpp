@@ -15,8 +15,8 @@ float grain(float x, float y, uint32_t salt) {
     return hash01(uint32_t(int(x)), uint32_t(int(y)), salt) * 2 - 1;
 }
 
-// Grass tufts on sand: specks that gather in clumps. Below a threshold t a pixel is a tuft,
-// with t the wanted density.
+// Grass tufts on sand gather in clumps: a per-pixel value that is low inside a clump; a
+// pixel carries a tuft when its value is below the wanted density.
 float tuft(float x, float y, uint32_t salt) {
     const float clump = pnoise(x, y, 13, salt + 1);
     return hash01(uint32_t(int(x)), uint32_t(int(y)), salt) * (1.5f - clump);
