@@ -74,19 +74,14 @@ void quiet_messages(QtMsgType type, const QMessageLogContext&, const QString& me
     }
 }
 
-// A picture-drawing application without a display, kept for the rest of the process.
-void start_qt_gui() {
-    if (QGuiApplication::instance() != nullptr) {
-        return;
-    }
-    qInstallMessageHandler(quiet_messages);
-    static int argc = 3;
-    static char arg0[] = "zmap";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication app(argc, argv);
-}
+// The arguments of a picture-drawing application without a display.
+struct OffscreenArgs {
+    int argc = 3;
+    char arg0[5] = "zmap";
+    char arg1[10] = "-platform";
+    char arg2[10] = "offscreen";
+    char* argv[4] = {arg0, arg1, arg2, nullptr};
+};
 
 } // namespace
 
@@ -170,7 +165,9 @@ TileCatalogue load_tile_set(const std::string& tile_dir) {
 void render_map_file(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
                      const std::string& out_path) {
     Stopwatch clock;
-    start_qt_gui();
+    qInstallMessageHandler(quiet_messages);
+    OffscreenArgs args;
+    const QGuiApplication app(args.argc, args.argv); // outlives every picture and font below
     const double start_ms = clock.lap_ms();
     const TileCatalogue tiles = load_tile_set(tile_dir);
     const SystemOverlays system = make_system_overlays();
