@@ -151,6 +151,8 @@ CellSpan visible_cells(int scroll) {
 
 const QImage& MapRenderer::Cache::composed_cell(int32_t n, const PicturePlan& tile,
                                                 const PicturePlan* grid, const PicturePlan* mark) {
+    if (!grid && !mark)
+        return tile.pixels;
     const std::size_t index = static_cast<std::size_t>(n) * 4 + (grid ? 2 : 0) + (mark ? 1 : 0);
     if (composed.size() <= index)
         composed.resize(tile_plans.size() * 4);
