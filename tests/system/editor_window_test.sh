@@ -17,15 +17,8 @@ screenshot=${2:-}
 exe_dir=$(dirname "$editor")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/editor_window_test.XXXXXX")
-xvfb_pid=
-editor_pid=
-cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x_session.sh"
+trap 'stop_x_session; rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -33,24 +26,7 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
-
-# --- A display of our own: Xvfb picks a free number and reports it when it is ready. ---------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
+start_xvfb || fail "no X server"
 
 # --- The editor's directories: config.ini beside the executable, land/ under the working dir. ---
 run_dir=$work/run
@@ -73,19 +49,9 @@ cd "$run_dir"
 "$exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
-find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$window" ]; }
-# The first tick replaces the title given at creation.
-wait_for 30 find_window '^MapEditor for Zandrel \(Untitled\.map\)$' ||
-    fail "the main window did not show with its first frame"
-main=$window
-eval "$(xdotool getwindowgeometry --shell "$main")"
-# Without a window manager the window's origin is its client origin; the client area starts
-# below the menu bar.
-menu_height=$((HEIGHT - 543))
-[ "$WIDTH" -eq 764 ] || fail "client area $WIDTH wide, not 764"
-[ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
-origin_x=$X
-origin_y=$((Y + menu_height))
+wait_for_main_window || fail "the main window did not show with its first frame"
+[ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
+[ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
 
 if [ -n "$screenshot" ] || [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
     shot=${screenshot:-$work/screenshot.png}
@@ -97,23 +63,6 @@ if [ -n "$screenshot" ] || [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
     fi
 fi
 
-# click BUTTON X Y: a pointer movement to client position (X, Y), then a press and release.
-click() {
-    xdotool mousemove "$((origin_x + $2))" "$((origin_y + $3))"
-    xdotool click "$1"
-}
-
-visible_windows() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null | wc -l; }
-
-# menu_file KEYS...: opens the File menu with the mouse and picks an item with the keyboard.
-menu_file() {
-    local before
-    before=$(visible_windows)
-    xdotool mousemove "$((X + 15))" "$((Y + menu_height / 2))" click 1
-    wait_for 10 test "$(visible_windows)" -gt "$before" || fail "the File menu did not open"
-    xdotool key "$@"
-}
-
 # --- Painting. The palette's third slot is tile 3. ---------------------------------------------
 click 1 $((544 + 27)) $((2 * 52 + 26))
 click 1 26 26           # cell (1, 1), water: tile 3
@@ -122,7 +71,7 @@ click 3 $((3 * 52 + 26)) $((3 * 52 + 26)) # cell (4, 4): right button clears the
 click 1 $((624 + 8 + 60)) $((312 + 56 + 12)) # "Start!" with the start value 1
 
 # --- Saving through the save dialog, typing the name without its extension. -----------------
-menu_file Down Down Down Down Return
+menu_file Down Down Down Down Return || fail "File menu"
 wait_for 10 find_window '^Save As$' || fail "the save dialog did not open"
 xdotool type --delay 5 "$run_dir/painted"
 xdotool key Return
@@ -131,18 +80,13 @@ map_written() { [ -f "$map_file" ] && [ "$(stat -c %s "$map_file")" -eq 650041 ]
 wait_for 15 map_written || fail "painted.map was not written"
 
 # --- The SQL script, named after the map, in the working directory. ---------------------------
-menu_file Down Down Return
+menu_file Down Down Return || fail "File menu"
 sql_file=$run_dir/Untitled.txt
 sql_written() { [ -f "$sql_file" ] && [ "$(grep -c . "$sql_file")" -eq 38 ]; }
 wait_for 15 sql_written || fail "Untitled.txt was not written with 38 lines"
 
 # --- File > Exit ends the program. -------------------------------------------------------------
-menu_file Up Return
-wait_for 15 bash -c "! kill -0 $editor_pid 2>/dev/null" || fail "the editor did not end"
-status=0
-wait "$editor_pid" || status=$?
-editor_pid=
-[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+quit_editor || fail "File > Exit"
 
 # --- What the clicks must have produced. -------------------------------------------------------
 # cell_fields COL ROW: "loc_id land_tile" of the cell's record in the map file.

@@ -1,0 +1,91 @@
+# Driving the editor in a private X session; sourced by the real-window test and the editor
+# measurement. Callers set `work` (a private directory) before calling start_xvfb, and call
+# stop_x_session on exit.
+
+xvfb_pid=
+editor_pid=
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+# A display of our own: Xvfb picks a free number and reports it once it accepts clients.
+# Sets DISPLAY and makes Qt use it.
+start_xvfb() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for 20 test -s "$work/display" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; return 1; }
+    export DISPLAY=:$(head -n 1 "$work/display")
+    unset WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    wait_for 10 xdpyinfo >/dev/null 2>&1
+}
+
+stop_x_session() {
+    if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+}
+
+# find_window REGEX: sets `window` to the first visible window whose name matches.
+find_window() {
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$window" ]
+}
+
+# window_geometry WINDOW PREFIX: sets PREFIX_x, PREFIX_y, PREFIX_width and PREFIX_height.
+# Without a window manager a window's origin is its client origin.
+window_geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    printf -v "$2_x" %s "$X"
+    printf -v "$2_y" %s "$Y"
+    printf -v "$2_width" %s "$WIDTH"
+    printf -v "$2_height" %s "$HEIGHT"
+}
+
+# wait_for_main_window: waits for the editor's first frame (its first tick replaces the title
+# given at creation) and sets `main`, its geometry (main_x, ...) and `menu_height`: the client
+# area starts below the menu bar.
+wait_for_main_window() {
+    wait_for 30 find_window '^MapEditor for Zandrel \(.*\.map\)$' || return 1
+    main=$window
+    window_geometry "$main" main
+    menu_height=$((main_height - 543))
+}
+
+# click BUTTON X Y: a pointer movement to the main window's client position (X, Y), then a
+# press and release.
+click() {
+    xdotool mousemove "$((main_x + $2))" "$((main_y + menu_height + $3))"
+    xdotool click "$1"
+}
+
+visible_windows() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null | wc -l; }
+
+# menu MENU_X KEYS...: opens the menu whose title is MENU_X pixels from the menu bar's left
+# edge with the mouse, then picks an item with the keyboard.
+menu() {
+    local before
+    before=$(visible_windows)
+    xdotool mousemove "$((main_x + $1))" "$((main_y + menu_height / 2))" click 1
+    shift
+    wait_for 10 test "$(visible_windows)" -gt "$before" || { echo "the menu did not open" >&2; return 1; }
+    xdotool key "$@"
+}
+menu_file() { menu 15 "$@"; }
+
+# quit_editor: File > Exit, then waits for the program to end; fails unless it ends with 0.
+quit_editor() {
+    menu_file Up Return || return 1
+    wait_for 15 bash -c "! kill -0 $editor_pid 2>/dev/null" || { echo "the editor did not end" >&2; return 1; }
+    local status=0
+    wait "$editor_pid" || status=$?
+    editor_pid=
+    [ "$status" -eq 0 ] || { echo "the editor ended with status $status" >&2; return 1; }
+}
