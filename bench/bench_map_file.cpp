@@ -40,11 +40,20 @@ const std::string& bench_dir() {
     return dir;
 }
 
+// Argument 1: the target exists and is replaced, as when a map is saved again; disposing of
+// the old file then costs about as much as writing the new one. Argument 0: a new file each
+// time, like the floor, which removes its file outside the timed part.
 void BM_SaveMapFile(benchmark::State& state) {
     const auto map = full_map();
     const std::string path = bench_dir() + "/save.map";
+    const bool replace = state.range(0) != 0;
     for (auto _ : state) {
         save_map_file(*map, path);
+        if (!replace) {
+            state.PauseTiming();
+            std::filesystem::remove(path);
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMapFileSize));
     std::filesystem::remove(path);
@@ -113,7 +122,7 @@ void BM_DecodeMapFile(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SaveMapFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveMapFile)->ArgName("replace")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadMapFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMicrosecond);

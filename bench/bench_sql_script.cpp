@@ -50,12 +50,21 @@ const std::string& bench_dir() {
     return dir;
 }
 
+// Second argument 1: the script of the previous run is replaced, as when a map is exported
+// again; disposing of the old file then costs about as much as writing the new one. 0: a new
+// file each time, like the floor, which removes its file outside the timed part.
 void BM_ExportSqlScript(benchmark::State& state) {
     const auto map = numbered_map(static_cast<int>(state.range(0)));
     const std::string path = bench_dir() + "/export.txt";
     const std::size_t size = sql_script(*map).size();
+    const bool replace = state.range(1) != 0;
     for (auto _ : state) {
         write_sql_script(*map, path);
+        if (!replace) {
+            state.PauseTiming();
+            std::filesystem::remove(path);
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     std::filesystem::remove(path);
@@ -86,9 +95,12 @@ void BM_WriteFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-BENCHMARK(BM_ExportSqlScript)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FormatSqlScript)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportSqlScript)
+    ->ArgNames({"side", "replace"})
+    ->ArgsProduct({{10, 100}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFloor)->ArgName("side")->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatSqlScript)->ArgName("side")->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

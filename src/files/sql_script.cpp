@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -42,13 +43,25 @@ char* put_int(char* out, int32_t value) {
 
 // A single quote or a backslash is written twice, keeping the text one plain string literal;
 // every other byte is copied as it is.
-char* put_quoted(char* out, std::string_view text) {
+char* put_quoted(char* out, const ShortText& text) {
     *out++ = '\'';
-    for (char c : text) {
-        if (c == '\'' || c == '\\') {
+    // Most descriptions hold neither: a test of all 32 bytes at once and one fixed-size copy
+    // (the line has room for it) replace a branch per byte. The bytes after the text are zero.
+    unsigned special = 0;
+    for (std::size_t k = 0; k < kTextCapacity; ++k) {
+        const char c = text.bytes[k];
+        special |= static_cast<unsigned>(c == '\'') | static_cast<unsigned>(c == '\\');
+    }
+    if (special == 0) {
+        std::memcpy(out, text.bytes.data(), kTextCapacity);
+        out += text.length;
+    } else {
+        for (char c : text.view()) {
+            if (c == '\'' || c == '\\') {
+                *out++ = c;
+            }
             *out++ = c;
         }
-        *out++ = c;
     }
     *out++ = '\'';
     return out;
@@ -60,7 +73,7 @@ std::size_t format_line(const MapDocument& map, int col, int row, char* line) {
     char* out = put(line, kHead);
     out = put_int(out, c.loc_id);
     out = put(out, ", ");
-    out = put_quoted(out, desc(map, col, row).view());
+    out = put_quoted(out, desc(map, col, row));
     for (int32_t id : neighbour_ids(map, col, row)) {
         out = put(out, ", ");
         out = put_int(out, id);
