@@ -47,12 +47,12 @@ char* put_quoted(char* out, const ShortText& text) {
     *out++ = '\'';
     // Most descriptions hold neither: a test of all 32 bytes at once and one fixed-size copy
     // (the line has room for it) replace a branch per byte. The bytes after the text are zero.
-    unsigned special = 0;
+    unsigned doubled = 0;
     for (std::size_t k = 0; k < kTextCapacity; ++k) {
         const char c = text.bytes[k];
-        special |= static_cast<unsigned>(c == '\'') | static_cast<unsigned>(c == '\\');
+        doubled |= static_cast<unsigned>(c == '\'') | static_cast<unsigned>(c == '\\');
     }
-    if (special == 0) {
+    if (doubled == 0) {
         std::memcpy(out, text.bytes.data(), kTextCapacity);
         out += text.length;
     } else {
