@@ -106,7 +106,8 @@ private:
 Tmapper::Tmapper(MapDocument& map, std::string exe_dir, MessagePresenter present)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_map(map), m_exe_dir(std::move(exe_dir)), m_present(std::move(present)) {
+      m_map(map), m_exe_dir(std::move(exe_dir)), m_present(std::move(present)),
+      m_tile_load(std::async(std::launch::async, read_tiles, m_exe_dir)) {
     setObjectName(QStringLiteral("mapper"));
     setWindowTitle(QStringLiteral("MapEditor for Zandrel"));
     setFont(editor_font());
@@ -237,7 +238,12 @@ void Tmapper::FormCreate() {
     m_palette_bmp.fill(palette().window().color());
     m_system = make_system_overlays();
 
-    load_tiles(m_tiles, m_exe_dir, [this](int maximum) { set_scroll_max(*ui.TileBar, maximum); });
+    TileLoad load = m_tile_load.get();
+    if (load.tile_bar_max)
+        set_scroll_max(*ui.TileBar, *load.tile_bar_max);
+    m_tiles = std::move(load.catalogue);
+    if (load.error)
+        std::rethrow_exception(load.error);
     m_renderer = std::make_unique<MapRenderer>(m_tiles, m_system);
     m_skip_allowed = m_renderer->recomposition_is_idempotent();
 
@@ -246,6 +252,16 @@ void Tmapper::FormCreate() {
     select_tile(0);
     set_startup_map(m_map);
     set_view_ranges();
+}
+
+Tmapper::TileLoad Tmapper::read_tiles(const std::string& exe_dir) {
+    TileLoad load;
+    try {
+        load_tiles(load.catalogue, exe_dir, [&](int maximum) { load.tile_bar_max = maximum; });
+    } catch (...) {
+        load.error = std::current_exception();
+    }
+    return load;
 }
 
 void Tmapper::disable_commands() {

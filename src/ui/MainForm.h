@@ -16,7 +16,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +138,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The tile catalogue as read by load_tiles, with the TileBar maximum it gave and the error
+    // it ended with, if any.
+    struct TileLoad {
+        TileCatalogue catalogue;
+        std::optional<int> tile_bar_max;
+        std::exception_ptr error;
+    };
+    static TileLoad read_tiles(const std::string& exe_dir);
+
     void build_controls();
     void build_menu();
     void FormCreate();
@@ -161,6 +172,9 @@ private:
     MapDocument& m_map;
     const std::string m_exe_dir;
     MessagePresenter m_present;
+    // Reading the tile files is the longest part of start-up and needs no window, so it runs on
+    // a worker while the window is built; FormCreate takes its outcome in its own place.
+    std::future<TileLoad> m_tile_load;
     TmapperControls ui;
     QTimer m_timer{this};
 
