@@ -97,7 +97,7 @@ TEST_F(FileCommands, OpeningReplacesTheMapAndPullsTheScrollPositionBack) {
     ui().HorBar->setValue(20);
     ui().VertBar->setValue(15);
 
-    choose(ui().map2, dir() / "small.map");
+    choose(ui().map2, dir() / "small"); // typed without its extension
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(map(), *small);
     EXPECT_EQ(ui().HorBar->maximum(), 0);
