@@ -23,8 +23,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -106,8 +104,8 @@ private:
 Tmapper::Tmapper(MapDocument& map, std::string exe_dir, MessagePresenter present)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_map(map), m_exe_dir(std::move(exe_dir)), m_present(std::move(present)),
-      m_tile_load(std::async(std::launch::async, read_tiles, m_exe_dir)) {
+      m_map(map), m_present(std::move(present)),
+      m_tile_load(std::async(std::launch::async, read_tiles, std::move(exe_dir))) {
     setObjectName(QStringLiteral("mapper"));
     setWindowTitle(QStringLiteral("MapEditor for Zandrel"));
     setFont(editor_font());
@@ -254,7 +252,7 @@ void Tmapper::FormCreate() {
     set_view_ranges();
 }
 
-Tmapper::TileLoad Tmapper::read_tiles(const std::string& exe_dir) {
+Tmapper::TileLoad Tmapper::read_tiles(std::string exe_dir) {
     TileLoad load;
     try {
         load_tiles(load.catalogue, exe_dir, [&](int maximum) { load.tile_bar_max = maximum; });

@@ -145,7 +145,7 @@ private:
         std::optional<int> tile_bar_max;
         std::exception_ptr error;
     };
-    static TileLoad read_tiles(const std::string& exe_dir);
+    static TileLoad read_tiles(std::string exe_dir);
 
     void build_controls();
     void build_menu();
@@ -170,7 +170,6 @@ private:
     void N12Click();
 
     MapDocument& m_map;
-    const std::string m_exe_dir;
     MessagePresenter m_present;
     // Reading the tile files is the longest part of start-up and needs no window, so it runs on
     // a worker while the window is built; FormCreate takes its outcome in its own place.
