@@ -26,18 +26,36 @@ std::unique_ptr<MapDocument> full_map() {
     return map;
 }
 
-const std::string& bench_dir() {
-    static const std::string dir = [] {
+// $BENCH_DIR, or a directory of our own that is removed when the program ends.
+class BenchDir {
+public:
+    BenchDir() {
         if (const char* given = std::getenv("BENCH_DIR")) {
-            return std::string(given);
+            m_path = given;
+            return;
         }
-        std::string dir = std::filesystem::temp_directory_path() / "mapeditor-bench-XXXXXX";
-        if (::mkdtemp(dir.data()) == nullptr) {
+        m_path = std::filesystem::temp_directory_path() / "mapeditor-bench-XXXXXX";
+        if (::mkdtemp(m_path.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
-        return dir;
-    }();
-    return dir;
+        m_owned = true;
+    }
+    ~BenchDir() {
+        if (m_owned) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_owned = false;
+};
+
+const std::string& bench_dir() {
+    static const BenchDir dir;
+    return dir.path();
 }
 
 // Argument 1: the target exists and is replaced, as when a map is saved again; disposing of
