@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = false) {
@@ -18,6 +20,15 @@ QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = fa
     label->move(at);
     label->adjustSize();
     return label;
+}
+
+// The author values are bold texts at x = 200; one too wide for the box is moved left just
+// enough to stay whole inside it.
+void add_value(QWidget* box, const QString& text, int y) {
+    constexpr int kLeft = 200;
+    constexpr int kMargin = 8;
+    QLabel* label = add_text(box, text, {kLeft, y}, true);
+    label->move(std::min(kLeft, box->width() - kMargin - label->width()), y);
 }
 
 } // namespace
@@ -39,18 +50,21 @@ Tabout::Tabout(Tmapper& mapper)
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     title->setPalette(grey);
     title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(105, 8, 108, 24);
+    // The box (105, 8, 108, 24), widened about its centre where the face needs more room.
+    const QRect box(105, 8, 108, 24);
+    const int width = std::max(box.width(), title->sizeHint().width());
+    title->setGeometry(box.x() + (box.width() - width) / 2, box.y(), width, box.height());
     add_text(panel, QStringLiteral("Version: 0.7"), {160, 32});
 
     add_text(this, QStringLiteral("Authors"), {136, 64});
     add_text(this, QStringLiteral("Idea"), {56, 80});
-    add_text(this, QStringLiteral("MapEditor team"), {200, 80}, true);
+    add_value(this, QStringLiteral("MapEditor team"), 80);
     add_text(this, QStringLiteral("Programming"), {56, 104});
-    add_text(this, QStringLiteral("MapEditor team"), {200, 104}, true);
+    add_value(this, QStringLiteral("MapEditor team"), 104);
     add_text(this, QStringLiteral("My site:"), {56, 136});
-    add_text(this, QStringLiteral("mapeditor.invalid"), {200, 136}, true);
+    add_value(this, QStringLiteral("mapeditor.invalid"), 136);
     add_text(this, QStringLiteral("My e-mail:"), {56, 152});
-    add_text(this, QStringLiteral("team@mapeditor.invalid"), {200, 152}, true);
+    add_value(this, QStringLiteral("team@mapeditor.invalid"), 152);
 
     QPushButton* close = add_button(this, "Button1", QStringLiteral("Close!"), {240, 200, 97, 25});
     connect(close, &QPushButton::clicked, this, [this] { Button1Click(); });

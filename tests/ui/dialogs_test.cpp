@@ -246,6 +246,12 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(title->font().pixelSize(), 19);
-    EXPECT_EQ(title->geometry(), QRect(105, 8, 108, 24));
+    // Centred on the box (105, 8, 108, 24), whole.
+    EXPECT_NEAR(title->geometry().center().x(), QRect(105, 8, 108, 24).center().x(), 1);
+    EXPECT_EQ(title->geometry().top(), 8);
+    EXPECT_GE(title->width(), title->sizeHint().width());
+    for (QLabel* label : editor().about.findChildren<QLabel*>())
+        EXPECT_LE(label->mapTo(&editor().about, label->rect().topRight()).x(), 344)
+            << label->text().toStdString();
     EXPECT_EQ(editor().about.findChild<QPushButton*>("Button1")->text(), "Close!");
 }
