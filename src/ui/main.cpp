@@ -8,9 +8,10 @@
 #include "ui/editor.h"
 #include "ui/editor_application.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -19,14 +20,16 @@ int main(int argc, char** argv) {
 
     // The one document of the run: about 570 KB, all zero until start-up sets it up.
     const auto map = std::make_unique<MapDocument>();
-    Editor editor(*map, QCoreApplication::applicationDirPath().toStdString() + "/");
-    app.set_error_presenter(show_in_message_box);
+    Editor editor(*map,
+                  QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/");
 
     const QByteArray launch_ns = qgetenv("MAPEDITOR_STARTUP_STATS");
     if (!launch_ns.isEmpty())
         editor.mapper.on_first_frame([launch = launch_ns.toLongLong()] {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-            std::fprintf(stderr, "startup_ms %.1f\n", static_cast<double>(now - launch) / 1e6);
+            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            std::fprintf(stderr, "startup_ms %.1f\n",
+                         static_cast<double>(now.count() - launch) / 1e6);
         });
 
     editor.mapper.show();
