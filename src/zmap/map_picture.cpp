@@ -2,11 +2,10 @@
 
 #include "files/replace_file.h"
 #include "model/brush.h"
+#include "zmap/png_writer.h"
 #include "zmap/view_tiling.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <atomic>
@@ -116,19 +115,6 @@ QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
     return picture;
 }
 
-QByteArray encode_png(const QImage& picture) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setCompression(kPngCompression);
-    if (!writer.write(picture)) {
-        throw std::runtime_error("Cannot write the PNG picture: " +
-                                 writer.errorString().toStdString());
-    }
-    return bytes;
-}
-
 TileCatalogue load_tile_set(const std::string& tile_dir) {
     const auto fail = [&](const std::string& what) {
         return std::runtime_error("tile set \"" + tile_dir + "\": " + what);
@@ -176,10 +162,14 @@ void render_map_file(const MapDocument& map, const std::string& tile_dir, Render
         map, tiles, system,
         ViewSwitches{options.grid, options.pass, options.id, options.number, options.desc});
     const double compose_ms = clock.lap_ms();
-    const QByteArray png = encode_png(picture);
+    std::string png;
+    try {
+        png = encode_png(picture);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("Cannot write file \"" + out_path + "\". " + e.what());
+    }
     const double encode_ms = clock.lap_ms();
-    replace_file(out_path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
-                 WriteFailureText::path_and_reason);
+    replace_file(out_path, png, WriteFailureText::path_and_reason);
     const double write_ms = clock.lap_ms();
     if (std::getenv("ZMAP_TIMING") != nullptr) {
         std::fprintf(stderr,

@@ -8,22 +8,14 @@
 #include "view/tile_catalogue.h"
 #include "zmap/commands.h"
 
-#include <QByteArray>
 #include <QImage>
 
 #include <string>
-
-// The zlib effort of the PNG writer: the fastest level that still compresses (QImageWriter's
-// scale of 0..100).
-constexpr int kPngCompression = 11;
 
 // Format_RGB32, map_width * 52 x map_height * 52 pixels. Views are composed on several threads
 // at once, each with its own renderer and view image.
 QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                            const SystemOverlays& system, ViewSwitches switches);
-
-// The picture as PNG bytes. Throws std::runtime_error when the writer fails.
-QByteArray encode_png(const QImage& picture);
 
 // Loads the tile set of `tile_dir` (config.ini and land/, as load_tiles reads them) with the
 // working directory there for the time of loading. Throws std::runtime_error with the loader's
@@ -31,7 +23,9 @@ QByteArray encode_png(const QImage& picture);
 TileCatalogue load_tile_set(const std::string& tile_dir);
 
 // The render command: starts QtGui on the offscreen platform, loads the tiles, composes, encodes
-// and writes `out_path` through a temporary file. With ZMAP_TIMING set in the environment the
-// time of each step goes to standard error.
+// (encode_png, default options) and writes `out_path` through a temporary file. An encoding
+// failure throws std::runtime_error "Cannot write file "OUT_PATH". PNG encoding failed: REASON",
+// and the target is left as it was. With ZMAP_TIMING set in the environment the time of each
+// step goes to standard error.
 void render_map_file(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
                      const std::string& out_path);

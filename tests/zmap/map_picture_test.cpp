@@ -1,15 +1,21 @@
 // The whole-map picture against the editor's own view: every band of it must be the pixels that
-// compose_view gives at the band's scroll position.
+// compose_view gives at the band's scroll position, and the file that zmap render writes must
+// decode to exactly that picture.
 
 #include "zmap/map_picture.h"
 
+#include "files/map_file.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
 #include "zmap/view_tiling.h"
 
+#include "zmap_fixtures.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -49,7 +55,44 @@ MapDocument busy_map() {
     return map;
 }
 
+// Saves `catalogue` as a tile set in `dir`: config.ini and land/N.png.
+void write_tile_set(const std::string& dir, const TileCatalogue& catalogue) {
+    std::filesystem::create_directories(dir + "/land");
+    zmap_test::write_file(dir + "/config.ini",
+                          "[gfx]\ntiles=" + std::to_string(catalogue.tile_count) + "\n");
+    for (int n = 0; n <= catalogue.tile_count; ++n) {
+        const std::string file = dir + "/land/" + std::to_string(n) + ".png";
+        ASSERT_TRUE(
+            catalogue.tiles[static_cast<std::size_t>(n)].save(QString::fromStdString(file)));
+    }
+}
+
 } // namespace
+
+TEST(ZmapMapPicture, RenderedFileDecodesToTheComposedPixels) {
+    const zmap_test::TempDir dir;
+    write_tile_set(dir / "tiles", pattern_tiles());
+    const MapDocument map = busy_map();
+    save_map_file(map, dir / "busy.map");
+    const zmap_test::RunResult r =
+        zmap_test::run_zmap({"render", "busy.map", "busy.png", "--tiles", "tiles", "--grid",
+                             "--pass", "--id", "--number", "--desc"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out + r.err, "");
+
+    const QImage expected =
+        compose_map_picture(map, load_tile_set(dir / "tiles"), make_system_overlays(),
+                            ViewSwitches{true, true, true, true, true});
+    const QImage written(QString::fromStdString(dir / "busy.png"));
+    ASSERT_EQ(written.format(), QImage::Format_RGB32); // opaque, so written as RGB
+    ASSERT_EQ(written.size(), expected.size());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            ASSERT_EQ(written.pixel(x, y), expected.pixel(x, y)) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
 
 TEST(ZmapMapPicture, EveryBandIsTheEditorsViewAtItsScrollPosition) {
     const TileCatalogue tiles = pattern_tiles();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace zmap_test;
@@ -338,6 +339,33 @@ TEST_F(ZmapCli, RenderFailsWithoutTileSetAndLeavesTheTarget) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "zmap: tile set \"nowhere/\": No such file or directory\n");
     EXPECT_EQ(read_file(path("out.png")), "old picture");
+}
+
+TEST_F(ZmapCli, RenderToAnUnwritablePathReportsItAndLeavesNoFile) {
+    put_map("a.map", startup_map());
+    std::filesystem::create_directory(path("pictures"));
+    const struct {
+        const char* out;
+        const char* reason;
+    } cases[] = {
+        {"missing/out.png", "No such file or directory"},
+        {"pictures", "Is a directory"},
+        {"a.map/out.png", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const RunResult r = run({"render", "a.map", c.out, "--tiles", tiles(), "--grid", "--desc"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  std::string("zmap: Cannot create file \"") + c.out + "\". " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
+            left.push_back(entry.path().lexically_relative(m_dir.path()).string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.map", "pictures"}));
+    }
 }
 
 TEST_F(ZmapCli, EveryCommandReportsAMissingOrShortMap) {
