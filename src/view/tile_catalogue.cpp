@@ -119,7 +119,10 @@ std::optional<QByteArray> png_without_text(const QByteArray& file) {
         if (type == "IEND")
             return kept;
     }
-    kept.append(file.constData() + pos, file.size() - pos);
+    // A tail shorter than a chunk's length, type and CRC is a cut-off chunk; passed on, its
+    // length would be taken at its word all the same.
+    if (pos != file.size())
+        return std::nullopt;
     return kept;
 }
 
