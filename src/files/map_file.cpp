@@ -173,7 +173,9 @@ void save_map_file(const MapDocument& map, const std::string& path) {
 }
 
 void load_map_file(MapDocument& map, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe without a writer would otherwise block the open for good. It
+    // changes nothing for the regular files that are read below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
@@ -182,6 +184,10 @@ void load_map_file(MapDocument& map, const std::string& path) {
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error("Cannot open file \"" + path + "\". Not a regular file");
     }
     // Read everything first: the document changes only once the whole file has been checked.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kMapFileSize);
