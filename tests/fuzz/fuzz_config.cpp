@@ -7,6 +7,7 @@
 // characters, other keys, comments, blank lines), so the decidable cases are met often.
 
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 #include "typed_int_reference.h"
 
 #include "view/tile_catalogue.h"
@@ -26,9 +27,7 @@ namespace {
 
 const std::string& config_path() {
     static const std::string path = [] {
-        char dir[] = "/tmp/fuzz_config.XXXXXX";
-        FUZZ_CHECK(::mkdtemp(dir) != nullptr, "cannot make a temporary directory");
-        static std::string made = dir;
+        static const std::string made = make_scratch_dir("fuzz_config");
         std::atexit([] {
             ::unlink((made + "/config.ini").c_str());
             ::rmdir(made.c_str());

@@ -9,6 +9,7 @@
 // cells, so the fuzzer can set any field of any cell to any value.
 
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 
 #include "files/sql_script.h"
 
@@ -269,9 +270,7 @@ void check_statement(const MapDocument& map, int col, int row, const std::array<
 
 const std::string& scratch_path() {
     static const std::string path = [] {
-        char dir[] = "/tmp/fuzz_sql_export.XXXXXX";
-        FUZZ_CHECK(::mkdtemp(dir) != nullptr, "cannot make a temporary directory");
-        static std::string made = dir;
+        static const std::string made = make_scratch_dir("fuzz_sql_export");
         std::atexit([] {
             ::unlink((made + "/script.txt").c_str());
             ::rmdir(made.c_str());

@@ -5,6 +5,7 @@
 // after it.
 
 #include "fuzz_check.h"
+#include "scratch_dir.h"
 
 #include "view/tile_catalogue.h"
 
@@ -49,10 +50,9 @@ void write_bytes(const std::string& path, const char* bytes, std::size_t size) {
 Scene& scene() {
     static Scene* s = [] {
         auto* made = new Scene;
-        char dir[] = "/tmp/fuzz_tile_png.XXXXXX";
-        FUZZ_CHECK(::mkdtemp(dir) != nullptr, "cannot make a temporary directory");
-        made->dir = dir;
-        FUZZ_CHECK(::chdir(dir) == 0 && ::mkdir("land", 0755) == 0, "cannot set up %s", dir);
+        made->dir = make_scratch_dir("fuzz_tile_png");
+        FUZZ_CHECK(::chdir(made->dir.c_str()) == 0 && ::mkdir("land", 0755) == 0,
+                   "cannot set up %s", made->dir.c_str());
         const std::string config = "[gfx]\ntiles=" + std::to_string(kTiles) + "\n";
         write_bytes("config.ini", config.data(), config.size());
         for (int n = 0; n <= kTiles; ++n) {
