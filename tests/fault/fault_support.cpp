@@ -32,8 +32,17 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    // A test may leave a directory without write access; its owner can still open it up again.
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(m_path, ignored);
 }
 
 std::string read_file(const std::string& path) {
