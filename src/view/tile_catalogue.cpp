@@ -8,12 +8,15 @@
 #include <QImageReader>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,22 +72,30 @@ std::optional<std::string> profile_value(std::istream& in, std::string_view sect
     return std::nullopt;
 }
 
-// The whole file, or the errno of the failed open or read.
-std::optional<QByteArray> read_file_bytes(const std::string& path, int& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = errno;
+// The whole file, or why it could not be read. Opened without waiting and refused unless it is
+// a regular file, so a named pipe or a device in place of a file cannot hang start-up.
+std::optional<QByteArray> read_file_bytes(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        ::close(fd);
         return std::nullopt;
     }
     QByteArray bytes;
     char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, static_cast<qsizetype>(got));
-    const bool failed = std::ferror(file) != 0;
-    error = errno;
-    std::fclose(file);
-    if (failed)
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            bytes.append(buffer, static_cast<qsizetype>(got));
+    if (got < 0)
+        reason = std::strerror(errno);
+    ::close(fd);
+    if (got < 0)
         return std::nullopt;
     return bytes;
 }
@@ -127,10 +138,10 @@ std::optional<QByteArray> png_without_text(const QByteArray& file) {
 }
 
 QImage read_tile_file(const std::string& name) {
-    int error = 0;
-    const std::optional<QByteArray> file = read_file_bytes(name, error);
+    std::string reason;
+    const std::optional<QByteArray> file = read_file_bytes(name, reason);
     if (!file)
-        throw std::runtime_error("Cannot open file \"" + name + "\". " + std::strerror(error));
+        throw std::runtime_error("Cannot open file \"" + name + "\". " + reason);
     std::optional<QByteArray> bytes = png_without_text(*file);
     if (!bytes)
         throw std::runtime_error("Invalid PNG image \"" + name + "\"");
@@ -148,9 +159,11 @@ QImage read_tile_file(const std::string& name) {
 } // namespace
 
 int32_t read_tile_count(const std::string& config_path) {
-    std::ifstream in(config_path, std::ios::binary);
-    if (!in)
+    std::string reason;
+    const std::optional<QByteArray> bytes = read_file_bytes(config_path, reason);
+    if (!bytes)
         return 0;
+    std::istringstream in(bytes->toStdString());
     const std::optional<std::string> value = profile_value(in, "gfx", "tiles");
     if (!value)
         return 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -168,6 +170,21 @@ TEST_F(LoadTiles, UnreadableTileFileGivesSystemReason) {
     std::filesystem::create_directory(dir() / "land/4.png");
     EXPECT_EQ(load(), "Cannot open file \"land/4.png\". Is a directory");
     EXPECT_EQ(catalogue.tiles.size(), 4u);
+}
+
+TEST_F(LoadTiles, NamedPipesInPlaceOfFilesAreRefusedWithoutWaiting) {
+    // Opening a pipe that no one writes to would block start-up for good.
+    write_tile_files(10);
+    std::filesystem::remove(dir() / "land/3.png");
+    ASSERT_EQ(mkfifo((dir() / "land/3.png").c_str(), 0644), 0);
+    std::filesystem::create_directories(dir() / "bin");
+    ASSERT_EQ(mkfifo((dir() / "bin/config.ini").c_str(), 0644), 0);
+    EXPECT_EQ(read_tile_count((dir() / "bin/config.ini").string()), 0);
+
+    std::filesystem::remove(dir() / "bin/config.ini");
+    write_config("10");
+    EXPECT_EQ(load(), "Cannot open file \"land/3.png\". Not a regular file");
+    EXPECT_EQ(catalogue.tiles.size(), 3u);
 }
 
 TEST_F(LoadTiles, InvalidPngNamesFile) {
