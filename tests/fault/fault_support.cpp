@@ -1,16 +1,11 @@
 #include "fault_support.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 
 namespace fault_test {
 
@@ -21,69 +16,6 @@ namespace {
 }
 
 } // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mapeditor-fault-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail("mkdtemp");
-    }
-    m_path = pattern;
-    ::chmod(m_path.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-    // A test may leave a directory without write access; its owner can still open it up again.
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-    fs::remove_all(m_path, ignored);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> list_dir(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
-    if (actual == expected) {
-        return testing::AssertionSuccess();
-    }
-    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return testing::AssertionFailure()
-           << "the file has " << actual.size() << " bytes, expected " << expected.size()
-           << "; first difference at offset " << (diff.first - actual.begin());
-}
 
 std::optional<std::string> enter_private_mounts() {
     if (::unshare(CLONE_NEWNS) != 0) {

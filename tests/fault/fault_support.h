@@ -1,40 +1,21 @@
 #pragma once
-// Helpers for the fault tests: a private directory per test, whole-file reads, and real mounts
-// (a small tmpfs, a read-only bind mount) in a mount namespace of the test's own, so that what
-// a test mounts vanishes with its process even when it crashes.
+// Helpers for the fault tests: real mounts (a small tmpfs, a read-only bind mount) in a mount
+// namespace of the test's own, so that what a test mounts vanishes with its process even when
+// it crashes. The private directories and file helpers come from test_support.
 
-#include <gtest/gtest.h>
+#include "support/test_support.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace fault_test {
 
-// A fresh directory (mode 0755), removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
-
-private:
-    std::string m_path;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, std::string_view bytes);
-bool exists(const std::string& path);
-// Names in `dir`, sorted, without "." and "..".
-std::vector<std::string> list_dir(const std::string& dir);
-
-// Success when equal; otherwise the sizes and the first differing offset.
-testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
+using test_support::file_exists;
+using test_support::list_dir;
+using test_support::read_file;
+using test_support::same_bytes;
+using test_support::TempDir;
+using test_support::write_file;
 
 // Moves this process into a mount namespace of its own whose mounts do not propagate back.
 // Returns why that is impossible (not root, no CAP_SYS_ADMIN), or nothing on success.

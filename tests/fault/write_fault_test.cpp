@@ -105,7 +105,7 @@ protected:
         ASSERT_EQ(::mkdir((dir / "mnt").c_str(), 0755), 0);
     }
     void TearDown() override {
-        if (exists(dir / "mnt")) {
+        if (file_exists(dir / "mnt")) {
             unmount(dir / "mnt");
         }
     }

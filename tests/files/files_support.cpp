@@ -1,19 +1,12 @@
-#include "test_support.h"
+#include "files_support.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include <grp.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,27 +15,6 @@ namespace files_test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-std::string shown_bytes(std::string_view bytes, std::size_t from, std::size_t count) {
-    std::ostringstream os;
-    for (std::size_t i = from; i < std::min(bytes.size(), from + count); ++i) {
-        static constexpr char hex[] = "0123456789abcdef";
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        os << hex[b >> 4] << hex[b & 15] << ' ';
-    }
-    return os.str();
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find("\r\n");
-        const auto len = end == std::string_view::npos ? text.size() : end + 2;
-        lines.push_back(text.substr(0, len));
-        text.remove_prefix(len);
-    }
-    return lines;
-}
 
 // The child's exit codes.
 constexpr int kStepDone = 0;
@@ -119,91 +91,6 @@ ChildOutcome run_in_child(const std::function<std::optional<std::string>()>& pre
 }
 
 } // namespace
-
-TempDir::TempDir() {
-    const std::string base = std::filesystem::temp_directory_path() / "mapeditor-files-XXXXXX";
-    std::string buf = base;
-    if (::mkdtemp(buf.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    }
-    m_path = buf;
-    ::chmod(m_path.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // A test may have left a directory without write permission inside.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored)) {
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-            ::chmod(entry.path().c_str(), 0755);
-        }
-    }
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> list_dir(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
-    const auto [a, e] =
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    if (a == actual.end() && e == expected.end()) {
-        return testing::AssertionSuccess();
-    }
-    const auto offset = static_cast<std::size_t>(a - actual.begin());
-    const auto from = offset < 8 ? 0 : offset - 8;
-    return testing::AssertionFailure()
-           << "sizes " << actual.size() << " (actual) and " << expected.size()
-           << " (expected); first difference at offset " << offset << "\n  actual   from " << from
-           << ": " << shown_bytes(actual, from, 24) << "\n  expected from " << from << ": "
-           << shown_bytes(expected, from, 24);
-}
-
-testing::AssertionResult same_lines(std::string_view actual, std::string_view expected) {
-    if (actual == expected) {
-        return testing::AssertionSuccess();
-    }
-    const auto a = split_lines(actual);
-    const auto e = split_lines(expected);
-    std::size_t i = 0;
-    while (i < a.size() && i < e.size() && a[i] == e[i]) {
-        ++i;
-    }
-    const auto shown = [](const std::vector<std::string_view>& lines, std::size_t i) {
-        return i < lines.size() ? "[" + std::string(lines[i]) + "]" : std::string("(no line)");
-    };
-    return testing::AssertionFailure()
-           << a.size() << " lines (actual), " << e.size() << " lines (expected); first difference"
-           << " in line " << i + 1 << "\n  actual:   " << shown(a, i)
-           << "\n  expected: " << shown(e, i);
-}
 
 ChildOutcome run_unprivileged(const std::function<void()>& step) {
     const bool root = ::geteuid() == 0;

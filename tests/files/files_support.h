@@ -1,45 +1,25 @@
 #pragma once
-// Helpers shared by the files tests: private temporary directories, whole-file reads and
-// writes, byte comparisons that show where two files part, and child processes that run a
-// step with fewer rights or a file size limit.
+// Helpers of the files tests: child processes that run a step with fewer rights or a file
+// size limit, and a document that exercises every field. The shared file helpers are brought
+// in from test_support.
 
 #include "model/document.h"
-
-#include <gtest/gtest.h>
+#include "support/test_support.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace files_test {
 
-// A fresh directory, removed with everything in it at the end of the test. Mode 0755, so a
-// child running as another user can reach what the test puts inside.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
-
-private:
-    std::string m_path;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, std::string_view bytes);
-bool file_exists(const std::string& path);
-// Names in `dir`, sorted, without "." and "..".
-std::vector<std::string> list_dir(const std::string& dir);
-
-// Success when equal; otherwise the first differing offset with the bytes around it.
-testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
-// Success when equal; otherwise the first differing CR LF line, both versions shown.
-testing::AssertionResult same_lines(std::string_view actual, std::string_view expected);
+using test_support::file_exists;
+using test_support::list_dir;
+using test_support::make_cell;
+using test_support::read_file;
+using test_support::same_bytes;
+using test_support::same_lines;
+using test_support::TempDir;
+using test_support::write_file;
 
 // The outcome of a step run in a child process.
 struct ChildOutcome {

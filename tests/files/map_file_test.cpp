@@ -2,7 +2,7 @@
 
 #include "model/map_ops.h"
 #include "model/templates.h"
-#include "test_support.h"
+#include "files_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "files/replace_file.h"
 
 #include "model/map_ops.h"
-#include "test_support.h"
+#include "files_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "files/sql_script.h"
 
-#include "test_support.h"
+#include "files_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,6 @@ namespace {
 
 const std::string kHead = "INSERT INTO `zandrel_locations` VALUES (";
 
-TMap location(int32_t id, int32_t tile, uint8_t passable) {
-    TMap c;
-    c.loc_id = id;
-    c.land_tile = tile;
-    c.passable = passable;
-    return c;
-}
-
 // A w x h map without water, numbered row by row from 1: cell (c, r) has ID (r - 1) * w + c.
 std::unique_ptr<MapDocument> numbered_map(int w, int h) {
     auto map = std::make_unique<MapDocument>();
@@ -32,7 +24,7 @@ std::unique_ptr<MapDocument> numbered_map(int w, int h) {
     map->map_height = h;
     for (int row = 1; row <= h; ++row) {
         for (int col = 1; col <= w; ++col) {
-            cell(*map, col, row) = location((row - 1) * w + col, 1, 1);
+            cell(*map, col, row) = make_cell((row - 1) * w + col, 1, 1);
             desc(*map, col, row).assign("Wilderness");
         }
     }
@@ -200,7 +192,7 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
         SCOPED_TRACE(c.name);
         auto map = std::make_unique<MapDocument>();
         map->map_width = map->map_height = 10;
-        cell(*map, 4, 6) = location(7, c.tile, c.passable);
+        cell(*map, 4, 6) = make_cell(7, c.tile, c.passable);
         desc(*map, 4, 6).assign(c.description);
         EXPECT_TRUE(same_lines(sql_script(*map), kHead + c.expected + "\r\n"));
     }
@@ -221,9 +213,9 @@ TEST(SqlScript, NoLocationGivesAnEmptyFileReplacingTheOldOne) {
     TempDir dir;
     auto map = std::make_unique<MapDocument>();
     map->map_width = map->map_height = 10;
-    cell(*map, 3, 3) = location(0, 1, 1);
-    cell(*map, 4, 3) = location(-1, 1, 1);
-    cell(*map, 11, 1) = location(5, 1, 1); // outside the used area
+    cell(*map, 3, 3) = make_cell(0, 1, 1);
+    cell(*map, 4, 3) = make_cell(-1, 1, 1);
+    cell(*map, 11, 1) = make_cell(5, 1, 1); // outside the used area
     EXPECT_EQ(sql_script(*map), "");
     write_file(dir / "old.txt", "an older script\r\n");
     write_sql_script(*map, dir / "old.txt");

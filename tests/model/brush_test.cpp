@@ -1,12 +1,15 @@
 #include "model/brush.h"
 
 #include "map_fixtures.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
+
+using test_support::make_cell;
 
 TEST(CursorCell, FollowsThePointerAndTheScrollPositions) {
     const struct {
@@ -85,17 +88,17 @@ TEST_F(BrushTest, LandLeftWithBarrierKeepsTheId) {
 
 TEST_F(BrushTest, LandLeftOnWaterChangesOnlyTheTile) {
     TMap& c = cell(*map, 4, 5);
-    c = cell_of(0, kWaterTile, 0);
+    c = make_cell(0, kWaterTile, 0);
     desc(*map, 4, 5).assign({});
     brush_tile = 1;
     press(BrushMode::Land, MouseButton::Left);
-    EXPECT_EQ(target(), cell_of(0, 1, 0));
+    EXPECT_EQ(target(), make_cell(0, 1, 0));
     EXPECT_EQ(target_desc(), "");
 }
 
 TEST_F(BrushTest, LandRightLeavesTileZero) {
     press(BrushMode::Land, MouseButton::Right);
-    EXPECT_EQ(target(), cell_of(12, 0, 1));
+    EXPECT_EQ(target(), make_cell(12, 0, 1));
     EXPECT_EQ(target_desc(), "Wilderness");
 }
 

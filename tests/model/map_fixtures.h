@@ -30,14 +30,6 @@ inline std::vector<int32_t> tile_column(const MapDocument& map, int col) {
     return tiles;
 }
 
-inline TMap cell_of(int32_t loc_id, int32_t land_tile, uint8_t passable) {
-    TMap c;
-    c.loc_id = loc_id;
-    c.land_tile = land_tile;
-    c.passable = passable;
-    return c;
-}
-
 // Fills every cell of the grid, inside and outside the used area, with values no operation
 // writes, so a test can see which cells an operation touched.
 inline void mark_every_cell(MapDocument& map) {

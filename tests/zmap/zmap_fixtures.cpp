@@ -3,10 +3,6 @@
 #include "model/map_ops.h"
 
 #include <cassert>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -44,53 +40,10 @@ MapDocument map_from_rows(const std::vector<std::string>& rows) {
     return map;
 }
 
-TMap make_cell(int32_t loc_id, int32_t land_tile, uint8_t passable) {
-    TMap c;
-    c.loc_id = loc_id;
-    c.land_tile = land_tile;
-    c.passable = passable;
-    return c;
-}
-
 MapDocument startup_map() {
     MapDocument map;
     set_startup_map(map);
     return map;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zmap_test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
-bool file_exists(const std::string& path) {
-    return std::filesystem::exists(path);
 }
 
 RunResult run_zmap(const std::vector<std::string>& args, const std::string& cwd) {

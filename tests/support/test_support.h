@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the test folders: private temporary directories, whole-file reads and
+// writes, comparisons that show where two files part, and cell records built in one line.
+
+#include "model/document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory (mode 0755, so a child running as another user can reach what the test
+// puts inside), removed with everything in it at the end of the test, read-only folders left
+// inside included.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
+
+private:
+    std::string m_path;
+};
+
+// Both throw std::runtime_error naming the path when the file cannot be read or written.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+// True when `path` names anything, a dangling symbolic link included.
+bool file_exists(const std::string& path);
+// Names in `dir`, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& dir);
+
+// Success when equal; otherwise both sizes and the first differing offset with the bytes
+// around it.
+testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
+// Success when equal; otherwise the first differing CR LF line, both versions shown.
+testing::AssertionResult same_lines(std::string_view actual, std::string_view expected);
+
+// A cell record with the three fields that matter; the rest empty.
+TMap make_cell(int32_t loc_id, int32_t land_tile, uint8_t passable);
+
+} // namespace test_support
