@@ -4,21 +4,22 @@
 // Files go to $BENCH_DIR, or to a fresh directory in the system's temporary directory.
 #include "files/map_file.h"
 
+#include "bench_support.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
+
+using bench_support::bench_dir;
+using bench_support::run_write_floor;
+using bench_support::run_writes;
 
 std::unique_ptr<MapDocument> full_map() {
     auto map = std::make_unique<MapDocument>();
@@ -26,72 +27,16 @@ std::unique_ptr<MapDocument> full_map() {
     return map;
 }
 
-// $BENCH_DIR, or a directory of our own that is removed when the program ends.
-class BenchDir {
-public:
-    BenchDir() {
-        if (const char* given = std::getenv("BENCH_DIR")) {
-            m_path = given;
-            return;
-        }
-        m_path = std::filesystem::temp_directory_path() / "mapeditor-bench-XXXXXX";
-        if (::mkdtemp(m_path.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_owned = true;
-    }
-    ~BenchDir() {
-        if (m_owned) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-    bool m_owned = false;
-};
-
-const std::string& bench_dir() {
-    static const BenchDir dir;
-    return dir.path();
-}
-
-// Argument 1: the target exists and is replaced, as when a map is saved again; disposing of
-// the old file then costs about as much as writing the new one. Argument 0: a new file each
-// time, like the floor, which removes its file outside the timed part.
+// Argument 1: the target exists and is replaced, as when a map is saved again. Argument 0: a
+// new file each time, like the floor.
 void BM_SaveMapFile(benchmark::State& state) {
     const auto map = full_map();
     const std::string path = bench_dir() + "/save.map";
-    const bool replace = state.range(0) != 0;
-    for (auto _ : state) {
-        save_map_file(*map, path);
-        if (!replace) {
-            state.PauseTiming();
-            std::filesystem::remove(path);
-            state.ResumeTiming();
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMapFileSize));
-    std::filesystem::remove(path);
+    run_writes(state, path, state.range(0) != 0, kMapFileSize, [&] { save_map_file(*map, path); });
 }
 
 void BM_SaveFloor(benchmark::State& state) {
-    const std::string bytes = encode_map_file(*full_map());
-    const std::string path = bench_dir() + "/save-floor.map";
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-            std::fflush(f) != 0 || ::fsync(fileno(f)) != 0 || std::fclose(f) != 0) {
-            state.SkipWithError("floor write failed");
-            break;
-        }
-        state.PauseTiming();
-        std::filesystem::remove(path); // the next write makes a new file
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMapFileSize));
+    run_write_floor(state, encode_map_file(*full_map()), bench_dir() + "/save-floor.map");
 }
 
 void BM_LoadMapFile(benchmark::State& state) {
