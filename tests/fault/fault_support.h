@@ -5,6 +5,7 @@
 
 #include "support/test_support.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,16 @@ void mount_tmpfs(const std::string& dir, const std::string& size);
 void mount_read_only_bind(const std::string& source, const std::string& dir);
 
 void unmount(const std::string& dir);
+
+// What a child process sent back, and how it ended (as waitpid gives it).
+struct ChildReport {
+    std::string text;
+    int status = 0;
+};
+
+// Runs `step` in a forked child, which sends the text `step` returns back through a pipe and
+// exits. Throws std::runtime_error when no child can be started.
+ChildReport run_in_child(const std::function<std::string()>& step);
 
 // "Cannot create file "PATH". REASON" with the system's text for `error`.
 std::string cannot_create(const std::string& path, int error);

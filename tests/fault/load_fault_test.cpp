@@ -26,13 +26,7 @@ constexpr unsigned kPatienceSeconds = 5;
 // What load_map_file did in a child process that may take kPatienceSeconds at most: its
 // error text, "loaded", "changed the document" or "hung".
 std::string load_in_child(const std::string& path) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    const ChildReport report = run_in_child([&] {
         ::alarm(kPatienceSeconds);
         auto map = std::make_unique<MapDocument>();
         set_startup_map(*map);
@@ -43,22 +37,12 @@ std::string load_in_child(const std::string& path) {
         } catch (const std::runtime_error& error) {
             result = *map == *before ? error.what() : "changed the document";
         }
-        [[maybe_unused]] const auto n = ::write(fds[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        result.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        return result;
+    });
+    if (WIFSIGNALED(report.status) && WTERMSIG(report.status) == SIGALRM) {
         return "hung";
     }
-    return result;
+    return report.text;
 }
 
 TEST(LoadFault, PathsThatAreNoRegularFileFailAtOnce) {

@@ -191,33 +191,14 @@ TEST_P(WriteFault, UserWithoutWriteAccessIsRefused) {
     ASSERT_EQ(::chmod((locked + "/target").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
-    const auto write_as_nobody = [&](const std::string& path) -> std::string {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return "pipe failed";
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            std::string result = "written";
+    const auto write_as_nobody = [&](const std::string& path) {
+        const auto step = [&] {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                result = "cannot become nobody";
-            } else if (const auto error = write(big(), path)) {
-                result = *error;
+                return std::string("cannot become nobody");
             }
-            [[maybe_unused]] const auto n = ::write(fds[1], result.data(), result.size());
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string result;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-            result.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return result;
+            return write(big(), path).value_or("written");
+        };
+        return run_in_child(step).text;
     };
     EXPECT_EQ(write_as_nobody(locked + "/target"), cannot_create(locked + "/target", EACCES));
     EXPECT_EQ(write_as_nobody(locked + "/fresh"), cannot_create(locked + "/fresh", EACCES));
