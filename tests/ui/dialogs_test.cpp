@@ -79,63 +79,47 @@ TEST_F(Dialogs, HidingByOtherMeansEnablesTheMainWindow) {
     EXPECT_TRUE(window().isEnabled());
 }
 
-TEST_F(Dialogs, NewMapReportsTheFirstFailingCheck) {
+// A failing check shows its own "Error!" box, the first failing one only; a text that is no
+// number fails its conversion with the standard error box. Either way the dialog stays open
+// with what was typed and the map is unchanged.
+TEST_F(Dialogs, NewMapRefusesABadSizeWithOneBox) {
     start_editor();
+    const auto check = [](QString text) { return BoxMessage{"Error!", QMessageBox::NoIcon, text}; };
+    const auto conversion = [](QString text) {
+        return BoxMessage{"MapEditor", QMessageBox::Critical, text};
+    };
     const struct {
         const char* width;
         const char* height;
-        QString text;
+        BoxMessage box;
     } cases[] = {
-        {"", "", QStringLiteral("Error! Вы не ввели ширину карты!")},
-        {"9", "", "Error! Map's width must be more than 9!"},
-        {"-5", "10", "Error! Map's width must be more than 9!"},
-        {"101", "abc", "Error! Map's width must be less than 101!"},
-        {"10", "", QStringLiteral("Error! Вы не ввели высоту карты!")},
-        {"10", "9", "Error! Map's height must be more than 9!"},
-        {"10", "101", "Error! Map's height must be less than 101!"},
+        {"", "", check(QStringLiteral("Error! Вы не ввели ширину карты!"))},
+        {"9", "", check("Error! Map's width must be more than 9!")},
+        {"-5", "10", check("Error! Map's width must be more than 9!")},
+        {"101", "abc", check("Error! Map's width must be less than 101!")},
+        {"10", "", check(QStringLiteral("Error! Вы не ввели высоту карты!"))},
+        {"10", "9", check("Error! Map's height must be more than 9!")},
+        {"10", "101", check("Error! Map's height must be less than 101!")},
+        {"abc", "abc", conversion("'abc' is not a valid integer value.")},
+        {"12 ", "10", conversion("'12 ' is not a valid integer value.")},
+        {"12", "x", conversion("'x' is not a valid integer value.")},
+        {"12", "    ", conversion("'    ' is not a valid integer value.")},
     };
     ui().N2->trigger();
     TNewMap& dialog = editor().new_map;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
+        SCOPED_TRACE(c.box.text.toStdString());
         boxes.clear();
         set_text(dialog, "mapwidth_e", c.width);
         set_text(dialog, "mapheight_e", c.height);
         click(dialog, "Create");
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], (BoxMessage{"Error!", QMessageBox::NoIcon, c.text}));
+        EXPECT_EQ(boxes[0], c.box);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(window().isEnabled());
         EXPECT_EQ(text_in(dialog, "mapwidth_e"), c.width);
     }
     EXPECT_EQ(map().map_width, 10);
-}
-
-TEST_F(Dialogs, NewMapConversionErrorIsTheStandardErrorBox) {
-    start_editor();
-    const struct {
-        const char* width;
-        const char* height;
-        QString text;
-    } cases[] = {
-        {"abc", "abc", "'abc' is not a valid integer value."},
-        {"12 ", "10", "'12 ' is not a valid integer value."},
-        {"12", "x", "'x' is not a valid integer value."},
-        {"12", "    ", "'    ' is not a valid integer value."},
-    };
-    ui().N2->trigger();
-    TNewMap& dialog = editor().new_map;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        boxes.clear();
-        set_text(dialog, "mapwidth_e", c.width);
-        set_text(dialog, "mapheight_e", c.height);
-        click(dialog, "Create");
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], (BoxMessage{"MapEditor", QMessageBox::Critical, c.text}));
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(window().isEnabled());
-    }
 }
 
 TEST_F(Dialogs, NewMapTakesTheNameBeforeItsChecks) {
