@@ -12,59 +12,55 @@ class TickInputsTest : public testing::Test {
 protected:
     void SetUp() override { new_map(*map, "Big", 100, 100, "1"); }
 
-    // Records the inputs at (h, v), then applies `edit` and asks again.
-    bool changed_after(int h, int v, const std::function<void(MapDocument&)>& edit) {
+    // The scroll position of the edit tests.
+    static constexpr int kH = 40;
+    static constexpr int kV = 50;
+
+    // A cell named for where it lies from the view at (kH, kV).
+    struct Place {
+        const char* name;
+        int col, row;
+    };
+
+    // Records the inputs at (kH, kV), then applies `edit` and asks again.
+    bool changed_after(const std::function<void(MapDocument&)>& edit) {
         TickSnapshot snapshot;
-        EXPECT_FALSE(snapshot.unchanged(*map, h, v, 0, {}));
-        EXPECT_TRUE(snapshot.unchanged(*map, h, v, 0, {}));
+        EXPECT_FALSE(snapshot.unchanged(*map, kH, kV, 0, {}));
+        EXPECT_TRUE(snapshot.unchanged(*map, kH, kV, 0, {}));
         edit(*map);
-        return !snapshot.unchanged(*map, h, v, 0, {});
+        return !snapshot.unchanged(*map, kH, kV, 0, {});
     }
 
     std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
 };
 
 TEST_F(TickInputsTest, EditsWithinReachForceARecomposition) {
-    const int h = 40;
-    const int v = 50;
-    const struct {
-        const char* name;
-        int col, row;
-    } cases[] = {
-        {"inside the view", h + 5, v + 5},
-        {"last visible cell", h + 10, v + 10},
-        {"just left of the view", h, v + 3},
-        {"just above the view", h + 3, v},
-        {"farthest left within reach", h - 10, v - 10},
+    const Place cases[] = {
+        {"inside the view", kH + 5, kV + 5},
+        {"last visible cell", kH + 10, kV + 10},
+        {"just left of the view", kH, kV + 3},
+        {"just above the view", kH + 3, kV},
+        {"farthest left within reach", kH - 10, kV - 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(
-            changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).land_tile++; }));
-        EXPECT_TRUE(
-            changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).passable ^= 1; }));
-        EXPECT_TRUE(
-            changed_after(h, v, [&](MapDocument& m) { desc(m, c.col, c.row).assign("x"); }));
+        EXPECT_TRUE(changed_after([&](MapDocument& m) { cell(m, c.col, c.row).land_tile++; }));
+        EXPECT_TRUE(changed_after([&](MapDocument& m) { cell(m, c.col, c.row).passable ^= 1; }));
+        EXPECT_TRUE(changed_after([&](MapDocument& m) { desc(m, c.col, c.row).assign("x"); }));
     }
 }
 
 TEST_F(TickInputsTest, EditsOutOfReachDoNot) {
-    const int h = 40;
-    const int v = 50;
-    const struct {
-        const char* name;
-        int col, row;
-    } cases[] = {
-        {"right of the view", h + 11, v + 5},
-        {"below the view", h + 5, v + 11},
-        {"beyond reach on the left", h - 11, v + 5},
+    const Place cases[] = {
+        {"right of the view", kH + 11, kV + 5},
+        {"below the view", kH + 5, kV + 11},
+        {"beyond reach on the left", kH - 11, kV + 5},
         {"far away", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(changed_after(h, v, [&](MapDocument& m) { cell(m, c.col, c.row).loc_id++; }));
-        EXPECT_FALSE(
-            changed_after(h, v, [&](MapDocument& m) { desc(m, c.col, c.row).assign("y"); }));
+        EXPECT_FALSE(changed_after([&](MapDocument& m) { cell(m, c.col, c.row).loc_id++; }));
+        EXPECT_FALSE(changed_after([&](MapDocument& m) { desc(m, c.col, c.row).assign("y"); }));
     }
 }
 
