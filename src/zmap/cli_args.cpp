@@ -50,11 +50,11 @@ ParsedArgs parse_args(const std::vector<std::string>& args,
             name = word.substr(0, equals);
             inline_value = word.substr(equals + 1);
         }
-        const OptionSpec* spec = find_option(options, name);
-        if (spec == nullptr) {
+        const OptionSpec* option = find_option(options, name);
+        if (option == nullptr) {
             throw std::invalid_argument("unknown option '" + name + "'");
         }
-        if (!spec->takes_value) {
+        if (!option->takes_value) {
             if (inline_value) {
                 throw std::invalid_argument("option '" + name + "' takes no value");
             }
