@@ -29,7 +29,8 @@ std::string info_text(const MapInfo& info) {
     text += "impassable cells: " + std::to_string(info.impassable_cells) + "\n";
     text += "tiles used: " + std::to_string(info.tiles.size()) + "\n";
     for (const auto& [tile, cells] : info.tiles) {
-        text += "  tile " + std::to_string(tile) + ": " + std::to_string(cells) + " cells\n";
+        text += "  tile " + std::to_string(tile) + ": " + std::to_string(cells) +
+                (cells == 1 ? " cell\n" : " cells\n");
     }
     return text;
 }
