@@ -5,22 +5,22 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kHead = "INSERT INTO `zandrel_locations` VALUES (";
-constexpr std::string_view kImagePrefix = "'images/land/";
-constexpr std::string_view kImageSuffix = ".png', 0, 'n', '";
-constexpr std::string_view kTail = "','');\r\n";
+constexpr std::string_view kImagePrefix = "images/land/";
+constexpr std::string_view kImageSuffix = ".png";
+constexpr std::string_view kFixedFlag = "n";
+constexpr std::string_view kFixedText = "";
 constexpr std::size_t kMaxDecimal = 11; // "-2147483648"
 
-// The longest line: every number at its widest, every description byte doubled.
-constexpr std::size_t kMaxLine = kHead.size() + kMaxDecimal + 3 + 2 * kTextCapacity + 3 +
-                                 8 * (kMaxDecimal + 2) + kImagePrefix.size() + kMaxDecimal +
-                                 kImageSuffix.size() + 1 + kTail.size();
+// The longest line: every number at its widest, every description byte written as two.
+constexpr std::size_t kMaxLine = kHead.size() + 10 * (kMaxDecimal + 2) + 2 * kTextCapacity + 4 +
+                                 kImagePrefix.size() + kMaxDecimal + kImageSuffix.size() + 4 +
+                                 kFixedFlag.size() + 4 + 1 + 3 + kFixedText.size() + 2 + 4;
 
 constexpr std::array<std::array<int, 2>, 8> kNeighbourOffsets = {{
     {-1, -1},
@@ -41,49 +41,57 @@ char* put_int(char* out, int32_t value) {
     return std::to_chars(out, out + kMaxDecimal, value).ptr;
 }
 
-// A single quote or a backslash is written twice, keeping the text one plain string literal;
-// every other byte is copied as it is.
-char* put_quoted(char* out, const ShortText& text) {
+// True for a byte that a quoted text cannot carry as it is.
+constexpr bool needs_escape(char c) {
+    return c == '\'' || c == '\\' || c == '\r' || c == '\0';
+}
+
+// A quote or a backslash is written twice, CR as \r and NUL as \0; every other byte is copied.
+char* put_quoted(char* out, std::string_view text) {
     *out++ = '\'';
-    // Most descriptions hold neither: a test of all 32 bytes at once and one fixed-size copy
-    // (the line has room for it) replace a branch per byte. The bytes after the text are zero.
-    unsigned doubled = 0;
-    for (std::size_t k = 0; k < kTextCapacity; ++k) {
-        const char c = text.bytes[k];
-        doubled |= static_cast<unsigned>(c == '\'') | static_cast<unsigned>(c == '\\');
-    }
-    if (doubled == 0) {
-        std::memcpy(out, text.bytes.data(), kTextCapacity);
-        out += text.length;
+    // Most descriptions hold none of these: one test over the text and one copy replace a
+    // branch per byte.
+    if (std::none_of(text.begin(), text.end(), needs_escape)) {
+        out = put(out, text);
     } else {
-        for (char c : text.view()) {
-            if (c == '\'' || c == '\\') {
+        for (char c : text) {
+            if (c == '\r') {
+                out = put(out, "\\r");
+            } else if (c == '\0') {
+                out = put(out, "\\0");
+            } else {
+                if (c == '\'' || c == '\\') {
+                    *out++ = c;
+                }
                 *out++ = c;
             }
-            *out++ = c;
         }
     }
     *out++ = '\'';
     return out;
 }
 
-// Builds the line of cell (col, row) into `line`, which has room for kMaxLine bytes.
-std::size_t format_line(const MapDocument& map, int col, int row, char* line) {
-    const TMap& c = cell(map, col, row);
+// Builds the line of `r` into `line`, which has room for kMaxLine bytes.
+std::size_t format_line(const LocationRow& r, char* line) {
     char* out = put(line, kHead);
-    out = put_int(out, c.loc_id);
+    out = put_int(out, r.id);
     out = put(out, ", ");
-    out = put_quoted(out, desc(map, col, row));
-    for (int32_t id : neighbour_ids(map, col, row)) {
+    out = put_quoted(out, r.description);
+    for (int32_t id : r.neighbours) {
         out = put(out, ", ");
         out = put_int(out, id);
     }
     out = put(out, ", ");
-    out = put(out, kImagePrefix);
-    out = put_int(out, c.land_tile);
-    out = put(out, kImageSuffix);
-    *out++ = c.passable == 1 ? 'y' : 'n';
-    out = put(out, kTail);
+    out = put_quoted(out, r.image);
+    out = put(out, ", ");
+    out = put_int(out, r.fixed_number);
+    out = put(out, ", ");
+    out = put_quoted(out, r.fixed_flag);
+    out = put(out, ", ");
+    out = put_quoted(out, r.passable);
+    out = put(out, ",");
+    out = put_quoted(out, r.fixed_text);
+    out = put(out, ");\r\n");
     return static_cast<std::size_t>(out - line);
 }
 
@@ -130,6 +138,33 @@ std::array<int32_t, 8> neighbour_ids(const MapDocument& map, int col, int row) {
     return ids;
 }
 
+LocationRow location_row(const MapDocument& map, int col, int row) {
+    const TMap& c = cell(map, col, row);
+    LocationRow r;
+    r.id = c.loc_id;
+    r.description = desc(map, col, row).view();
+    r.neighbours = neighbour_ids(map, col, row);
+    char tile[kMaxDecimal];
+    char* tile_end = std::to_chars(tile, tile + sizeof tile, c.land_tile).ptr;
+    r.image.reserve(kImagePrefix.size() + kMaxDecimal + kImageSuffix.size());
+    r.image.append(kImagePrefix).append(tile, static_cast<std::size_t>(tile_end - tile)).append(kImageSuffix);
+    r.fixed_number = 0;
+    r.fixed_flag = kFixedFlag;
+    r.passable = c.passable == 1 ? "y" : "n";
+    r.fixed_text = kFixedText;
+    return r;
+}
+
+std::vector<LocationRow> location_rows(const MapDocument& map) {
+    std::vector<LocationRow> rows;
+    visit_in_script_order(map, [&](int col, int row) {
+        if (cell(map, col, row).loc_id >= 1) {
+            rows.push_back(location_row(map, col, row));
+        }
+    });
+    return rows;
+}
+
 std::string sql_script(const MapDocument& map) {
     std::size_t lines = 0;
     visit_in_script_order(map, [&](int col, int row) { lines += cell(map, col, row).loc_id >= 1; });
@@ -138,7 +173,7 @@ std::string sql_script(const MapDocument& map) {
     char line[kMaxLine];
     visit_in_script_order(map, [&](int col, int row) {
         if (cell(map, col, row).loc_id >= 1) {
-            script.append(line, format_line(map, col, row, line));
+            script.append(line, format_line(location_row(map, col, row), line));
         }
     });
     return script;

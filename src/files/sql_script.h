@@ -7,15 +7,39 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The IDs the line of cell (col, row) gives its neighbours: above left, above, above right,
 // left, right, below left, below, below right. A neighbour outside the used area or with an ID
 // below 1 counts as 0.
 std::array<int32_t, 8> neighbour_ids(const MapDocument& map, int col, int row);
 
+// One row of the game's table as the script writes it: its 15 values in the table's order.
+// Loading the script and writing these values directly give the same row.
+struct LocationRow {
+    int32_t id = 0;               // 1: the cell's ID, at least 1
+    std::string_view description; // 2: the stored Windows-1251 bytes, unescaped
+    std::array<int32_t, 8> neighbours{}; // 3..10: neighbour_ids
+    std::string image;            // 11: "images/land/" + land tile + ".png"
+    int32_t fixed_number = 0;     // 12: always 0
+    std::string_view fixed_flag;  // 13: always "n"
+    std::string_view passable;    // 14: "y" for a passable byte of exactly 1, else "n"
+    std::string_view fixed_text;  // 15: always empty
+};
+
+// The row of cell (col, row); its description views the document's bytes.
+LocationRow location_row(const MapDocument& map, int col, int row);
+
+// The rows of every cell with an ID of at least 1, in the script's line order.
+std::vector<LocationRow> location_rows(const MapDocument& map);
+
 // The script's exact bytes (empty when no cell qualifies). One line per cell with an ID of at
 // least 1, ending in CR LF, in the order of four passes over the used area: rows 1 to H - 1
-// without their end columns, row H without its end columns, column 1, column W.
+// without their end columns, row H without its end columns, column 1, column W. Inside a
+// quoted text a quote or a backslash is written twice, a CR as backslash r and a NUL as
+// backslash 0: the mariadb client would turn CR LF into LF and stop at a NUL, while the server
+// reads both escapes back as the same byte. Every other byte is copied as it is.
 std::string sql_script(const MapDocument& map);
 
 // The script's file name: the map name converted to UTF-8, then ".txt". Throws

@@ -31,6 +31,14 @@ void fill_mixed(MapDocument& map) {
         "", // filled with the bytes 0xC0..0xDF below
         "", // and 0xE0..0xFF
         "\xCF\xF3\xF1\xF2\xFB\xED\xFF 'x' \\y",
+        // Bytes the mariadb client would change or refuse if the script carried them raw.
+        std::string("a\r\nb\rc\nd\0e\tf\x1a", 14),
+        "\r\n",
+        "\r",
+        "\n",
+        std::string("\0", 1),
+        std::string("\0\0'\\\0", 5),
+        "\t\x1a",
     };
     std::string low, high;
     for (int b = 0xC0; b <= 0xDF; ++b) {

@@ -153,6 +153,14 @@ TEST(SqlScript, CellsWithoutPositiveIdGiveNoLineAndCountAsZeroNeighbours) {
     EXPECT_EQ(neighbour_ids(*map, 2, 9), (std::array<int32_t, 8>{71, 72, 73, 81, 83, 0, 92, 93}));
 }
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 // Each case is a 10 x 10 map with one location, cell (4, 6) with ID 7.
 TEST(SqlScript, LineValuesAreWrittenExactly) {
     struct Case {
@@ -175,6 +183,13 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
         {"Windows-1251 bytes copied", "\xCF\xF3\xF1\xF2\xFB\xED\xFF \xC0\xFF", 1, 1,
          "7, '\xCF\xF3\xF1\xF2\xFB\xED\xFF \xC0\xFF', 0, 0, 0, 0, 0, 0, 0, 0, "
          "'images/land/1.png', 0, 'n', 'y','');"},
+        {"CR and NUL escaped, LF, tab and 0x1A copied", std::string("a\r\nb\0c\n\td\x1a\r", 11),
+         1, 1,
+         "7, 'a\\r\nb\\0c\n\td\x1a\\r', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/1.png', 0, 'n', "
+         "'y','');"},
+        {"32 NUL bytes give 64 characters", std::string(32, '\0'), 1, 1,
+         "7, '" + repeated("\\0", 32) +
+             "', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/1.png', 0, 'n', 'y','');"},
         {"impassable", "x", 1, 0,
          "7, 'x', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/1.png', 0, 'n', 'n','');"},
         {"passable byte 2", "x", 1, 2,

@@ -1,5 +1,5 @@
 // The SQL location script of random documents. The script is read back by a small SQL parser
-// that honours quoted texts (a description may hold any byte, CR and LF included) and must
+// that honours quoted texts (a description may hold any byte, CR, LF and NUL included) and must
 // hold, in the order of the four passes, one INSERT for each cell of the used area with an ID
 // of at least 1, each with its 15 values, a description that unescapes to the stored bytes
 // and the eight neighbour IDs of an independent computation.
@@ -170,21 +170,27 @@ private:
     }
 
     // A quote is written twice inside a text; a backslash starts an escape, and the only
-    // escape the script may hold is a doubled backslash.
+    // escapes the script may hold are a doubled backslash, \r for CR and \0 for NUL. A CR or
+    // a NUL as it is would not survive the mariadb client, so neither may appear raw.
     void quoted(std::string& text) {
         expect("'");
         text.clear();
         for (;;) {
             FUZZ_CHECK(m_pos < m_s.size(), "a text runs to the end of the script");
-            const char c = m_s[m_pos++];
+            char c = m_s[m_pos++];
+            FUZZ_CHECK(c != '\r' && c != '\0', "at byte %zu: a raw 0x%02x inside a text", m_pos - 1,
+                       static_cast<unsigned char>(c));
             if (c == '\'') {
                 if (peek() != '\'') {
                     return;
                 }
                 ++m_pos;
             } else if (c == '\\') {
-                FUZZ_CHECK(peek() == '\\', "at byte %zu: a backslash escapes 0x%02x", m_pos,
-                           static_cast<unsigned char>(peek()));
+                const char escaped = peek();
+                FUZZ_CHECK(escaped == '\\' || escaped == 'r' || escaped == '0',
+                           "at byte %zu: a backslash escapes 0x%02x", m_pos,
+                           static_cast<unsigned char>(escaped));
+                c = escaped == 'r' ? '\r' : escaped == '0' ? '\0' : '\\';
                 ++m_pos;
             }
             text += c;
