@@ -6,6 +6,7 @@
 #include "model/map_ops.h"
 #include "model/templates.h"
 #include "zmap/cli_args.h"
+#include "zmap/compare_commands.h"
 #include "zmap/map_check.h"
 #include "zmap/map_info.h"
 #include "zmap/tile_dir.h"
@@ -38,6 +39,8 @@ constexpr char kOverview[] =
     "  render MAP OUT.png     draw the whole map as one picture\n"
     "  check MAP              list what would go wrong in the game's table or map\n"
     "  info MAP               show the name, the size and what the map holds\n"
+    "  diff OLD.map NEW.map   show what differs between two maps, cell by cell\n"
+    "  dump MAP               print the whole map as text, one line a cell\n"
     "\n"
     "Run 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -68,10 +71,7 @@ void throw_refusal(const Refusal& refusal) {
 }
 
 void flush(std::ostream& out) {
-    out.flush();
-    if (!out) {
-        throw std::runtime_error("Stream write error");
-    }
+    flush_output(out);
 }
 
 const PictureBackend& pictures_of(const Context& context) {
@@ -251,6 +251,36 @@ const std::vector<Command>& commands() {
          "cells and impassable cells, and the cells of every tile number used.\n",
          {{"--json", false}},
          run_info},
+        {"diff",
+         2,
+         "Usage: zmap diff OLD.map NEW.map [--json]\n"
+         "\n"
+         "Shows what differs between two maps: the name, the width and the height, and for\n"
+         "every cell of the two used areas together that changed, its column and row and each\n"
+         "changed field, old value then new: tile, passable, id, description (in quotes, in\n"
+         "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
+         "area of one of the maps is marked so. The last line counts the changed cells; with\n"
+         "--json the same comes as one JSON object.\n"
+         "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n",
+         {{"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_diff(context.out, args);
+         }},
+        {"dump",
+         1,
+         "Usage: zmap dump MAP\n"
+         "\n"
+         "Prints the whole map as text: its name, width and height, then one line for every\n"
+         "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
+         "bytes in hex, the description in quotes), then the cells outside the used area that\n"
+         "hold anything. Descriptions are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The\n"
+         "same map always gives the same text, so version control can show a map's changes:\n"
+         "  echo '*.map diff=zmap' >> .gitattributes\n"
+         "  git config diff.zmap.textconv \"zmap dump\"\n",
+         {},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_dump(context.out, args);
+         }},
     };
     return table;
 }

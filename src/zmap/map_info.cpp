@@ -1,8 +1,7 @@
 #include "zmap/map_info.h"
 
 #include "model/codec.h"
-
-#include <cstdio>
+#include "zmap/text_forms.h"
 
 MapInfo map_info(const MapDocument& map) {
     MapInfo info;
@@ -35,28 +34,6 @@ std::string info_text(const MapInfo& info) {
     return text;
 }
 
-namespace {
-
-// A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped.
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-} // namespace
 
 std::string info_json(const MapInfo& info) {
     std::string json = "{\"name\": " + json_string(info.name);

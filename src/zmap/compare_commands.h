@@ -1,0 +1,14 @@
+#pragma once
+// The commands that compare and print maps: "diff" and "dump". Each returns its exit status.
+
+#include "zmap/cli_args.h"
+
+#include <iosfwd>
+
+// 0 when the two maps are equal over their used areas, 1 when they differ.
+int run_map_diff(std::ostream& out, const ParsedArgs& args);
+int run_map_dump(std::ostream& out, const ParsedArgs& args);
+
+// Writes what `out` holds so far; throws std::runtime_error ("Stream write error") when the
+// output fails, so that a full disk or a closed pipe is an error, not a silent cut.
+void flush_output(std::ostream& out);

@@ -1,0 +1,18 @@
+#pragma once
+// How zmap prints the texts a map stores: in double quotes for people and version control, and
+// as JSON string literals for programs.
+
+#include <string>
+#include <string_view>
+
+// `bytes` (Windows-1251) in double quotes, through the codec into UTF-8. A backslash and a
+// double quote get a backslash before them; control bytes, 0x7F and 0x98 (which the code page
+// leaves unassigned) are written \xNN with two lower-case hex digits. Different texts always
+// give different forms.
+std::string quoted_text(std::string_view bytes);
+
+// A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped.
+std::string json_string(std::string_view utf8);
+
+// Lower-case hex digits, two a byte.
+std::string hex_bytes(const unsigned char* bytes, std::size_t count);
