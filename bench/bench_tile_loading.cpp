@@ -64,7 +64,7 @@ void BM_LoadTiles(benchmark::State& state) {
     const std::string exe_dir = (tile_dir() / "bin").string() + "/";
     for (auto _ : state) {
         TileCatalogue catalogue;
-        load_tiles(catalogue, exe_dir, [](int) {});
+        load_tiles(catalogue, exe_dir, tile_dir().string(), [](int) {});
         benchmark::DoNotOptimize(catalogue.tiles.data());
     }
     report_per_tile(state);

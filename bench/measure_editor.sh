@@ -18,7 +18,7 @@ runs=${MEASURE_RUNS:-5}
 idle_seconds=10
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/measure_editor.XXXXXX")
-source "$root/tests/system/x_session.sh"
+source "$root/tests/window/x_session.sh"
 trap 'stop_x_session; rm -rf "$work"' EXIT
 fail() {
     echo "measure_editor: $*" >&2

@@ -1,16 +1,11 @@
 #include "files/map_file.h"
 
-#include "files/replace_file.h"
+#include "system/file_texts.h"
+#include "system/guarded_read.h"
+#include "system/replace_file.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -173,40 +168,14 @@ void save_map_file(const MapDocument& map, const std::string& path) {
 }
 
 void load_map_file(MapDocument& map, const std::string& path) {
-    // O_NONBLOCK: a named pipe without a writer would otherwise block the open for good. It
-    // changes nothing for the regular files that are read below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
+    // Only the first kMapFileSize bytes matter; the document changes only once they have all
+    // been read and checked.
+    const GuardedRead file = read_regular_file(path, kMapFileSize);
+    if (file.failure == GuardedRead::Failure::open) {
+        throw std::runtime_error(cannot_open_text(path, file.reason));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw std::runtime_error("Cannot open file \"" + path + "\". Not a regular file");
-    }
-    // Read everything first: the document changes only once the whole file has been checked.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kMapFileSize);
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < kMapFileSize) {
-        const ssize_t n = ::read(fd, buffer.get() + got, kMapFileSize - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (failed) {
+    if (!file.ok()) {
         throw std::runtime_error("Stream read error");
     }
-    decode_map_file(std::string_view(buffer.get(), got), path, map);
+    decode_map_file(file.bytes(), path, map);
 }

@@ -1,6 +1,7 @@
 #include "files/sql_script.h"
 
-#include "files/replace_file.h"
+#include "system/file_texts.h"
+#include "system/replace_file.h"
 #include "model/codec.h"
 
 #include <algorithm>

@@ -101,11 +101,13 @@ private:
 
 } // namespace
 
-Tmapper::Tmapper(MapDocument& map, std::string exe_dir, MessagePresenter present)
+Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
+                 MessagePresenter present)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_map(map), m_present(std::move(present)),
-      m_tile_load(std::async(std::launch::async, read_tiles, std::move(exe_dir))) {
+      m_tile_load(std::async(std::launch::async, read_tiles, std::move(exe_dir),
+                             std::move(tile_dir))) {
     setObjectName(QStringLiteral("mapper"));
     setWindowTitle(QStringLiteral("MapEditor for Zandrel"));
     setFont(editor_font());
@@ -252,10 +254,11 @@ void Tmapper::FormCreate() {
     set_view_ranges();
 }
 
-Tmapper::TileLoad Tmapper::read_tiles(std::string exe_dir) {
+Tmapper::TileLoad Tmapper::read_tiles(std::string exe_dir, std::string tile_dir) {
     TileLoad load;
     try {
-        load_tiles(load.catalogue, exe_dir, [&](int maximum) { load.tile_bar_max = maximum; });
+        load_tiles(load.catalogue, exe_dir, tile_dir,
+                   [&](int maximum) { load.tile_bar_max = maximum; });
     } catch (...) {
         load.error = std::current_exception();
     }

@@ -84,11 +84,12 @@ constexpr int kPaletteWidth = 54; // the palette strip TileSet, 520 high
 class Tmapper : public QMainWindow {
 public:
     // Builds the window and runs the start-up sequence: config.ini is read from `exe_dir`, the
-    // tile files from land/ under the working directory. A failing start-up is shown in the
+    // tile files from land/ under `tile_dir`. A failing start-up is shown in the
     // standard error box and leaves the window without a view: only "Exit" and "About..."
     // work. `map` must be the all-zero document of a program that has just started; it
     // outlives the window.
-    Tmapper(MapDocument& map, std::string exe_dir, MessagePresenter present = show_in_message_box);
+    Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
+            MessagePresenter present = show_in_message_box);
     ~Tmapper() override;
 
     // The dialogs that "New map", "Map options" and "About..." show.
@@ -145,7 +146,7 @@ private:
         std::optional<int> tile_bar_max;
         std::exception_ptr error;
     };
-    static TileLoad read_tiles(std::string exe_dir);
+    static TileLoad read_tiles(std::string exe_dir, std::string tile_dir);
 
     void build_controls();
     void build_menu();

@@ -10,9 +10,10 @@
 
 struct Editor {
     // `map` is the program's one document, all zero until start-up; it outlives the editor.
-    Editor(MapDocument& map, const std::string& exe_dir,
+    // config.ini is read from `exe_dir`, the tile pictures from land/ under `tile_dir`.
+    Editor(MapDocument& map, const std::string& exe_dir, const std::string& tile_dir,
            MessagePresenter present = show_in_message_box)
-        : mapper(map, exe_dir, std::move(present)), about(mapper), new_map(mapper),
+        : mapper(map, exe_dir, tile_dir, std::move(present)), about(mapper), new_map(mapper),
           map_options(mapper) {
         mapper.attach_dialogs(about, new_map, map_options);
     }

@@ -8,6 +8,7 @@
 #include "ui/editor.h"
 #include "ui/editor_application.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
 
     // The one document of the run: about 570 KB, all zero until start-up sets it up.
     const auto map = std::make_unique<MapDocument>();
-    Editor editor(*map,
-                  QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/");
+    // config.ini beside the executable, the tile pictures under the working directory.
+    Editor editor(*map, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+                  QFile::encodeName(QDir::currentPath()).toStdString());
 
     const QByteArray launch_ns = qgetenv("MAPEDITOR_STARTUP_STATS");
     if (!launch_ns.isEmpty())

@@ -2,21 +2,19 @@
 
 #include "model/brush.h"
 #include "model/typed_int.h"
+#include "system/file_texts.h"
+#include "system/guarded_read.h"
+#include "system/paths.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,34 +70,6 @@ std::optional<std::string> profile_value(std::istream& in, std::string_view sect
     return std::nullopt;
 }
 
-// The whole file, or why it could not be read. Opened without waiting and refused unless it is
-// a regular file, so a named pipe or a device in place of a file cannot hang start-up.
-std::optional<QByteArray> read_file_bytes(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0)
-            bytes.append(buffer, static_cast<qsizetype>(got));
-    if (got < 0)
-        reason = std::strerror(errno);
-    ::close(fd);
-    if (got < 0)
-        return std::nullopt;
-    return bytes;
-}
-
 uint32_t get_u32_be(const char* bytes) {
     const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
     return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
@@ -109,18 +79,20 @@ uint32_t get_u32_be(const char* bytes) {
 // file holds. Such a file is no valid PNG, and the decoder would first allocate what the chunk
 // claims; text chunks are only metadata, which the tiles do not use, and may hold compressed
 // text of any size. Everything else is left for the decoder to judge.
-std::optional<QByteArray> png_without_text(const QByteArray& file) {
+std::optional<QByteArray> png_without_text(std::string_view file) {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
     constexpr qsizetype kSignatureSize = 8;
     constexpr qsizetype kChunkOverhead = 12; // length, type, CRC
-    if (file.size() < kSignatureSize || std::memcmp(file.constData(), kSignature, 8) != 0)
+    const auto size = static_cast<qsizetype>(file.size());
+    if (size < kSignatureSize || std::memcmp(file.data(), kSignature, 8) != 0)
         return std::nullopt;
-    QByteArray kept = file.left(kSignatureSize);
+    QByteArray kept(file.data(), kSignatureSize);
+    kept.reserve(size);
     qsizetype pos = kSignatureSize;
-    while (file.size() - pos >= kChunkOverhead) {
-        const char* chunk = file.constData() + pos;
+    while (size - pos >= kChunkOverhead) {
+        const char* chunk = file.data() + pos;
         const uint32_t length = get_u32_be(chunk);
-        if (length > uint32_t{0x7fffffff} || length > file.size() - pos - kChunkOverhead)
+        if (length > uint32_t{0x7fffffff} || length > size - pos - kChunkOverhead)
             return std::nullopt;
         const std::string_view type(chunk + 4, 4);
         const qsizetype chunk_size = kChunkOverhead + static_cast<qsizetype>(length);
@@ -132,17 +104,17 @@ std::optional<QByteArray> png_without_text(const QByteArray& file) {
     }
     // A tail shorter than a chunk's length, type and CRC is a cut-off chunk; passed on, its
     // length would be taken at its word all the same.
-    if (pos != file.size())
+    if (pos != size)
         return std::nullopt;
     return kept;
 }
 
-QImage read_tile_file(const std::string& name) {
-    std::string reason;
-    const std::optional<QByteArray> file = read_file_bytes(name, reason);
-    if (!file)
-        throw std::runtime_error("Cannot open file \"" + name + "\". " + reason);
-    std::optional<QByteArray> bytes = png_without_text(*file);
+// The picture at `path`; messages name it `name`, as the tile set knows it.
+QImage read_tile_file(const std::string& path, const std::string& name) {
+    const GuardedRead file = read_regular_file(path);
+    if (!file.ok())
+        throw std::runtime_error(cannot_open_text(name, file.reason));
+    std::optional<QByteArray> bytes = png_without_text(file.bytes());
     if (!bytes)
         throw std::runtime_error("Invalid PNG image \"" + name + "\"");
     QBuffer buffer(&*bytes);
@@ -159,34 +131,30 @@ QImage read_tile_file(const std::string& name) {
 } // namespace
 
 int32_t read_tile_count(const std::string& config_path) {
-    std::string reason;
-    const std::optional<QByteArray> bytes = read_file_bytes(config_path, reason);
-    if (!bytes)
+    const GuardedRead file = read_regular_file(config_path);
+    if (!file.ok())
         return 0;
-    std::istringstream in(bytes->toStdString());
+    std::istringstream in{std::string(file.bytes())};
     const std::optional<std::string> value = profile_value(in, "gfx", "tiles");
     if (!value)
         return 0;
     return parse_typed_int(*value).value_or(0);
 }
 
-void load_tiles(TileCatalogue& catalogue, const std::string& exe_dir,
-                const std::function<void(int)>& set_tile_bar_max) {
-    std::string config_path = exe_dir;
-    if (!config_path.empty() && config_path.back() != '/')
-        config_path += '/';
-    config_path += "config.ini";
-
+void load_tiles(TileCatalogue& catalogue, const std::string& config_dir,
+                const std::string& tile_dir, const std::function<void(int)>& set_tile_bar_max) {
     catalogue.tiles.clear();
-    catalogue.tile_count = read_tile_count(config_path);
+    catalogue.tile_count = read_tile_count(path_in(config_dir, "config.ini"));
     // The palette's scroll range is 0 to tile_count - 10; a scroll bar refuses a maximum below
     // its minimum.
     if (catalogue.tile_count < 10)
         throw std::runtime_error("Scrollbar property out of range");
     set_tile_bar_max(catalogue.tile_count - 10);
 
-    for (int64_t n = 0; n <= catalogue.tile_count; ++n)
-        catalogue.tiles.push_back(read_tile_file("land/" + std::to_string(n) + ".png"));
+    for (int64_t n = 0; n <= catalogue.tile_count; ++n) {
+        const std::string name = "land/" + std::to_string(n) + ".png";
+        catalogue.tiles.push_back(read_tile_file(path_in(tile_dir, name), name));
+    }
 }
 
 SystemOverlays make_system_overlays() {

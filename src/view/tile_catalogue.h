@@ -22,16 +22,17 @@ struct TileCatalogue {
 // section or key is missing or the value is no integer.
 int32_t read_tile_count(const std::string& config_path);
 
-// Reads `exe_dir` + "config.ini" (with a '/' between them when `exe_dir` lacks one), calls
-// set_tile_bar_max(tile_count - 10) once the count is known to be at least 10, then loads
-// "land/N.png" (relative to the working directory) for N = 0..tile_count in order. Throws
+// Reads "config.ini" in `config_dir`, calls set_tile_bar_max(tile_count - 10) once the count is
+// known to be at least 10, then loads "land/N.png" in `tile_dir` for N = 0..tile_count in order.
+// Either directory may end in '/' or not; "" is the working directory. Messages name the tile
+// files as "land/N.png", whatever the directory. Throws
 // std::runtime_error: "Scrollbar property out of range" for a count below 10, "Cannot open
 // file "land/N.png". REASON" for a missing or unreadable file, "Invalid PNG image
 // "land/N.png"" for a file that is no valid PNG (also one with a chunk longer than the file).
 // The catalogue is emptied first and tile_count set as soon as it is read; tiles loaded before
 // a failure stay. Pictures are kept as Format_ARGB32_Premultiplied; text chunks are not read.
-void load_tiles(TileCatalogue& catalogue, const std::string& exe_dir,
-                const std::function<void(int)>& set_tile_bar_max);
+void load_tiles(TileCatalogue& catalogue, const std::string& config_dir,
+                const std::string& tile_dir, const std::function<void(int)>& set_tile_bar_max);
 
 // The overlay list: [0] the grid frame, [1] the impassable mark; 52 x 52 ARGB32.
 using SystemOverlays = std::array<QImage, 2>;

@@ -5,6 +5,7 @@
 #include "model/codec.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
+#include "system/paths.h"
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/map_check.h"

@@ -1,7 +1,7 @@
 #include "zmap/map_picture.h"
 
-#include "files/replace_file.h"
 #include "model/brush.h"
+#include "system/replace_file.h"
 #include "zmap/png_writer.h"
 #include "zmap/view_tiling.h"
 
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +82,20 @@ struct OffscreenArgs {
     char* argv[4] = {arg0, arg1, arg2, nullptr};
 };
 
+// A tile set that is no directory one may enter is named as such, not as a missing config.ini.
+void check_tile_dir(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        throw std::runtime_error(std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throw std::runtime_error(std::strerror(ENOTDIR));
+    }
+    if (::access(dir.c_str(), X_OK) != 0) {
+        throw std::runtime_error(std::strerror(errno));
+    }
+}
+
 } // namespace
 
 QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
@@ -116,34 +130,12 @@ QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
 }
 
 TileCatalogue load_tile_set(const std::string& tile_dir) {
-    const auto fail = [&](const std::string& what) {
-        return std::runtime_error("tile set \"" + tile_dir + "\": " + what);
-    };
-    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0) {
-        throw fail(std::string("Cannot open the working directory. ") + std::strerror(errno));
-    }
-    if (::chdir(tile_dir.c_str()) != 0) {
-        const int error = errno;
-        ::close(here);
-        throw fail(std::strerror(error));
-    }
     TileCatalogue catalogue;
-    std::string error;
     try {
-        // config.ini is read from the directory given, land/ from the working directory: both
-        // are the tile set's now.
-        load_tiles(catalogue, "./", [](int) {});
+        check_tile_dir(tile_dir);
+        load_tiles(catalogue, tile_dir, tile_dir, [](int) {});
     } catch (const std::exception& e) {
-        error = e.what();
-    }
-    const bool back = ::fchdir(here) == 0;
-    ::close(here);
-    if (!back) {
-        throw fail(std::string("Cannot return to the working directory. ") + std::strerror(errno));
-    }
-    if (!error.empty()) {
-        throw fail(error);
+        throw std::runtime_error("tile set \"" + tile_dir + "\": " + e.what());
     }
     return catalogue;
 }

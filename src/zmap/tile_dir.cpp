@@ -1,5 +1,7 @@
 #include "zmap/tile_dir.h"
 
+#include "system/paths.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -28,9 +30,3 @@ std::string default_tile_dir(const std::string& exe_dir) {
     return built_tile_dir();
 }
 
-std::string with_slash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}

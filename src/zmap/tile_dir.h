@@ -10,8 +10,5 @@ std::string executable_dir();
 std::string built_tile_dir();
 
 // `exe_dir` when it holds a config.ini (an installed zmap beside its editor), otherwise the
-// shipped tile set of the build.
+// shipped tile set of the build. Ends in '/'.
 std::string default_tile_dir(const std::string& exe_dir);
-
-// `dir` with a '/' at its end.
-std::string with_slash(std::string dir);

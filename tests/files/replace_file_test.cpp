@@ -2,7 +2,7 @@
 // successful one keeps of the file it replaces. The map file is the client; the SQL export
 // shares the same writer.
 #include "files/map_file.h"
-#include "files/replace_file.h"
+#include "system/replace_file.h"
 
 #include "model/map_ops.h"
 #include "files_support.h"

@@ -46,15 +46,19 @@ void write_bytes(const std::string& path, const char* bytes, std::size_t size) {
     std::fclose(file);
 }
 
-// Tile files are read relative to the working directory, so the target works inside its own.
+std::string in_scene(const std::string& dir, const std::string& name) {
+    return dir + "/" + name;
+}
+
+// The tile set of the target's own directory.
 Scene& scene() {
     static Scene* s = [] {
         auto* made = new Scene;
         made->dir = make_scratch_dir("fuzz_tile_png");
-        FUZZ_CHECK(::chdir(made->dir.c_str()) == 0 && ::mkdir("land", 0755) == 0,
-                   "cannot set up %s", made->dir.c_str());
+        FUZZ_CHECK(::mkdir(in_scene(made->dir, "land").c_str(), 0755) == 0, "cannot set up %s",
+                   made->dir.c_str());
         const std::string config = "[gfx]\ntiles=" + std::to_string(kTiles) + "\n";
-        write_bytes("config.ini", config.data(), config.size());
+        write_bytes(in_scene(made->dir, "config.ini"), config.data(), config.size());
         for (int n = 0; n <= kTiles; ++n) {
             QImage picture(52, 52, QImage::Format_ARGB32);
             picture.fill(QColor(n * 20, 255 - n * 20, 100, n == 0 ? 0 : 255));
@@ -62,18 +66,19 @@ Scene& scene() {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             FUZZ_CHECK(picture.save(&buffer, "PNG"), "cannot encode tile %d", n);
-            write_bytes(tile_name(n), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            write_bytes(in_scene(made->dir, tile_name(n)), bytes.constData(),
+                        static_cast<std::size_t>(bytes.size()));
             made->files.push_back(bytes);
             made->pictures.push_back(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
         std::atexit([] {
+            const std::string& dir = scene().dir;
             for (int n = 0; n <= kTiles; ++n) {
-                ::unlink(tile_name(n).c_str());
+                ::unlink(in_scene(dir, tile_name(n)).c_str());
             }
-            ::rmdir("land");
-            ::unlink("config.ini");
-            FUZZ_CHECK(::chdir("/") == 0, "cannot leave the directory");
-            ::rmdir(scene().dir.c_str());
+            ::rmdir(in_scene(dir, "land").c_str());
+            ::unlink(in_scene(dir, "config.ini").c_str());
+            ::rmdir(dir.c_str());
         });
         return made;
     }();
@@ -88,18 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const int chosen = data[0] % (kTiles + 1);
-    write_bytes(tile_name(chosen), reinterpret_cast<const char*>(data + 1), size - 1);
+    write_bytes(in_scene(s.dir, tile_name(chosen)), reinterpret_cast<const char*>(data + 1),
+                size - 1);
 
     TileCatalogue catalogue;
     std::vector<int> maxima;
     std::string error;
     try {
-        load_tiles(catalogue, s.dir, [&](int max) { maxima.push_back(max); });
+        load_tiles(catalogue, s.dir, s.dir, [&](int max) { maxima.push_back(max); });
     } catch (const std::runtime_error& e) {
         error = e.what();
     }
     const QByteArray& good = s.files[static_cast<std::size_t>(chosen)];
-    write_bytes(tile_name(chosen), good.constData(), static_cast<std::size_t>(good.size()));
+    write_bytes(in_scene(s.dir, tile_name(chosen)), good.constData(),
+                static_cast<std::size_t>(good.size()));
 
     FUZZ_CHECK(maxima == std::vector<int>{kTiles - 10}, "the palette range was set %zu times",
                maxima.size());

@@ -73,7 +73,7 @@ void EditorTest::build_editor() {
         if (m_editor)
             timer_running_at_box.push_back(window().findChild<QTimer*>("Timer")->isActive());
     };
-    m_editor = std::make_unique<Editor>(*m_map, dir().string() + "/", record);
+    m_editor = std::make_unique<Editor>(*m_map, dir().string(), dir().string(), record);
 }
 
 void EditorTest::start_editor() {

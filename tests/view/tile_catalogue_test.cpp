@@ -75,7 +75,8 @@ protected:
     // Loads and returns the error text, "" on success.
     std::string load() {
         try {
-            load_tiles(catalogue, exe_dir(), [this](int max) { tile_bar_max.push_back(max); });
+            load_tiles(catalogue, exe_dir(), dir().string(),
+                       [this](int max) { tile_bar_max.push_back(max); });
         } catch (const std::runtime_error& e) {
             return e.what();
         }
@@ -117,7 +118,7 @@ TEST_F(LoadTiles, HexadecimalCountSetsPaletteRange) {
 TEST_F(LoadTiles, ExeDirWithoutSeparatorStillFindsConfig) {
     write_config("10");
     write_tile_files(10);
-    load_tiles(catalogue, (dir() / "bin").string(), [](int) {});
+    load_tiles(catalogue, (dir() / "bin").string(), dir().string(), [](int) {});
     EXPECT_EQ(catalogue.tiles.size(), 11u);
 }
 

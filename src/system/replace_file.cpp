@@ -1,4 +1,6 @@
-#include "files/replace_file.h"
+#include "system/replace_file.h"
+
+#include "system/file_texts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,12 +124,6 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 } // namespace
-
-std::string cannot_create_text(const std::string& path, std::string_view reason) {
-    std::string text = "Cannot create file \"" + path + "\". ";
-    text += reason;
-    return text;
-}
 
 void replace_file(const std::string& path, std::string_view bytes, WriteFailureText write_failure) {
     const std::string target = follow_links(path);

@@ -1,7 +1,7 @@
 #pragma once
 // Replacing a file whole: the new bytes go to a temporary file beside the target, are flushed to
 // disk and only then renamed over the target, so a failed write never leaves the target
-// truncated or half written. Used by the map file and the SQL location script alike.
+// truncated or half written. Used by the map file, the SQL location script and zmap's pictures.
 
 #include <string>
 #include <string_view>
@@ -27,6 +27,3 @@ enum class WriteFailureText {
 // by `write_failure` when writing, flushing or closing fails. On every failure the target is
 // untouched and the temporary file removed.
 void replace_file(const std::string& path, std::string_view bytes, WriteFailureText write_failure);
-
-// "Cannot create file "PATH". REASON"
-std::string cannot_create_text(const std::string& path, std::string_view reason);
