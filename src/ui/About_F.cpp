@@ -1,12 +1,12 @@
 #include "ui/About_F.h"
 
+#include "ui/editor_dialog.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -22,13 +22,9 @@ QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = fa
     return label;
 }
 
-// The author values are bold texts at x = 200; one too wide for the box is moved left just
-// enough to stay whole inside it.
+// The author values: bold texts at x = 200, short enough to end inside the box.
 void add_value(QWidget* box, const QString& text, int y) {
-    constexpr int kLeft = 200;
-    constexpr int kMargin = 8;
-    QLabel* label = add_text(box, text, {kLeft, y}, true);
-    label->move(std::min(kLeft, box->width() - kMargin - label->width()), y);
+    add_text(box, text, {200, y}, true);
 }
 
 } // namespace
@@ -45,15 +41,14 @@ Tabout::Tabout(Tmapper& mapper)
     QFont title_font = title->font();
     title_font.setPixelSize(19);
     title_font.setBold(true);
-    title->setFont(title_font);
     QPalette grey = title->palette();
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     title->setPalette(grey);
     title->setAlignment(Qt::AlignCenter);
-    // The box (105, 8, 108, 24), widened about its centre where the face needs more room.
+    // The box (105, 8, 108, 24); the face is condensed where the text would run wider.
     const QRect box(105, 8, 108, 24);
-    const int width = std::max(box.width(), title->sizeHint().width());
-    title->setGeometry(box.x() + (box.width() - width) / 2, box.y(), width, box.height());
+    title->setFont(font_fitting(title_font, title->text(), box.width()));
+    title->setGeometry(box);
     add_text(panel, QStringLiteral("Version: 0.7"), {160, 32});
 
     add_text(this, QStringLiteral("Authors"), {136, 64});
@@ -62,9 +57,9 @@ Tabout::Tabout(Tmapper& mapper)
     add_text(this, QStringLiteral("Programming"), {56, 104});
     add_value(this, QStringLiteral("MapEditor team"), 104);
     add_text(this, QStringLiteral("My site:"), {56, 136});
-    add_value(this, QStringLiteral("mapeditor.invalid"), 136);
+    add_value(this, QStringLiteral("map.invalid"), 136);
     add_text(this, QStringLiteral("My e-mail:"), {56, 152});
-    add_value(this, QStringLiteral("team@mapeditor.invalid"), 152);
+    add_value(this, QStringLiteral("team@map.invalid"), 152);
 
     QPushButton* close = add_button(this, "Button1", QStringLiteral("Close!"), {240, 200, 97, 25});
     connect(close, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -99,6 +99,15 @@ private:
     bool m_was_active;
 };
 
+// The title as the window shows it. The toolkit takes "[*]" in a title for the place of its
+// window-modified mark and drops it; a doubled one stands for itself, so every "[*]" of the text
+// is doubled and a map name shows whole.
+QString literal_window_title(const QString& title) {
+    QString escaped = title;
+    escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return escaped;
+}
+
 } // namespace
 
 Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
@@ -173,9 +182,12 @@ void Tmapper::build_controls() {
     ui.GroupBox3 =
         place(new QGroupBox(QStringLiteral("Recalculate ID"), c), "GroupBox3", {624, 312, 137, 89});
     QWidget* g3 = ui.GroupBox3;
+    // One line of 105 pixels above calc_id: a second one would hide under it.
+    constexpr int kLabel2Width = 105;
     ui.Label2 = new QLabel(QStringLiteral("Begin recalculate from"), g3);
     ui.Label2->setWordWrap(true);
-    place(ui.Label2, "Label2", {8, 16, 105, ui.Label2->heightForWidth(105)});
+    ui.Label2->setFont(font_fitting(ui.Label2->font(), ui.Label2->text(), kLabel2Width));
+    place(ui.Label2, "Label2", {8, 16, kLabel2Width, ui.Label2->heightForWidth(kLabel2Width)});
     ui.calc_id = place(new QLineEdit(QStringLiteral("1"), g3), "calc_id", {8, 32, 121, 21});
     ui.calc = place(new QPushButton(QStringLiteral("Start!"), g3), "calc", {8, 56, 121, 25});
     ui.calc->setAutoDefault(false);
@@ -310,7 +322,7 @@ void Tmapper::TimerTimer() {
     if (m_skip_allowed && m_last_tick.unchanged(m_map, h, v, p, switches))
         return;
     ++m_composed;
-    setWindowTitle(QString::fromStdString(window_title(m_map)));
+    setWindowTitle(literal_window_title(QString::fromStdString(window_title(m_map))));
     m_renderer->compose_view(m_view_bmp, m_map, h, v, switches);
     m_renderer->compose_palette(m_palette_bmp, p);
     ui.client->show_frame();
@@ -449,7 +461,7 @@ void Tmapper::N12Click() {
 }
 
 void Tmapper::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, also while a dialog shows.
+    // Closing the main window ends the program without a question.
     event->accept();
     QCoreApplication::quit();
 }

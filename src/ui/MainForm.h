@@ -98,9 +98,6 @@ public:
     MapDocument& document() { return m_map; }
     bool view_ready() const { return m_renderer != nullptr; }
 
-    // The dialog protocol: disabled while a dialog shows.
-    void set_main_enabled(bool enabled) { setEnabled(enabled); }
-
     // Runs one command; an error it throws ends it and is shown in the standard error box over
     // `box_parent`.
     void run_command(QWidget* box_parent, const std::function<void()>& command);

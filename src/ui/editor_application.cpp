@@ -4,7 +4,14 @@
 
 #include <exception>
 
-EditorApplication::EditorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+ToolkitCommandLine::ToolkitCommandLine(const char* program_name)
+    : m_name(program_name ? program_name : kApplicationName) {
+    argv[0] = m_name.data();
+}
+
+EditorApplication::EditorApplication(int argc, char** argv)
+    : ToolkitCommandLine(argc > 0 ? argv[0] : nullptr),
+      QApplication(ToolkitCommandLine::argc, ToolkitCommandLine::argv) {
     setApplicationName(QString::fromLatin1(kApplicationName));
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/MainForm.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,18 @@ QFont editor_font() {
     return font;
 }
 
+QFont font_fitting(QFont font, const QString& text, int width) {
+    constexpr int kNarrowest = 50; // half the normal width: beyond it the text would not read
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        return metrics.horizontalAdvance(text) <= width &&
+               metrics.boundingRect(text).right() < width;
+    };
+    for (int stretch = 100; stretch > kNarrowest && !fits(font); --stretch)
+        font.setStretch(stretch - 1);
+    return font;
+}
+
 EditorDialog::EditorDialog(Tmapper& mapper, const char* object_name, const QString& caption,
                            int width, int height)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -31,10 +44,12 @@ EditorDialog::EditorDialog(Tmapper& mapper, const char* object_name, const QStri
     setFont(editor_font());
     setFixedSize(width, height);
     setSizeGripEnabled(false);
+    // The toolkit blocks the other windows' input while the dialog shows, without disabling
+    // (and greying) them, and gives it back whenever the dialog hides.
+    setWindowModality(Qt::ApplicationModal);
 }
 
 void EditorDialog::open_dialog() {
-    m_mapper.set_main_enabled(false);
     // The window system keeps a dialog above its main window.
     winId();
     if (windowHandle() && m_mapper.windowHandle())
@@ -46,7 +61,6 @@ void EditorDialog::open_dialog() {
 }
 
 void EditorDialog::close_dialog() {
-    m_mapper.set_main_enabled(true);
     hide();
 }
 
@@ -67,15 +81,4 @@ void EditorDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void EditorDialog::showEvent(QShowEvent* event) {
-    // Also when the window system shows the dialog again by itself.
-    m_mapper.set_main_enabled(false);
-    QDialog::showEvent(event);
-}
-
-void EditorDialog::hideEvent(QHideEvent* event) {
-    m_mapper.set_main_enabled(true);
-    QDialog::hideEvent(event);
 }

@@ -2,6 +2,9 @@
 
 void show_in_message_box(QWidget* parent, const BoxMessage& message) {
     QMessageBox box(message.icon, message.caption, message.text, QMessageBox::Ok, parent);
+    // The text quotes what was typed or stored (a number, a path, a map name): it is shown as
+    // it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -22,7 +23,9 @@ QString text_in(QWidget& dialog, const char* edit) {
 
 using Dialogs = EditorTest;
 
-TEST_F(Dialogs, EachDisablesTheMainWindowUntilAClosingButton) {
+// While a dialog shows, the main window takes no input but stays enabled (not greyed); a
+// closing button gives its input back.
+TEST_F(Dialogs, EachBlocksTheMainWindowUntilAClosingButton) {
     start_editor();
     const struct {
         QAction* open;
@@ -41,9 +44,13 @@ TEST_F(Dialogs, EachDisablesTheMainWindowUntilAClosingButton) {
         SCOPED_TRACE(c.button);
         EditorDialog& dialog = *c.dialog;
         EXPECT_TRUE(dialog.isHidden());
+        EXPECT_EQ(try_main_window_input(), kEveryInput);
         c.open->trigger();
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(window().isEnabled());
+        EXPECT_EQ(try_main_window_input(), kNoInput);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(ui().client->isEnabled());
+        EXPECT_TRUE(ui().MainMenu1->isEnabled());
         EXPECT_TRUE(dialog.isEnabled());
         EXPECT_EQ(dialog.windowTitle(), c.caption);
         EXPECT_EQ(dialog.size(), c.client);
@@ -61,22 +68,21 @@ TEST_F(Dialogs, EachDisablesTheMainWindowUntilAClosingButton) {
         QTest::keyClick(button, Qt::Key_Return);
         QTest::keyClick(button, Qt::Key_Enter);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(window().isEnabled());
 
         click(dialog, c.button);
-        EXPECT_TRUE(window().isEnabled());
         EXPECT_TRUE(dialog.isHidden());
+        EXPECT_EQ(try_main_window_input(), kEveryInput);
     }
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Dialogs, HidingByOtherMeansEnablesTheMainWindow) {
+TEST_F(Dialogs, HidingByOtherMeansGivesTheInputBack) {
     start_editor();
     ui().N12->trigger();
-    ASSERT_FALSE(window().isEnabled());
+    ASSERT_EQ(try_main_window_input(), kNoInput);
     editor().about.close(); // as a window manager would
     EXPECT_TRUE(editor().about.isHidden());
-    EXPECT_TRUE(window().isEnabled());
+    EXPECT_EQ(try_main_window_input(), kEveryInput);
 }
 
 // A failing check shows its own "Error!" box, the first failing one only; a text that is no
@@ -116,7 +122,6 @@ TEST_F(Dialogs, NewMapRefusesABadSizeWithOneBox) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], c.box);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(window().isEnabled());
         EXPECT_EQ(text_in(dialog, "mapwidth_e"), c.width);
     }
     EXPECT_EQ(map().map_width, 10);
@@ -131,7 +136,7 @@ TEST_F(Dialogs, NewMapTakesTheNameBeforeItsChecks) {
     click(dialog, "Create");
     ASSERT_EQ(boxes.size(), 1u);
     window().TimerTimer();
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("MapEditor for Zandrel (Остров.map)"));
+    EXPECT_EQ(shown_title(), QStringLiteral("MapEditor for Zandrel (Остров.map)"));
     EXPECT_EQ(map().map_name.view(), "\xce\xf1\xf2\xf0\xee\xe2");
 
     // Cancel keeps the name; the next showing holds the texts as they were left.
@@ -151,7 +156,7 @@ TEST_F(Dialogs, NewMapSetsTheScrollRanges) {
     set_text(dialog, "mapheight_e", "$C");
     click(dialog, "Create");
     ASSERT_TRUE(boxes.empty());
-    EXPECT_TRUE(window().isEnabled());
+    EXPECT_TRUE(dialog.isHidden());
     EXPECT_EQ(map().map_width, 30);
     EXPECT_EQ(map().map_height, 12);
     EXPECT_EQ(ui().HorBar->maximum(), 20);
@@ -188,7 +193,7 @@ TEST_F(Dialogs, NewMapWithABadStartIdStopsAfterTheLayout) {
     EXPECT_EQ(cell(map(), 15, 10).loc_id, 0);
     EXPECT_EQ(ui().HorBar->maximum(), 0);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(window().isEnabled());
+    EXPECT_EQ(try_main_window_input(), kNoInput);
 }
 
 TEST_F(Dialogs, MapOptionsRenamesFromAFieldFilledOnEveryShowing) {
@@ -214,7 +219,17 @@ TEST_F(Dialogs, MapOptionsRenamesFromAFieldFilledOnEveryShowing) {
     click(dialog, "Change");
     EXPECT_EQ(map().map_name.length, 0);
     window().TimerTimer();
-    EXPECT_EQ(window().windowTitle(), "MapEditor for Zandrel (.map)");
+    EXPECT_EQ(shown_title(), "MapEditor for Zandrel (.map)");
+
+    // The title shows the name as it is, also what the toolkit would take for its own marks.
+    for (const char* name : {"Coast [*]", "[*][*]", "a[*]b[*]c", "[*", "&Bay <b>"}) {
+        SCOPED_TRACE(name);
+        ui().N6->trigger();
+        set_text(dialog, "mapname_e", QString::fromLatin1(name));
+        click(dialog, "Change");
+        window().TimerTimer();
+        EXPECT_EQ(shown_title(), "MapEditor for Zandrel (" + QString::fromLatin1(name) + ".map)");
+    }
 }
 
 TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
@@ -223,19 +238,20 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     for (QLabel* label : editor().about.findChildren<QLabel*>())
         texts << label->text();
     for (const char* expected : {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
-                                 "My site:", "My e-mail:", "MapEditor team", "mapeditor.invalid",
-                                 "team@mapeditor.invalid"})
+                                 "My site:", "My e-mail:", "MapEditor team", "map.invalid",
+                                 "team@map.invalid"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
     auto* title = editor().about.findChild<QLabel*>("title");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(title->font().pixelSize(), 19);
-    // Centred on the box (105, 8, 108, 24), whole.
-    EXPECT_NEAR(title->geometry().center().x(), QRect(105, 8, 108, 24).center().x(), 1);
-    EXPECT_EQ(title->geometry().top(), 8);
-    EXPECT_GE(title->width(), title->sizeHint().width());
-    for (QLabel* label : editor().about.findChildren<QLabel*>())
-        EXPECT_LE(label->mapTo(&editor().about, label->rect().topRight()).x(), 344)
-            << label->text().toStdString();
+    EXPECT_EQ(title->geometry(), QRect(105, 8, 108, 24));
+    EXPECT_EQ(title->alignment(), Qt::AlignCenter);
+    // The values stand in one column at x = 200.
+    for (QLabel* label : editor().about.findChildren<QLabel*>()) {
+        if (label->font().bold() && label != title) {
+            EXPECT_EQ(label->x(), 200) << label->text().toStdString();
+        }
+    }
     EXPECT_EQ(editor().about.findChild<QPushButton*>("Button1")->text(), "Close!");
 }

@@ -1,6 +1,9 @@
 #include "editor_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenuBar>
+#include <QWindow>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,6 +29,11 @@ void PrintTo(const BoxMessage& message, std::ostream* os) {
     *os << ", icon " << message.icon << ", text ";
     PrintTo(message.text, os);
     *os << "}";
+}
+
+void PrintTo(const MainInput& input, std::ostream* os) {
+    *os << "{view press " << input.view_press << ", key " << input.key << ", menu bar "
+        << input.menu_bar << "}";
 }
 
 void TempDirTest::SetUp() {
@@ -114,4 +122,49 @@ void EditorTest::set_text(QWidget& parent, const char* edit, const QString& text
     auto* e = parent.findChild<QLineEdit*>(QString::fromLatin1(edit));
     ASSERT_NE(e, nullptr) << edit;
     e->setText(text);
+}
+
+MainInput EditorTest::try_main_window_input() {
+    MainInput acted;
+    QWindow* handle = window().windowHandle();
+    EXPECT_NE(handle, nullptr) << "the main window is not shown";
+    if (!handle)
+        return acted;
+    const auto in_window = [&](QWidget* widget, QPoint at) { return widget->mapTo(&window(), at); };
+
+    // A press on cell (3, 3) paints it with cur_tile.
+    const int old_brush = ui().brush->currentIndex();
+    choose_brush(BrushMode::Land);
+    TMap& target = cell(map(), 3, 3);
+    const TMap old_cell = target;
+    target.land_tile = window().cur_tile() + 1;
+    const QPoint cell_centre = in_window(ui().client, {2 * 52 + 26, 2 * 52 + 26});
+    QTest::mouseMove(handle, cell_centre);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, cell_centre);
+    acted.view_press = target.land_tile == window().cur_tile();
+    target = old_cell;
+    ui().brush->setCurrentIndex(old_brush);
+    QTest::mouseMove(handle, in_window(ui().client, {700, 530})); // off the view
+
+    // A key reaches the focused field.
+    const QString old_text = ui().calc_id->text();
+    ui().calc_id->setFocus();
+    QTest::keyClick(handle, Qt::Key_7);
+    acted.key = ui().calc_id->text() != old_text;
+    ui().calc_id->setText(old_text);
+
+    // A click on "File" opens its menu.
+    QAction* file = ui().MainMenu1->actions().constFirst();
+    QTest::mouseClick(handle, Qt::LeftButton, {},
+                      in_window(ui().MainMenu1, ui().MainMenu1->actionGeometry(file).center()));
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        acted.menu_bar = true;
+        popup->close();
+    }
+    return acted;
+}
+
+QString EditorTest::shown_title() {
+    window().winId(); // the native window carries the title as shown
+    return window().windowHandle()->title();
 }

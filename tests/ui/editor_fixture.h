@@ -23,6 +23,17 @@ inline std::unique_ptr<MapDocument> copy_of(const MapDocument& map) {
     return std::make_unique<MapDocument>(map);
 }
 
+// Which kinds of input the main window acted on (see EditorTest::try_main_window_input).
+struct MainInput {
+    bool view_press = false;
+    bool key = false;
+    bool menu_bar = false;
+    bool operator==(const MainInput&) const = default;
+};
+inline constexpr MainInput kEveryInput{true, true, true};
+inline constexpr MainInput kNoInput{false, false, false};
+void PrintTo(const MainInput& input, std::ostream* os);
+
 // Readable failures.
 void PrintTo(const QString& text, std::ostream* os);
 void PrintTo(const BoxMessage& message, std::ostream* os);
@@ -68,6 +79,13 @@ protected:
     // Clicks a button of a dialog by its object name.
     void click(QWidget& parent, const char* button);
     void set_text(QWidget& parent, const char* edit, const QString& text);
+
+    // Sends input to the main window through the window system, where a modal dialog blocks
+    // it, and reports what it did: a left press on view cell (3, 3) with the land brush, a key
+    // typed into calc_id, a click on the menu bar's "File". What an input changed is undone.
+    MainInput try_main_window_input();
+    // The title as the window system shows it.
+    QString shown_title();
 
     std::vector<BoxMessage> boxes;
     // For each box after start-up: whether the view's timer was running when it showed.

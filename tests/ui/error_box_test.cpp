@@ -4,9 +4,12 @@
 
 #include "ui/editor_application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -38,6 +41,33 @@ TEST(ErrorBox, BoxesCarryTheirCaptionAndIcon) {
     EXPECT_EQ(refusal_box("Error! Вы не ввели ширину карты!"),
               (BoxMessage{"Error!", QMessageBox::NoIcon,
                           QStringLiteral("Error! Вы не ввели ширину карты!")}));
+}
+
+// The real box shows a quoted text as it is: markup in what was typed or stored stays literal.
+TEST(ErrorBox, ShowsItsTextAsPlainText) {
+    const BoxMessage messages[] = {
+        standard_error_box("'<b>7</b> <i>x' is not a valid integer value"),
+        standard_error_box("Cannot open file \"<a href=x>C</a>.map\". Is a directory"),
+        refusal_box("Error! <h1>&amp; &lt;</h1>"),
+    };
+    for (const BoxMessage& message : messages) {
+        SCOPED_TRACE(message.text.toStdString());
+        QString shown;
+        int format = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return; // nothing shown: the test fails on the empty text
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            box->accept();
+        });
+        show_in_message_box(nullptr, message);
+        EXPECT_EQ(shown, message.text);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 }
 
 namespace {

@@ -104,7 +104,7 @@ TEST_F(FileCommands, OpeningReplacesTheMapAndPullsTheScrollPositionBack) {
     EXPECT_EQ(ui().HorBar->value(), 0);
     EXPECT_EQ(ui().VertBar->value(), 0);
     window().TimerTimer();
-    EXPECT_EQ(window().windowTitle(), "MapEditor for Zandrel (Small.map)");
+    EXPECT_EQ(shown_title(), "MapEditor for Zandrel (Small.map)");
 
     with_dialog(ui().map2, [&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "OpenMap");

@@ -142,7 +142,7 @@ TEST_F(MainWindow, MenuHoldsEveryItemInOrder) {
 
 TEST_F(MainWindow, StartUpShowsTheDesertMapAfterTheFirstTick) {
     build_editor();
-    EXPECT_EQ(window().windowTitle(), "MapEditor for Zandrel");
+    EXPECT_EQ(shown_title(), "MapEditor for Zandrel");
     EXPECT_EQ(map().map_width, 10);
     EXPECT_EQ(map().map_name.view(), "Untitled");
     EXPECT_EQ(cell(map(), 8, 8).loc_id, 36);
@@ -166,7 +166,7 @@ TEST_F(MainWindow, StartUpShowsTheDesertMapAfterTheFirstTick) {
     EXPECT_EQ(ui().img2->pixmap().toImage().pixel(10, 10), tile_colour(1));
 
     window().TimerTimer();
-    EXPECT_EQ(window().windowTitle(), "MapEditor for Zandrel (Untitled.map)");
+    EXPECT_EQ(shown_title(), "MapEditor for Zandrel (Untitled.map)");
     // Cell (3, 3) is the coast's top-left corner, tile 45; the palette's first slot tile 1.
     EXPECT_EQ(window().view_image().pixel(2 * 52 + 26, 2 * 52 + 26), tile_colour(45));
     EXPECT_EQ(window().palette_image().pixel(26, 26), tile_colour(1));
@@ -390,9 +390,9 @@ TEST_F(FailedStartUp, ShowsTheErrorAndLeavesOnlyExitAndAbout) {
         EXPECT_TRUE(ui().N12->isEnabled());
 
         ui().N12->trigger();
-        EXPECT_FALSE(window().isEnabled());
+        EXPECT_TRUE(editor().about.isVisible());
         click(editor().about, "Button1");
-        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(editor().about.isHidden());
         EXPECT_FALSE(ui().client->isEnabled());
     }
 }
