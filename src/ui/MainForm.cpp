@@ -12,9 +12,11 @@
 #include "ui/view_widgets.h"
 #include "view/palette.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -106,6 +108,16 @@ QString literal_window_title(const QString& title) {
     QString escaped = title;
     escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     return escaped;
+}
+
+// Return in a file dialog's name field accepts the dialog while the field's completion list may
+// still show. That list is a popup of its own: left open, it would outlive the dialog and take
+// the user's next press on the map or the palette only to close itself.
+void hide_completion_lists(QFileDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup() && completer->popup()->isVisible())
+            completer->popup()->hide();
+    }
 }
 
 } // namespace
@@ -399,7 +411,9 @@ std::optional<std::string> Tmapper::choose_map_file(QFileDialog*& dialog, bool s
     QString& last = save ? m_save_path : m_open_path;
     if (!last.isEmpty())
         dialog->selectFile(last);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = dialog->exec();
+    hide_completion_lists(*dialog);
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     last = dialog->selectedFiles().constFirst();
     return QFile::encodeName(last).toStdString();

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The editor driven as a person drives it, in a real window on a private Xvfb server: pick a
-# tile in the palette, paint cells with the left and right buttons, number them with "Start!",
-# save the map through the save dialog, export the SQL script, quit with File > Exit; then check
-# the files written against what those clicks must have produced. Also saves a screenshot of
+# The editor driven as a person drives it, in a real window on a private Xvfb server with a
+# window manager: toolkit options on the command line change nothing; a dialog blocks the main
+# window without changing how it looks; pick tiles in the palette, paint cells with the left
+# and right buttons; rename the map to a name the toolkit could take for markup; a typed number
+# that is markup shows literally in the error box; number the cells with "Start!"; save and open
+# the map through the file dialogs by typing a name the folder holds (no completion list stays
+# behind: the next press acts); export the SQL script; quit with File > Exit. Then the files
+# written are checked against what those clicks must have produced. Also saves a screenshot of
 # the window at start-up.
 #
 #   editor_window_test.sh EDITOR [SCREENSHOT]
@@ -27,6 +31,7 @@ fail() {
 }
 
 start_xvfb || fail "no X server"
+start_window_manager || fail "no window manager"
 
 # --- The editor's directories: config.ini beside the executable, land/ under the working dir. ---
 run_dir=$work/run
@@ -45,45 +50,197 @@ else
     exe=$run_dir/MapEditor
 fi
 
+# --- Options the toolkit would read from a command line have no effect. ------------------------
+# A right-to-left layout would move the File menu away from the left edge, where the steps below
+# open it; the style sheet would paint the window red; the geometry would shrink it.
+printf '* { background: rgb(255, 0, 0); color: rgb(255, 0, 0); }\n' >"$work/red.qss"
 cd "$run_dir"
-"$exe" >"$work/editor.log" 2>&1 &
+"$exe" -reverse -geometry 300x200+0+0 -stylesheet "$work/red.qss" -style windows \
+    >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
 
+shots=$work/shots
+mkdir -p "$shots"
+# client_shot NAME: the main window's client area (menu bar included, the frame not).
+client_shot() { import -window "$main" "$shots/$1.png"; }
+# pixel NAME X Y: the colour at client position (X, Y) of a shot, as "R,G,B".
+pixel() {
+    convert "$shots/$1.png" -format "%[fx:int(255*p{$2,$(($3 + menu_height))}.r)],%[fx:int(255*p{$2,$(($3 + menu_height))}.g)],%[fx:int(255*p{$2,$(($3 + menu_height))}.b)]" info:
+}
+# same_crop SHOT1 CROP1 SHOT2 CROP2: the two crops (as convert takes them: WxH+X+Y in shot
+# pixels) agree pixel for pixel.
+same_crop() {
+    convert "$shots/$1.png" -crop "$2" +repage "$shots/crop1.png"
+    convert "$shots/$3.png" -crop "$4" +repage "$shots/crop2.png"
+    local differing
+    differing=$(compare -metric AE "$shots/crop1.png" "$shots/crop2.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || { echo "$differing pixels differ: $1 $2, $3 $4" >&2; return 1; }
+}
+# same_area NAME1 NAME2 X Y W H: the two shots agree in that client rectangle.
+same_area() {
+    local crop=$5x$6+$3+$(($4 + menu_height))
+    same_crop "$1" "$crop" "$2" "$crop"
+}
+
+client_shot start
+[ "$(pixel start 700 530)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
+[ "$(pixel start 630 5)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
+
 if [ -n "$screenshot" ] || [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
     shot=${screenshot:-$work/screenshot.png}
     mkdir -p "$(dirname "$shot")"
-    import -window "$main" "$shot"
+    cp "$shots/start.png" "$shot"
     if [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
         mkdir -p "$MAPEDITOR_SCREENSHOT_DIR"
         cp "$shot" "$MAPEDITOR_SCREENSHOT_DIR/screenshot.png"
     fi
 fi
 
-# --- Painting. The palette's third slot is tile 3. ---------------------------------------------
-click 1 $((544 + 27)) $((2 * 52 + 26))
-click 1 26 26           # cell (1, 1), water: tile 3
-click 1 $((4 * 52 + 26)) 26 # cell (5, 1), water: tile 3
-click 3 $((3 * 52 + 26)) $((3 * 52 + 26)) # cell (4, 4): right button clears the tile to 0
+# click_at BUTTON X Y: a press and release at screen position (X, Y).
+click_at() {
+    xdotool mousemove "$2" "$3"
+    xdotool click "$1"
+}
+# dialog_button X Y: a left click at (X, Y) within the client area of `dialog`.
+dialog_button() { click_at 1 $((dialog_x + $1)) $((dialog_y + $2)); }
+# open_dialog MENU_X TITLE KEYS...: opens a dialog from a menu, sets `dialog` and its geometry.
+open_dialog() {
+    local menu_x=$1 title=$2
+    shift 2
+    menu "$menu_x" "$@" || return 1
+    wait_for 10 find_window "^$title\$" || { echo "\"$title\" did not open" >&2; return 1; }
+    dialog=$window
+    window_geometry "$dialog" dialog
+}
+dialog_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# preview_shows_slot K NAME: the preview img2 shows the tile of palette slot K in shot NAME.
+# The palette frames each tile with a one-pixel line, so the insides are compared.
+preview_shows_slot() {
+    same_crop "$2" "50x50+633+$((217 + menu_height))" "$2" "50x50+546+$((52 * $1 + 1 + menu_height))"
+}
+# palette_slot K: a left click on the palette's slot K, which shows tile K + 1.
+palette_slot() { click 1 $((544 + 27)) $((52 * $1 + 26)); }
+park_pointer() { xdotool mousemove $((main_x + 700)) $((main_y + menu_height + 530)); }
+
+# --- A dialog blocks the main window and leaves it looking as it was. --------------------------
+# The about box sits over the middle of the main window; left and right of it the main window's
+# client area must show exactly what it showed before, not greyed out.
+park_pointer
+sleep 0.3
+client_shot before_dialog
+open_dialog 94 'About\.\.\.' Down Return || fail "Help > About..."
+park_pointer
+sleep 0.3
+client_shot with_dialog
+left_of_dialog=$((dialog_x - main_x - 12))
+right_of_dialog=$((dialog_x - main_x + dialog_width + 12))
+[ "$left_of_dialog" -gt 100 ] && [ "$right_of_dialog" -lt 700 ] || fail "the about box covers the main window's sides"
+same_area before_dialog with_dialog 0 "-$menu_height" "$left_of_dialog" $((543 + menu_height)) ||
+    fail "the main window looks different left of the about box"
+same_area before_dialog with_dialog "$right_of_dialog" "-$menu_height" $((764 - right_of_dialog)) \
+    $((543 + menu_height)) || fail "the main window looks different right of the about box"
+palette_slot 5 # blocked: tile 1 stays the brush tile
+windows_with_dialog=$(visible_windows)
+click 1 15 $((-menu_height / 2)) # "File" in the menu bar
+sleep 0.5
+[ "$(visible_windows)" -eq "$windows_with_dialog" ] || fail "the File menu opened while the about box showed"
+dialog_button $((240 + 48)) $((200 + 12)) # "Close!"
+wait_for 10 dialog_gone 'About\.\.\.' || fail "\"Close!\" did not close the about box"
+
+# --- Painting. -----------------------------------------------------------------------------------
+click 1 26 26                              # cell (1, 1), water: tile 1, still the brush tile
+palette_slot 2                             # tile 3
+click 1 $((4 * 52 + 26)) 26                # cell (5, 1), water: tile 3
+click 3 $((3 * 52 + 26)) $((3 * 52 + 26))  # cell (4, 4): right button clears the tile to 0
+
+# --- A map name the toolkit would take for its window-modified mark shows whole. ---------------
+open_dialog 55 'Map options' Down Return || fail "Map > Map options"
+dialog_button $((8 + 96 + 40)) $((8 + 16 + 10)) # mapname_e
+xdotool key ctrl+a
+xdotool type --delay 5 'Coast [*]'
+dialog_button $((8 + 100)) $((64 + 12)) # "Change"
+wait_for 10 dialog_gone 'Map options' || fail "\"Change\" did not close the map options"
+wait_for 10 find_window '^MapEditor for Zandrel \(Coast \[\*\]\.map\)$' ||
+    fail "title \"$(xdotool getwindowname "$main")\", not the map name whole"
+
+# --- A typed number that is markup shows literally. ----------------------------------------------
+# error_box_width TEXT: types TEXT into calc_id, presses "Start!" and measures the error box.
+error_box_width() {
+    click 1 $((624 + 8 + 60)) $((312 + 32 + 10))
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$1"
+    click 1 $((624 + 8 + 60)) $((312 + 56 + 12))
+    wait_for 10 find_window '^MapEditor$' || { echo "no error box for $1" >&2; return 1; }
+    local box=$window
+    window_geometry "$box" box
+    import -window "$box" "$shots/box_$2.png"
+    xdotool key Return
+    wait_for 10 dialog_gone MapEditor || { echo "the error box did not close" >&2; return 1; }
+}
+error_box_width '<b>7</b> <i>x' markup || fail "the markup number"
+markup_width=$box_width
+error_box_width 'abcdefghijklm' plain || fail "the plain number"
+# The same number of characters: drawn as markup, the first would lose eleven of them.
+[ "$markup_width" -ge $((box_width - 20)) ] ||
+    fail "the box for '<b>7</b> <i>x' is $markup_width wide against $box_width: its text was read as markup"
+
+click 1 $((624 + 8 + 60)) $((312 + 32 + 10))
+xdotool key ctrl+a
+xdotool type --delay 5 1
 click 1 $((624 + 8 + 60)) $((312 + 56 + 12)) # "Start!" with the start value 1
 
 # --- Saving through the save dialog, typing the name without its extension. -----------------
-menu_file Down Down Down Down Return || fail "File menu"
-wait_for 10 find_window '^Save As$' || fail "the save dialog did not open"
-xdotool type --delay 5 "$run_dir/painted"
-xdotool key Return
+# file_dialog KEYS TITLE NAME: the File menu's item reached with KEYS, then NAME typed into the
+# name field of its dialog TITLE and Return.
+file_dialog() {
+    local keys=$1 title=$2 name=$3
+    menu_file $keys Return || return 1
+    wait_for 10 find_window "^$title\$" || { echo "the $title dialog did not open" >&2; return 1; }
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$name"
+    sleep 0.3 # the completion list shows for a name the folder holds
+    xdotool key Return
+    wait_for 10 dialog_gone "$title" || { echo "the $title dialog did not close" >&2; return 1; }
+}
 map_file=$run_dir/painted.map
 map_written() { [ -f "$map_file" ] && [ "$(stat -c %s "$map_file")" -eq 650041 ]; }
+file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" || fail "saving"
 wait_for 15 map_written || fail "painted.map was not written"
+saved_first=$(md5sum <"$map_file")
+
+# --- After a file dialog, nothing of it stays and the next press acts. -------------------------
+# only_main_window: the editor shows no window but its main window.
+only_main_window() { [ "$(visible_windows)" -eq 1 ]; }
+file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" || fail "saving over painted.map"
+palette_slot 3 # tile 4, at once
+sleep 0.3
+client_shot after_save
+preview_shows_slot 3 after_save || fail "the press on the palette after the save dialog was lost"
+only_main_window || fail "a window of the save dialog stayed: $(visible_windows) windows"
+click 1 $((5 * 52 + 26)) 26 # cell (6, 1): tile 4, undone by opening the saved map again
+wait_for 15 bash -c "[ \"\$(md5sum <'$map_file')\" = '$saved_first' ]" || fail "the second save changed the map"
+
+file_dialog "Down Down Down" 'Open' "$run_dir/painted" || fail "opening painted.map"
+palette_slot 4 # tile 5, at once
+sleep 0.3
+client_shot after_open
+preview_shows_slot 4 after_open || fail "the press on the palette after the open dialog was lost"
+only_main_window || fail "a window of the open dialog stayed: $(visible_windows) windows"
+click 1 $((6 * 52 + 26)) 26 # cell (7, 1): tile 5
+
+map_file=$run_dir/final.map
+file_dialog "Down Down Down Down" 'Save As' "$run_dir/final" || fail "saving final.map"
+wait_for 15 map_written || fail "final.map was not written"
 
 # --- The SQL script, named after the map, in the working directory. ---------------------------
 menu_file Down Down Return || fail "File menu"
-sql_file=$run_dir/Untitled.txt
+sql_file="$run_dir/Coast [*].txt"
 sql_written() { [ -f "$sql_file" ] && [ "$(grep -c . "$sql_file")" -eq 38 ]; }
-wait_for 15 sql_written || fail "Untitled.txt was not written with 38 lines"
+wait_for 15 sql_written || fail "\"Coast [*].txt\" was not written with 38 lines"
 
 # --- File > Exit ends the program. -------------------------------------------------------------
 quit_editor || fail "File > Exit"
@@ -99,18 +256,20 @@ expect_cell() {
     got=$(cell_fields "$1" "$2")
     [ "$got" = "$3" ] || fail "cell ($1, $2) holds \"$got\", expected \"$3\""
 }
-[ "$(head -c 9 "$map_file" | od -An -c | tr -d ' ')" = '\bUntitled' ] || fail "map name"
-expect_cell 1 1 "1 3"   # painted, then numbered first
+[ "$(head -c 10 "$map_file" | od -An -c | tr -d ' ')" = '\tCoast[*]' ] || fail "map name"
+expect_cell 1 1 "1 1"   # painted, then numbered first
 expect_cell 5 1 "2 3"
 expect_cell 2 1 "0 49"  # water keeps ID 0
 expect_cell 3 3 "3 45"
 expect_cell 4 4 "10 0"  # cleared tile, still numbered
 expect_cell 8 8 "38 47"
+expect_cell 6 1 "0 49"  # painted after the first save, gone with the opening of that file
+expect_cell 7 1 "0 5"   # painted after the opening, not numbered
 
 expect_line() {
     grep -qxF "$1"$'\r' "$sql_file" || fail "no line $1 in the script: $(head -n 3 "$sql_file")"
 }
-expect_line "INSERT INTO \`zandrel_locations\` VALUES (1, '', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/3.png', 0, 'n', 'n','');"
+expect_line "INSERT INTO \`zandrel_locations\` VALUES (1, '', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/1.png', 0, 'n', 'n','');"
 expect_line "INSERT INTO \`zandrel_locations\` VALUES (3, 'Wilderness', 0, 0, 0, 0, 4, 0, 9, 10, 'images/land/45.png', 0, 'n', 'y','');"
 expect_line "INSERT INTO \`zandrel_locations\` VALUES (10, 'Wilderness', 3, 4, 5, 9, 11, 15, 16, 17, 'images/land/0.png', 0, 'n', 'y','');"
 

@@ -1,8 +1,9 @@
 # Driving the editor in a private X session; sourced by the real-window test and the editor
-# measurement. Callers set `work` (a private directory) before calling start_xvfb, and call
-# stop_x_session on exit.
+# measurement. Callers set `work` (a private directory) before calling start_xvfb (and
+# start_window_manager where the test needs one), and call stop_x_session on exit.
 
 xvfb_pid=
+wm_pid=
 editor_pid=
 
 # wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
@@ -27,8 +28,18 @@ start_xvfb() {
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }
 
+# A window manager of our own on the private display (openbox, without a session manager):
+# frames, focus and stacking as a user's desktop has them. Waits until it manages the screen.
+start_window_manager() {
+    XDG_CONFIG_HOME="$work/xdg" XDG_CACHE_HOME="$work/xdg" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 20 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; return 1; }
+}
+
 stop_x_session() {
     if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; fi
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
 }
@@ -38,15 +49,16 @@ find_window() {
     window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$window" ]
 }
 
-# window_geometry WINDOW PREFIX: sets PREFIX_x, PREFIX_y, PREFIX_width and PREFIX_height.
-# Without a window manager a window's origin is its client origin.
+# window_geometry WINDOW PREFIX: sets PREFIX_x, PREFIX_y (the client area's top-left corner on
+# the screen), PREFIX_width and PREFIX_height. Read with xwininfo: xdotool counts a window
+# manager's frame offset twice.
 window_geometry() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    printf -v "$2_x" %s "$X"
-    printf -v "$2_y" %s "$Y"
-    printf -v "$2_width" %s "$WIDTH"
-    printf -v "$2_height" %s "$HEIGHT"
+    local info
+    info=$(xwininfo -id "$1")
+    printf -v "$2_x" %s "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")"
+    printf -v "$2_y" %s "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")"
+    printf -v "$2_width" %s "$(awk '/^ *Width:/ {print $2}' <<<"$info")"
+    printf -v "$2_height" %s "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
 }
 
 # wait_for_main_window: waits for the editor's first frame (its first tick replaces the title
