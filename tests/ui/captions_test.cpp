@@ -23,8 +23,8 @@ std::optional<QRect> caption_extent(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->text().isEmpty())
             return std::nullopt;
-        const int flags = static_cast<int>(label->alignment()) |
-                          (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags =
+            static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
         return metrics.boundingRect(label->contentsRect(), flags, label->text());
     }
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
@@ -38,7 +38,8 @@ std::optional<QRect> caption_extent(QWidget* widget) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect contents =
+            style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         return metrics.boundingRect(contents, Qt::AlignCenter, button->text());
     }
     if (auto* box = qobject_cast<QGroupBox*>(widget)) {
@@ -66,8 +67,11 @@ QStringList captions_cut_off(QWidget& top) {
         const QString name = top.objectName() + " \"" + widget->property("text").toString() +
                              widget->property("title").toString() + "\"";
         const auto show = [](QRect r) {
-            return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(
-                r.height());
+            return QStringLiteral("(%1, %2, %3 x %4)")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
         };
         if (!widget->rect().contains(*own))
             problems << name + " runs out of its control: " + show(*own) + " in " +
@@ -96,7 +100,7 @@ TEST_F(Captions, EveryCaptionShowsWholeInItsPlace) {
     start_editor();
     ASSERT_EQ(ui().numb->text(), "Number: 1");
     for (QWidget* top : std::initializer_list<QWidget*>{&window(), &editor().new_map,
-                                                         &editor().map_options, &editor().about}) {
+                                                        &editor().map_options, &editor().about}) {
         SCOPED_TRACE(top->objectName().toStdString());
         for (const QString& problem : captions_cut_off(*top))
             ADD_FAILURE() << problem.toStdString();

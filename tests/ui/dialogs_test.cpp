@@ -237,9 +237,9 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     QStringList texts;
     for (QLabel* label : editor().about.findChildren<QLabel*>())
         texts << label->text();
-    for (const char* expected : {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
-                                 "My site:", "My e-mail:", "MapEditor team", "map.invalid",
-                                 "team@map.invalid"})
+    for (const char* expected :
+         {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
+          "My site:", "My e-mail:", "MapEditor team", "map.invalid", "team@map.invalid"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
     auto* title = editor().about.findChild<QLabel*>("title");
     ASSERT_NE(title, nullptr);

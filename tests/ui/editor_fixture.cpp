@@ -2,14 +2,14 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenuBar>
-#include <QWindow>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <fstream>

@@ -215,21 +215,22 @@ saved_first=$(md5sum <"$map_file")
 # --- After a file dialog, nothing of it stays and the next press acts. -------------------------
 # only_main_window: the editor shows no window but its main window.
 only_main_window() { [ "$(visible_windows)" -eq 1 ]; }
+# press_acts_after SLOT WHAT: right after the WHAT dialog closed, a press on palette slot SLOT
+# picks its tile, and no window of the dialog remains.
+press_acts_after() {
+    palette_slot "$1"
+    sleep 0.3
+    client_shot "after_$2"
+    preview_shows_slot "$1" "after_$2" || fail "the press on the palette after the $2 dialog was lost"
+    only_main_window || fail "a window of the $2 dialog stayed: $(visible_windows) windows"
+}
 file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" || fail "saving over painted.map"
-palette_slot 3 # tile 4, at once
-sleep 0.3
-client_shot after_save
-preview_shows_slot 3 after_save || fail "the press on the palette after the save dialog was lost"
-only_main_window || fail "a window of the save dialog stayed: $(visible_windows) windows"
+press_acts_after 3 save # tile 4
 click 1 $((5 * 52 + 26)) 26 # cell (6, 1): tile 4, undone by opening the saved map again
 wait_for 15 bash -c "[ \"\$(md5sum <'$map_file')\" = '$saved_first' ]" || fail "the second save changed the map"
 
 file_dialog "Down Down Down" 'Open' "$run_dir/painted" || fail "opening painted.map"
-palette_slot 4 # tile 5, at once
-sleep 0.3
-client_shot after_open
-preview_shows_slot 4 after_open || fail "the press on the palette after the open dialog was lost"
-only_main_window || fail "a window of the open dialog stayed: $(visible_windows) windows"
+press_acts_after 4 open # tile 5
 click 1 $((6 * 52 + 26)) 26 # cell (7, 1): tile 5
 
 map_file=$run_dir/final.map
