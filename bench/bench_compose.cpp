@@ -3,6 +3,8 @@
 //
 // Each composing benchmark reports `x_floor`: its time per tick over the floor's.
 
+#include "view/compose_palette.h"
+#include "view/map_renderer.h"
 #include "view/map_view.h"
 
 #include <QImage>
@@ -124,7 +126,7 @@ void BM_RendererView(benchmark::State& state, ViewSwitches switches, QImage::For
     MapRenderer renderer(catalogue(), overlays());
     QImage image(520, 520, format);
     image.fill(0);
-    run_ticks(state, [&] { renderer.compose_view(image, map(), kMiddle, kMiddle, switches); });
+    run_ticks(state, [&] { renderer.compose_view(image, map(), {kMiddle, kMiddle}, switches); });
 }
 BENCHMARK_CAPTURE(BM_RendererView, no_overlay, kNoOverlay, QImage::Format_RGB32);
 BENCHMARK_CAPTURE(BM_RendererView, all_on, kAllOn, QImage::Format_RGB32);
@@ -152,7 +154,7 @@ void BM_RecomposeView(benchmark::State& state, ViewSwitches switches) {
     QImage image(520, 520, QImage::Format_RGB32);
     image.fill(0);
     run_ticks(state, [&] {
-        compose_view(image, map(), catalogue(), overlays(), kMiddle, kMiddle, switches);
+        compose_view(image, map(), catalogue(), overlays(), {kMiddle, kMiddle}, switches);
     });
 }
 BENCHMARK_CAPTURE(BM_RecomposeView, no_overlay, kNoOverlay);

@@ -4,12 +4,6 @@
 
 #include <charconv>
 
-CursorCell cell_at_point(int x, int y, int h, int v) {
-    // Integer division rounds towards zero, as the view's own arithmetic does.
-    return {static_cast<double>((h * kCellPixels + x + kCellPixels) / kCellPixels),
-            static_cast<double>((v * kCellPixels + y + kCellPixels) / kCellPixels)};
-}
-
 namespace {
 
 void put_brush_tile(MapDocument& map, int col, int row, int32_t tile) {

@@ -2,6 +2,7 @@
 // Brush editing: which cell the pointer is over, and what a press does to it.
 
 #include "model/document.h"
+#include "model/grid_geometry.h"
 
 #include <optional>
 #include <string>
@@ -9,21 +10,6 @@
 
 enum class BrushMode { Land = 0, Passability = 1, Description = 2, IdTile = 3 };
 enum class MouseButton { Left, Right, Middle };
-
-constexpr int kCellPixels = 52; // a cell's side in the view
-constexpr int kViewCells = 10;  // cells the view shows in each direction
-constexpr int kViewPixels = kCellPixels * kViewCells;
-
-// The cell under the pointer, as last computed. Whole values; (0, 0) before the first movement,
-// which makes a press do nothing.
-struct CursorCell {
-    double col = 0;
-    double row = 0;
-};
-
-// Column and row of the cell at client position (x, y) with the view scrolled past h columns
-// and v rows. Also computed outside the view, where it names a cell the view does not show.
-CursorCell cell_at_point(int x, int y, int h, int v);
 
 struct BrushPress {
     BrushMode mode = BrushMode::Land;

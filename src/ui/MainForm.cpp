@@ -10,6 +10,7 @@
 #include "ui/NewMap_F.h"
 #include "ui/editor_dialog.h"
 #include "ui/view_widgets.h"
+#include "view/map_view.h"
 #include "view/palette.h"
 
 #include <QAbstractItemView>
@@ -325,20 +326,22 @@ void Tmapper::set_view_ranges() {
 
 void Tmapper::TimerTimer() {
     ++m_ticks;
-    const int h = ui.HorBar->value();
-    const int v = ui.VertBar->value();
-    const int p = ui.TileBar->value();
+    const ViewPosition at = view_position();
     const ViewSwitches switches{ui.grid->isChecked(), ui.pass->isChecked(), ui.id->isChecked(),
                                 ui.number->isChecked(), ui.Opisanie_CB->isChecked()};
     // Composing the same inputs again would give the same pixels, so an unchanged tick is done.
-    if (m_skip_allowed && m_last_tick.unchanged(m_map, h, v, p, switches))
+    if (m_skip_allowed && m_last_tick.unchanged(m_map, at, switches))
         return;
     ++m_composed;
     setWindowTitle(literal_window_title(QString::fromStdString(window_title(m_map))));
-    m_renderer->compose_view(m_view_bmp, m_map, h, v, switches);
-    m_renderer->compose_palette(m_palette_bmp, p);
+    m_renderer->compose_view(m_view_bmp, m_map, at, switches);
+    m_renderer->compose_palette(m_palette_bmp, at.tiles);
     ui.client->show_frame();
     ui.TileSet->show_frame();
+}
+
+ViewPosition Tmapper::view_position() const {
+    return {ui.HorBar->value(), ui.VertBar->value(), ui.TileBar->value()};
 }
 
 void Tmapper::frame_painted() {
@@ -350,7 +353,7 @@ void Tmapper::frame_painted() {
 }
 
 void Tmapper::FormMouseMove(QPoint at) {
-    m_cursor = cell_at_point(at.x(), at.y(), ui.HorBar->value(), ui.VertBar->value());
+    m_cursor = cell_at_point(at.x(), at.y(), view_position());
 }
 
 void Tmapper::FormMouseDown(Qt::MouseButton button, QPoint at) {
@@ -374,7 +377,7 @@ void Tmapper::FormMouseDown(Qt::MouseButton button, QPoint at) {
 }
 
 void Tmapper::TileSetMouseDown(QPoint at) {
-    run_command(this, [&] { select_tile(at.y() / kCellPixels); });
+    run_command(this, [&] { select_tile(palette_slot_at(at.y())); });
 }
 
 void Tmapper::select_tile(int slot) {

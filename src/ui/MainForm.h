@@ -7,9 +7,9 @@
 #include "model/brush.h"
 #include "model/document.h"
 #include "ui/error_box.h"
-#include "ui/tick_inputs.h"
 #include "ui/view_widgets.h"
-#include "view/map_view.h"
+#include "view/map_renderer.h"
+#include "view/tick_inputs.h"
 #include "view/tile_catalogue.h"
 
 #include <QImage>
@@ -145,6 +145,8 @@ private:
     };
     static TileLoad read_tiles(std::string exe_dir, std::string tile_dir);
 
+    // The scroll bars' positions.
+    ViewPosition view_position() const;
     void build_controls();
     void build_menu();
     void FormCreate();

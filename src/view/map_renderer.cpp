@@ -1,5 +1,5 @@
-// MapRenderer: the composition of map_view.cpp with what stays the same between ticks kept,
-// giving the same pixels.
+// MapRenderer: the composition of map_view.cpp and compose_palette.cpp with what stays the same
+// between ticks kept, giving the same pixels.
 //
 // - Pictures without partially transparent pixels are copied as opaque runs (picture_plan.h);
 //   a picture that blends is drawn by the raster engine, as the plain composition draws it.
@@ -11,9 +11,11 @@
 //   the land, grid and mark passes can run cell by cell; a fully opaque tile with its overlays
 //   is then one kept 52 x 52 picture, copied once.
 
-#include "view/map_view.h"
+#include "view/map_renderer.h"
 
 #include "view/cell_text.h"
+#include "view/compose_palette.h"
+#include "view/map_view.h"
 #include "view/picture_plan.h"
 #include "view/view_layout.h"
 
@@ -73,7 +75,8 @@ struct Span {
 
 struct MapRenderer::Cache {
     std::vector<PicturePlan> tile_plans; // by tile number
-    std::array<PicturePlan, 2> overlay_plans;
+    PicturePlan grid_plan;
+    PicturePlan impassable_plan;
     std::vector<ComposedCell> composed; // by tile number * 4 + grid * 2 + mark
 
     QImage::Format text_format = QImage::Format_Invalid;
@@ -134,17 +137,6 @@ int widest_text(const QString& characters, int length) {
     for (QChar c : characters)
         widest = std::max(widest, metrics.horizontalAdvance(c));
     return static_cast<int>(std::ceil(widest * length)) + 2;
-}
-
-template <typename Draw> void for_cells(CellSpan cols, CellSpan rows, int h, int v, Draw&& draw) {
-    for (int col = cols.first; col <= cols.last; ++col)
-        for (int row = rows.first; row <= rows.last; ++row)
-            draw(col, row, cell_origin(col, row, h, v));
-}
-
-// The columns (or rows) the view shows, scrolled past `scroll`.
-CellSpan visible_cells(int scroll) {
-    return {std::max(1, scroll + 1), std::min(kGridSize, scroll + kViewCells)};
 }
 
 } // namespace
@@ -247,10 +239,10 @@ MapRenderer::MapRenderer(const TileCatalogue& tiles, const SystemOverlays& syste
 
 MapRenderer::~MapRenderer() = default;
 
-void MapRenderer::compose_view(QImage& image, const MapDocument& map, int h, int v,
+void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPosition at,
                                ViewSwitches switches) {
     if (!supported_target(image)) {
-        ::compose_view(image, map, m_tiles, m_system, h, v, switches);
+        ::compose_view(image, map, m_tiles, m_system, at, switches);
         return;
     }
     Cache& cache = *m_cache;
@@ -258,18 +250,21 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, int h, int
     cache.prepare_texts(image.format());
     cache.begin(image);
 
-    const PicturePlan& grid = plan_for(cache.overlay_plans[0], m_system[0]);
-    const PicturePlan& mark = plan_for(cache.overlay_plans[1], m_system[1]);
+    const PicturePlan& grid = plan_for(cache.grid_plan, m_system.grid);
+    const PicturePlan& mark = plan_for(cache.impassable_plan, m_system.impassable);
     bool confined =
         (!switches.grid || grid.confined_to_cell()) && (!switches.pass || mark.confined_to_cell());
     for (std::size_t n = 0; n < m_tiles.tiles.size() && confined; ++n)
         confined = cache.tile_plan(static_cast<int32_t>(n), m_tiles).confined_to_cell();
 
-    const CellSpan cols = cells_in_reach(h);
-    const CellSpan rows = cells_in_reach(v);
+    const CellBlock reach = block_in_reach(at);
+    // A pass over `block`: draw(col, row, origin) for each of its cells in the drawing order.
+    const auto pass = [&](CellBlock block, auto&& draw) {
+        for_cells(block, [&](int col, int row) { draw(col, row, cell_point(col, row, at)); });
+    };
     if (confined) {
         // Cells left of or above the view cannot reach into it.
-        for_cells(visible_cells(h), visible_cells(v), h, v, [&](int col, int row, QPoint at) {
+        pass(visible_block(at), [&](int col, int row, QPoint origin) {
             const TMap& c = cell(map, col, row);
             const bool marked = switches.pass && c.passable == 0;
             const PicturePlan* tile =
@@ -278,41 +273,44 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, int h, int
                 !(marked && mark.blends)) {
                 const QImage& pixels = cache.composed_cell(
                     c.land_tile, *tile, switches.grid ? &grid : nullptr, marked ? &mark : nullptr);
-                copy_span(cache.target, at, pixels, 0, kCellPixels);
+                copy_span(cache.target, origin, pixels, 0, kCellPixels);
                 return;
             }
             if (tile)
-                cache.draw_picture(at, m_tiles.tiles[static_cast<std::size_t>(c.land_tile)], *tile);
+                cache.draw_picture(origin, m_tiles.tiles[static_cast<std::size_t>(c.land_tile)],
+                                   *tile);
             if (switches.grid)
-                cache.draw_picture(at, m_system[0], grid);
+                cache.draw_picture(origin, m_system.grid, grid);
             if (marked)
-                cache.draw_picture(at, m_system[1], mark);
+                cache.draw_picture(origin, m_system.impassable, mark);
         });
     } else {
-        for_cells(cols, rows, h, v, [&](int col, int row, QPoint at) {
+        pass(reach, [&](int col, int row, QPoint origin) {
             const int32_t tile = cell(map, col, row).land_tile;
             if (m_tiles.has_tile(tile))
-                cache.draw_picture(at, m_tiles.tiles[static_cast<std::size_t>(tile)],
+                cache.draw_picture(origin, m_tiles.tiles[static_cast<std::size_t>(tile)],
                                    cache.tile_plan(tile, m_tiles));
         });
         if (switches.grid)
-            for_cells(cols, rows, h, v,
-                      [&](int, int, QPoint at) { cache.draw_picture(at, m_system[0], grid); });
+            pass(reach, [&](int, int, QPoint origin) {
+                cache.draw_picture(origin, m_system.grid, grid);
+            });
         if (switches.pass)
-            for_cells(cols, rows, h, v, [&](int col, int row, QPoint at) {
+            pass(reach, [&](int col, int row, QPoint origin) {
                 if (cell(map, col, row).passable == 0)
-                    cache.draw_picture(at, m_system[1], mark);
+                    cache.draw_picture(origin, m_system.impassable, mark);
             });
     }
 
-    // A text pass, one row band at a time; `text_of` gives the kept text of a cell or nullptr.
+    // A text pass, one row band at a time (texts overlap only within their row), the cells of
+    // the band in column order; `text_of` gives the kept text of a cell or nullptr.
     const auto text_pass = [&](QPoint offset, int max_width, auto text_of) {
-        for (int row = rows.first; row <= rows.last; ++row) {
-            const int y = cell_origin(1, row, h, v).y() + offset.y();
+        for (int row = reach.rows.first; row <= reach.rows.last; ++row) {
+            const int y = cell_point(1, row, at).y() + offset.y();
             if (y >= cache.target.height || y + kViewTextHeight <= 0)
                 continue;
-            for (int col = cols.first; col <= cols.last; ++col) {
-                const int x = cell_origin(col, row, h, v).x() + offset.x();
+            for (int col = reach.cols.first; col <= reach.cols.last; ++col) {
+                const int x = cell_point(col, row, at).x() + offset.x();
                 if (x >= cache.target.width)
                     break;
                 if (x + max_width <= 0)
@@ -338,22 +336,23 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, int h, int
     cache.end();
 }
 
-void MapRenderer::compose_palette(QImage& image, int p) {
+void MapRenderer::compose_palette(QImage& image, int tiles) {
     if (!supported_target(image)) {
-        ::compose_palette(image, m_tiles, m_system, p);
+        ::compose_palette(image, m_tiles, m_system, tiles);
         return;
     }
     Cache& cache = *m_cache;
     cache.tile_plans.resize(m_tiles.tiles.size());
     cache.begin(image);
-    const CellSpan span = palette_tiles_in_reach(m_tiles.tile_count, p);
+    const CellSpan span = palette_tiles_in_reach(m_tiles.tile_count, tiles);
     for (int n = span.first; n <= span.last; ++n)
         if (m_tiles.has_tile(n))
-            cache.draw_picture(palette_origin(n, p), m_tiles.tiles[static_cast<std::size_t>(n)],
+            cache.draw_picture(palette_origin(n, tiles),
+                               m_tiles.tiles[static_cast<std::size_t>(n)],
                                cache.tile_plan(n, m_tiles));
-    const PicturePlan& frame = plan_for(cache.overlay_plans[0], m_system[0]);
+    const PicturePlan& frame = plan_for(cache.grid_plan, m_system.grid);
     for (int n = span.first; n <= span.last; ++n)
-        cache.draw_picture(palette_origin(n, p), m_system[0], frame);
+        cache.draw_picture(palette_origin(n, tiles), m_system.grid, frame);
     cache.end();
 }
 
@@ -363,8 +362,6 @@ bool MapRenderer::recomposition_is_idempotent() const {
     for (std::size_t n = 0; n < m_tiles.tiles.size(); ++n)
         if (cache.tile_plan(static_cast<int32_t>(n), m_tiles).blends)
             return false;
-    for (std::size_t i = 0; i < m_system.size(); ++i)
-        if (plan_for(cache.overlay_plans[i], m_system[i]).blends)
-            return false;
-    return true;
+    return !plan_for(cache.grid_plan, m_system.grid).blends &&
+           !plan_for(cache.impassable_plan, m_system.impassable).blends;
 }

@@ -1,6 +1,6 @@
 #include "view/picture_plan.h"
 
-#include "model/brush.h"
+#include "model/grid_geometry.h"
 
 #include <algorithm>
 #include <cstring>

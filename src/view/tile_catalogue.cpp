@@ -1,6 +1,6 @@
 #include "view/tile_catalogue.h"
 
-#include "model/brush.h"
+#include "model/grid_geometry.h"
 #include "model/typed_int.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
@@ -166,12 +166,12 @@ SystemOverlays make_system_overlays() {
     constexpr int kSide = kCellPixels;
 
     SystemOverlays overlays;
-    for (QImage& picture : overlays) {
-        picture = QImage(kSide, kSide, QImage::Format_ARGB32);
-        picture.fill(kClear);
+    for (QImage* picture : {&overlays.grid, &overlays.impassable}) {
+        *picture = QImage(kSide, kSide, QImage::Format_ARGB32);
+        picture->fill(kClear);
     }
 
-    QImage& grid = overlays[0];
+    QImage& grid = overlays.grid;
     for (int i = 0; i < kSide; ++i) {
         grid.setPixel(i, 0, kYellow);
         grid.setPixel(i, kSide - 1, kYellow);
@@ -181,7 +181,7 @@ SystemOverlays make_system_overlays() {
 
     // Fifteen diagonals from upper right to lower left, named by x + y.
     constexpr int kHatch[] = {4, 10, 17, 24, 31, 38, 45, 51, 58, 65, 72, 79, 87, 94, 100};
-    QImage& mark = overlays[1];
+    QImage& mark = overlays.impassable;
     for (int y = 0; y < kSide; ++y)
         for (int sum : kHatch)
             if (sum - y >= 0 && sum - y < kSide)

@@ -3,7 +3,6 @@
 
 #include <QImage>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +33,9 @@ int32_t read_tile_count(const std::string& config_path);
 void load_tiles(TileCatalogue& catalogue, const std::string& config_dir,
                 const std::string& tile_dir, const std::function<void(int)>& set_tile_bar_max);
 
-// The overlay list: [0] the grid frame, [1] the impassable mark; 52 x 52 ARGB32.
-using SystemOverlays = std::array<QImage, 2>;
+// The two overlay pictures, 52 x 52 ARGB32.
+struct SystemOverlays {
+    QImage grid;       // the frame drawn around every cell and palette slot
+    QImage impassable; // the mark on impassable cells
+};
 SystemOverlays make_system_overlays();

@@ -149,13 +149,13 @@ int run_sql(const Context& context, const ParsedArgs& args) {
 
 int run_render(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
-    RenderOptions options;
-    options.grid = args.has_flag("--grid");
-    options.pass = args.has_flag("--pass");
-    options.id = args.has_flag("--id");
-    options.number = args.has_flag("--number");
-    options.desc = args.has_flag("--desc");
-    pictures_of(context).render(*map, tile_dir_of(args), options, args.positional[1]);
+    ViewSwitches switches;
+    switches.grid = args.has_flag("--grid");
+    switches.pass = args.has_flag("--pass");
+    switches.id = args.has_flag("--id");
+    switches.number = args.has_flag("--number");
+    switches.desc = args.has_flag("--desc");
+    pictures_of(context).render(*map, tile_dir_of(args), switches, args.positional[1]);
     return kDone;
 }
 

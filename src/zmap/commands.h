@@ -4,6 +4,7 @@
 // needs QtGui and comes in through PictureBackend, so the other commands start without it.
 
 #include "model/document.h"
+#include "view/view_switches.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,20 +13,11 @@
 #include <string>
 #include <vector>
 
-// The five overlay switches of the map view.
-struct RenderOptions {
-    bool grid = false;
-    bool pass = false;
-    bool id = false;
-    bool number = false;
-    bool desc = false;
-};
-
 struct PictureBackend {
     // Writes the picture of the whole used area to `out_path` (PNG, through a temporary file
     // renamed over it). `tile_dir` holds config.ini and land/ and ends in '/'. Throws
     // std::runtime_error.
-    std::function<void(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
+    std::function<void(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                        const std::string& out_path)>
         render;
     // The numbers among `tiles` that the tile set in `tile_dir` has no readable picture for.

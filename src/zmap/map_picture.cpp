@@ -1,6 +1,7 @@
 #include "zmap/map_picture.h"
 
-#include "model/brush.h"
+#include "model/grid_geometry.h"
+#include "view/map_renderer.h"
 #include "system/replace_file.h"
 #include "zmap/png_writer.h"
 #include "zmap/view_tiling.h"
@@ -43,8 +44,10 @@ struct PictureBits {
 // overlap, so jobs may copy at the same time.
 void copy_band(const QImage& view, const ViewJob& job, PictureBits picture) {
     constexpr qsizetype kPixelBytes = 4;
-    const qsizetype x = job.columns.scroll * kCellPixels;
-    const qsizetype y = job.rows.scroll * kCellPixels;
+    // The picture is the view of the whole map scrolled nowhere: the band's first cell lies there.
+    const PixelPoint at = cell_origin(job.columns.scroll + 1, job.rows.scroll + 1, {});
+    const qsizetype x = at.x;
+    const qsizetype y = at.y;
     const auto bytes = static_cast<std::size_t>(job.columns.count * kCellPixels * kPixelBytes);
     for (int line = 0; line < job.rows.count * kCellPixels; ++line) {
         std::memcpy(picture.bits + (y + line) * picture.bytes_per_line + x * kPixelBytes,
@@ -114,7 +117,8 @@ QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
         QImage view(kViewPixels, kViewPixels, QImage::Format_RGB32);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             view.fill(kViewFill);
-            renderer.compose_view(view, map, jobs[i].columns.scroll, jobs[i].rows.scroll, switches);
+            renderer.compose_view(view, map, {jobs[i].columns.scroll, jobs[i].rows.scroll, 0},
+                                  switches);
             copy_band(view, jobs[i], bits);
         }
     };
@@ -140,7 +144,7 @@ TileCatalogue load_tile_set(const std::string& tile_dir) {
     return catalogue;
 }
 
-void render_map_file(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
+void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const std::string& out_path) {
     Stopwatch clock;
     qInstallMessageHandler(quiet_messages);
@@ -150,9 +154,7 @@ void render_map_file(const MapDocument& map, const std::string& tile_dir, Render
     const TileCatalogue tiles = load_tile_set(tile_dir);
     const SystemOverlays system = make_system_overlays();
     const double tiles_ms = clock.lap_ms();
-    const QImage picture = compose_map_picture(
-        map, tiles, system,
-        ViewSwitches{options.grid, options.pass, options.id, options.number, options.desc});
+    const QImage picture = compose_map_picture(map, tiles, system, switches);
     const double compose_ms = clock.lap_ms();
     std::string png;
     try {

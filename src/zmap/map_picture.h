@@ -4,7 +4,7 @@
 // view_bands, so every part is exactly what the editor shows there.
 
 #include "model/document.h"
-#include "view/map_view.h"
+#include "view/view_switches.h"
 #include "view/tile_catalogue.h"
 #include "zmap/commands.h"
 
@@ -26,5 +26,5 @@ TileCatalogue load_tile_set(const std::string& tile_dir);
 // failure throws std::runtime_error "Cannot write file "OUT_PATH". PNG encoding failed: REASON",
 // and the target is left as it was. With ZMAP_TIMING set in the environment the time of each
 // step goes to standard error.
-void render_map_file(const MapDocument& map, const std::string& tile_dir, RenderOptions options,
+void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const std::string& out_path);

@@ -1,6 +1,6 @@
 #include "zmap/view_tiling.h"
 
-#include "model/brush.h"
+#include "model/grid_geometry.h"
 
 #include <algorithm>
 

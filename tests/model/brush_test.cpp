@@ -22,7 +22,7 @@ TEST(CursorCell, FollowsThePointerAndTheScrollPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        const CursorCell cur = cell_at_point(c.x, c.y, c.h, c.v);
+        const CursorCell cur = cell_at_point(c.x, c.y, {c.h, c.v});
         EXPECT_EQ(cur.col, c.col);
         EXPECT_EQ(cur.row, c.row);
     }
@@ -45,7 +45,7 @@ protected:
         p.button = button;
         p.x = 3 * 52 + 10;
         p.y = 4 * 52 + 10;
-        p.cursor = cell_at_point(p.x, p.y, 0, 0);
+        p.cursor = cell_at_point(p.x, p.y, {});
         p.brush_tile = brush_tile;
         p.name_tile = name_tile;
         p.calc_id = calc_id;

@@ -1,3 +1,6 @@
+#include "view/map_renderer.h"
+
+#include "view/compose_palette.h"
 #include "view/map_view.h"
 
 #include "view_fixtures.h"
@@ -77,8 +80,8 @@ void expect_same_as_recomposition(const TileCatalogue& catalogue, const MapDocum
             SCOPED_TRACE(testing::Message()
                          << "H " << scroll.h << " V " << scroll.v << " switches " << switches.grid
                          << switches.pass << switches.id << switches.number << switches.desc);
-            compose_view(expected, map, catalogue, system, scroll.h, scroll.v, switches);
-            renderer.compose_view(actual, map, scroll.h, scroll.v, switches);
+            compose_view(expected, map, catalogue, system, {scroll.h, scroll.v}, switches);
+            renderer.compose_view(actual, map, {scroll.h, scroll.v}, switches);
             ASSERT_TRUE(same_pixels(expected, actual));
         }
 }
@@ -119,8 +122,8 @@ TileCatalogue textured_catalogue(int32_t tile_count, bool spill) {
 SystemOverlays soft_overlays() {
     SystemOverlays system = make_system_overlays();
     for (int x = 0; x < 52; ++x)
-        system[1].setPixelColor(x, 20, QColor(0, 0, 255, 3 * x + 40));
-    system[0].setPixelColor(10, 0, QColor(0, 255, 0, 0));
+        system.impassable.setPixelColor(x, 20, QColor(0, 0, 255, 3 * x + 40));
+    system.grid.setPixelColor(10, 0, QColor(0, 255, 0, 0));
     return system;
 }
 
@@ -158,8 +161,8 @@ TEST(MapRenderer, FollowsPicturesLoadedOrChangedAfterConstruction) {
             catalogue = solid_catalogue(30);
         if (step == 2)
             catalogue.tiles[7].fill(qRgb(1, 2, 3));
-        compose_view(expected, *map, catalogue, system, 20, 20, all);
-        renderer.compose_view(actual, *map, 20, 20, all);
+        compose_view(expected, *map, catalogue, system, {20, 20}, all);
+        renderer.compose_view(actual, *map, {20, 20}, all);
         ASSERT_TRUE(same_pixels(expected, actual));
     }
 }
@@ -181,8 +184,8 @@ TEST(MapRenderer, FollowsEditsBetweenTicks) {
         cell(*map, col, row).loc_id = tick;
         cell(*map, col, row).land_tile = tick % 31;
         cell(*map, col, row).passable = static_cast<uint8_t>(tick % 2);
-        compose_view(expected, *map, catalogue, system, 10, 10, all);
-        renderer.compose_view(actual, *map, 10, 10, all);
+        compose_view(expected, *map, catalogue, system, {10, 10}, all);
+        renderer.compose_view(actual, *map, {10, 10}, all);
         ASSERT_TRUE(same_pixels(expected, actual));
     }
 }
@@ -210,7 +213,7 @@ TEST(MapRenderer, SharedImageIsDetachedBeforeDrawing) {
     MapRenderer renderer(catalogue, system);
     QImage image = start_image(QImage::Format_RGB32);
     const QImage kept = image; // shares the pixels until one of them changes
-    renderer.compose_view(image, *map, 0, 0, {.desc = true});
+    renderer.compose_view(image, *map, {}, {.desc = true});
     EXPECT_EQ(kept.pixel(10, 10), qRgb(255, 0, 255));
     EXPECT_NE(image.pixel(10, 10), qRgb(255, 0, 255));
 }
@@ -225,7 +228,7 @@ TEST(MapRenderer, RecompositionIsIdempotentOnlyWithoutPartialAlpha) {
     EXPECT_FALSE(MapRenderer(catalogue, system).recomposition_is_idempotent());
 
     SystemOverlays soft = system;
-    soft[1].setPixelColor(0, 0, QColor(255, 0, 0, 100));
+    soft.impassable.setPixelColor(0, 0, QColor(255, 0, 0, 100));
     EXPECT_FALSE(MapRenderer(solid_catalogue(20), soft).recomposition_is_idempotent());
 }
 

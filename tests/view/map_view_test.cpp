@@ -1,5 +1,7 @@
 #include "view/map_view.h"
 
+#include "view/compose_palette.h"
+
 #include "view/cell_text.h"
 #include "view_fixtures.h"
 
@@ -39,7 +41,7 @@ protected:
     static int32_t tile_of(int col, int row) { return 1 + (col * 7 + row * 3) % 30; }
     QImage compose(int h, int v, ViewSwitches switches = {}) {
         QImage image = fresh_view();
-        compose_view(image, *map, catalogue, system, h, v, switches);
+        compose_view(image, *map, catalogue, system, {h, v}, switches);
         return image;
     }
 

@@ -242,7 +242,7 @@ TEST_F(LoadTiles, AcceptsTileOfAnySize) {
 
 TEST(SystemOverlays, GridFrameIsYellowBorder) {
     const SystemOverlays overlays = make_system_overlays();
-    const QImage& grid = overlays[0];
+    const QImage& grid = overlays.grid;
     ASSERT_EQ(grid.size(), QSize(52, 52));
     EXPECT_EQ(grid.format(), QImage::Format_ARGB32);
     for (int y = 0; y < 52; ++y)
@@ -255,7 +255,7 @@ TEST(SystemOverlays, GridFrameIsYellowBorder) {
 
 TEST(SystemOverlays, ImpassableMarkIsRedHatching) {
     const SystemOverlays overlays = make_system_overlays();
-    const QImage& mark = overlays[1];
+    const QImage& mark = overlays.impassable;
     ASSERT_EQ(mark.size(), QSize(52, 52));
     EXPECT_EQ(mark.format(), QImage::Format_ARGB32);
     const std::vector<int> sums = {4, 10, 17, 24, 31, 38, 45, 51, 58, 65, 72, 79, 87, 94, 100};

@@ -4,6 +4,8 @@
 
 #include "zmap/map_picture.h"
 
+#include "view/map_view.h"
+
 #include "files/map_file.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
@@ -107,7 +109,7 @@ TEST(ZmapMapPicture, EveryBandIsTheEditorsViewAtItsScrollPosition) {
             SCOPED_TRACE(testing::Message() << "view at " << cols.scroll << ", " << rows.scroll);
             QImage view(520, 520, QImage::Format_RGB32);
             view.fill(Qt::white);
-            compose_view(view, map, tiles, system, cols.scroll, rows.scroll, all);
+            compose_view(view, map, tiles, system, {cols.scroll, rows.scroll}, all);
             const QImage band = view.copy(0, 0, cols.count * 52, rows.count * 52);
             const QImage got =
                 picture.copy(cols.scroll * 52, rows.scroll * 52, cols.count * 52, rows.count * 52);

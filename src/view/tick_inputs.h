@@ -1,10 +1,11 @@
 #pragma once
 // What one tick of the map view reads, kept from the last composed tick so that a tick whose
-// inputs are all unchanged can leave the images as they are.
+// inputs are all unchanged can leave the images as they are. It compares exactly the cells the
+// renderer visits (block_in_reach), so no edit that could change a pixel goes unseen.
 
 #include "model/document.h"
-#include "view/map_view.h"
-#include "view/view_layout.h"
+#include "model/grid_geometry.h"
+#include "view/view_switches.h"
 
 #include <array>
 
@@ -13,9 +14,7 @@
 constexpr int kTickSpan = 2 * kCellReach + 1;
 
 struct TickInputs {
-    int h = -1;
-    int v = -1;
-    int p = -1;
+    ViewPosition at{-1, -1, -1};
     ViewSwitches switches;
     ShortText map_name;
     std::array<TMap, kTickSpan * kTickSpan> cells{};
@@ -27,7 +26,7 @@ public:
     // True when the document, the scroll positions and the switches give a tick exactly the
     // inputs of the last recorded one; otherwise records them and returns false. Only the cells
     // the tick draws are compared, so an edit outside them does not count as a change.
-    bool unchanged(const MapDocument& map, int h, int v, int p, ViewSwitches switches);
+    bool unchanged(const MapDocument& map, ViewPosition at, ViewSwitches switches);
 
     // Forgets the recorded inputs, so the next tick composes.
     void forget() { m_valid = false; }

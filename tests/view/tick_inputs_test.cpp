@@ -1,6 +1,6 @@
 // Which edits make the next tick compose again: exactly those that change what it draws.
 
-#include "ui/tick_inputs.h"
+#include "view/tick_inputs.h"
 
 #include "model/templates.h"
 
@@ -25,10 +25,10 @@ protected:
     // Records the inputs at (kH, kV), then applies `edit` and asks again.
     bool changed_after(const std::function<void(MapDocument&)>& edit) {
         TickSnapshot snapshot;
-        EXPECT_FALSE(snapshot.unchanged(*map, kH, kV, 0, {}));
-        EXPECT_TRUE(snapshot.unchanged(*map, kH, kV, 0, {}));
+        EXPECT_FALSE(snapshot.unchanged(*map, {kH, kV, 0}, {}));
+        EXPECT_TRUE(snapshot.unchanged(*map, {kH, kV, 0}, {}));
         edit(*map);
-        return !snapshot.unchanged(*map, kH, kV, 0, {});
+        return !snapshot.unchanged(*map, {kH, kV, 0}, {});
     }
 
     std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
@@ -66,20 +66,20 @@ TEST_F(TickInputsTest, EditsOutOfReachDoNot) {
 
 TEST_F(TickInputsTest, ScrollSwitchesAndNameCount) {
     TickSnapshot snapshot;
-    EXPECT_FALSE(snapshot.unchanged(*map, 0, 0, 0, {}));
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 0, 0, {}));
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 0, {}));
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {}));
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
-    EXPECT_TRUE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {0, 0, 0}, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 0, 0}, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 0}, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 1}, {}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
+    EXPECT_TRUE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
     map->map_name.assign("Other");
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
     snapshot.forget();
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
 
     // Back at an earlier position the cells kept are those of the position just seen.
-    EXPECT_FALSE(snapshot.unchanged(*map, 60, 60, 1, {.desc = true}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {60, 60, 1}, {.desc = true}));
     cell(*map, 2, 2).land_tile = 77;
-    EXPECT_FALSE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
-    EXPECT_TRUE(snapshot.unchanged(*map, 1, 1, 1, {.desc = true}));
+    EXPECT_FALSE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
+    EXPECT_TRUE(snapshot.unchanged(*map, {1, 1, 1}, {.desc = true}));
 }

@@ -1,0 +1,35 @@
+#pragma once
+// MapRenderer: the composition of the map view and the palette strip with what does not change
+// between ticks kept (rendered cell texts, opaque runs of pictures), giving exactly the pixels
+// of compose_view and compose_palette.
+
+#include "model/document.h"
+#include "model/grid_geometry.h"
+#include "view/tile_catalogue.h"
+#include "view/view_switches.h"
+
+#include <QImage>
+
+#include <memory>
+
+class MapRenderer {
+public:
+    // Holds references to the catalogue and overlays, which must outlive it.
+    MapRenderer(const TileCatalogue& tiles, const SystemOverlays& system);
+    ~MapRenderer();
+    void compose_view(QImage& image, const MapDocument& map, ViewPosition at,
+                      ViewSwitches switches);
+    // The palette scrolled past `tiles` tiles.
+    void compose_palette(QImage& image, int tiles);
+
+    // True when composing the same inputs twice leaves the image as the first time did: no
+    // picture has partially transparent pixels, which would blend again on every tick. Only
+    // then may a caller skip a tick whose inputs have not changed.
+    bool recomposition_is_idempotent() const;
+
+private:
+    struct Cache;
+    const TileCatalogue& m_tiles;
+    const SystemOverlays& m_system;
+    std::unique_ptr<Cache> m_cache;
+};
