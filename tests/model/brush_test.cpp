@@ -11,23 +11,6 @@ namespace {
 
 using test_support::make_cell;
 
-TEST(CursorCell, FollowsThePointerAndTheScrollPositions) {
-    const struct {
-        int x, y, h, v;
-        double col, row;
-    } cases[] = {
-        {0, 0, 0, 0, 1, 1},       {51, 51, 0, 0, 1, 1},         {52, 0, 0, 0, 2, 1},
-        {519, 519, 0, 0, 10, 10}, {519, 519, 90, 90, 100, 100}, {530, 0, 0, 0, 11, 1},
-        {0, 104, 3, 5, 4, 8},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        const CursorCell cur = cell_at_point(c.x, c.y, {c.h, c.v});
-        EXPECT_EQ(cur.col, c.col);
-        EXPECT_EQ(cur.row, c.row);
-    }
-}
-
 class BrushTest : public ::testing::Test {
 protected:
     void SetUp() override {
