@@ -128,8 +128,8 @@ Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_map(map), m_present(std::move(present)),
-      m_tile_load(std::async(std::launch::async, read_tiles, std::move(exe_dir),
-                             std::move(tile_dir))) {
+      m_tile_load(
+          std::async(std::launch::async, read_tiles, std::move(exe_dir), std::move(tile_dir))) {
     setObjectName(QStringLiteral("mapper"));
     setWindowTitle(QStringLiteral("MapEditor for Zandrel"));
     setFont(editor_font());

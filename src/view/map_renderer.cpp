@@ -292,9 +292,8 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
                                    cache.tile_plan(tile, m_tiles));
         });
         if (switches.grid)
-            pass(reach, [&](int, int, QPoint origin) {
-                cache.draw_picture(origin, m_system.grid, grid);
-            });
+            pass(reach,
+                 [&](int, int, QPoint origin) { cache.draw_picture(origin, m_system.grid, grid); });
         if (switches.pass)
             pass(reach, [&](int col, int row, QPoint origin) {
                 if (cell(map, col, row).passable == 0)
@@ -347,8 +346,7 @@ void MapRenderer::compose_palette(QImage& image, int tiles) {
     const CellSpan span = palette_tiles_in_reach(m_tiles.tile_count, tiles);
     for (int n = span.first; n <= span.last; ++n)
         if (m_tiles.has_tile(n))
-            cache.draw_picture(palette_origin(n, tiles),
-                               m_tiles.tiles[static_cast<std::size_t>(n)],
+            cache.draw_picture(palette_origin(n, tiles), m_tiles.tiles[static_cast<std::size_t>(n)],
                                cache.tile_plan(n, m_tiles));
     const PicturePlan& frame = plan_for(cache.grid_plan, m_system.grid);
     for (int n = span.first; n <= span.last; ++n)

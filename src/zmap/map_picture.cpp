@@ -1,8 +1,8 @@
 #include "zmap/map_picture.h"
 
 #include "model/grid_geometry.h"
-#include "view/map_renderer.h"
 #include "system/replace_file.h"
+#include "view/map_renderer.h"
 #include "zmap/png_writer.h"
 #include "zmap/view_tiling.h"
 
@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -4,8 +4,8 @@
 // view_bands, so every part is exactly what the editor shows there.
 
 #include "model/document.h"
-#include "view/view_switches.h"
 #include "view/tile_catalogue.h"
+#include "view/view_switches.h"
 #include "zmap/commands.h"
 
 #include <QImage>

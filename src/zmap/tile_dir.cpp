@@ -29,4 +29,3 @@ std::string default_tile_dir(const std::string& exe_dir) {
     }
     return built_tile_dir();
 }
-

@@ -34,8 +34,8 @@ TEST(CellOrigin, IsTheFirstPixelOfTheCellThePointerFinds) {
             for (int row = at.rows + 1; row <= at.rows + kViewCells; ++row) {
                 SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
                 const PixelPoint origin = cell_origin(col, row, at);
-                for (const PixelPoint corner : {origin, PixelPoint{origin.x + kCellPixels - 1,
-                                                                   origin.y + kCellPixels - 1}}) {
+                for (const PixelPoint corner :
+                     {origin, PixelPoint{origin.x + kCellPixels - 1, origin.y + kCellPixels - 1}}) {
                     const CursorCell found = cell_at_point(corner.x, corner.y, at);
                     EXPECT_EQ(found.col, col);
                     EXPECT_EQ(found.row, row);
@@ -61,7 +61,7 @@ TEST(PaletteSlots, TopPixelAndSlotAgree) {
 TEST(CellsInReach, ClampToTheGrid) {
     const struct {
         int scroll;
-        int first, last;         // in reach
+        int first, last; // in reach
         int first_shown, last_shown;
     } cases[] = {
         {0, 1, 10, 1, 10},

@@ -1,6 +1,6 @@
 // The guarded read of files that come from outside, and the names of files inside directories.
-#include "system/guarded_read.h"
 #include "system/file_texts.h"
+#include "system/guarded_read.h"
 #include "system/paths.h"
 
 #include "support/test_support.h"
