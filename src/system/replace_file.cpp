@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,49 +61,85 @@ std::string write_failure_message(WriteFailureText style, const std::string& pat
     throw std::runtime_error(cannot_create_text(path, std::strerror(error)));
 }
 
-// Opening for writing without truncating asks the kernel the very question a plain
-// create-or-truncate would, read-only mounts and immutable files included.
-void check_writable(const std::string& path, const std::string& target, struct stat& st) {
+// A file descriptor closed on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = -1;
+    }
+    // Closes the file and reports the close's own errno, or 0.
+    int close_reporting() {
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        return closed == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+// Opens an existing target for writing without creating or truncating it: the very question a
+// plain create-or-truncate asks the kernel, read-only mounts and immutable files included, and
+// the way in which a sticky folder still lets this user write another user's file.
+Fd open_existing_target(const std::string& path, const std::string& target, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
         throw_cannot_create(path, EISDIR);
     }
     if (!S_ISREG(st.st_mode)) {
-        // A device or a pipe would be swapped for a plain file by the rename.
+        // A device or a pipe would be swapped for a plain file by a rename.
         throw std::runtime_error(cannot_create_text(path, "Not a regular file"));
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         throw_cannot_create(path, errno);
     }
-    ::close(fd);
+    // Only for the open: a pipe swapped in since the stat must not block it.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        throw std::runtime_error(cannot_create_text(path, "Not a regular file"));
+    }
+    return fd;
 }
 
-// Creates a fresh file beside `target`. The mode 0666 lets the umask shape a new file's
-// permissions exactly as a plain create would.
-int create_temp_beside(const std::string& path, const std::string& target, std::string& temp) {
+// A fresh file beside `target`, or an invalid Fd with errno set. The mode 0666 lets the umask
+// shape a new file's permissions exactly as a plain create would.
+Fd create_temp_beside(const std::string& target, std::string& temp) {
     static std::atomic<unsigned> counter{0};
     const std::string stem =
         directory_of(target) + "." + base_name_of(target).substr(0, kMaxTempStem) + ".";
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         temp = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+        if (fd || errno != EEXIST) {
             return fd;
         }
-        if (errno != EEXIST) {
-            throw_cannot_create(path, errno);
-        }
     }
-    throw_cannot_create(path, EEXIST);
+    errno = EEXIST;
+    return Fd();
 }
 
-// Gives the new file the old one's owner, group and permission bits. Owner and group only
-// where allowed; chown comes first because it clears set-user-ID bits.
-void copy_ownership(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+// Gives the new file the old one's owner and group, as far as it does not have them from its
+// creation; false when this process may not set them.
+bool take_ownership(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return false;
     }
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) {
+        return true;
+    }
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -123,51 +160,115 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Reserves the blocks of the first `size` bytes without changing the file's length or content,
+// so that a full disk is found before any old byte is overwritten. A file system that cannot
+// reserve (copy-on-write ones, some network ones) leaves the write unguarded; every other
+// failure is reported with its errno.
+int reserve(int fd, std::size_t size) {
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+        return 0;
+    }
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+}
+
+// The careful editor's way when a new file cannot take the old one's place: the file itself is
+// rewritten from its start and cut to the new length. Its inode, owner, group, permissions and
+// other hard links stay; a crash in the middle leaves it part old, part new.
+void write_in_place(Fd& fd, const std::string& path, std::string_view bytes,
+                    WriteFailureText write_failure) {
+    const auto fail = [&](int error) {
+        fd.reset();
+        throw std::runtime_error(write_failure_message(write_failure, path, error));
+    };
+    if (const int error = reserve(fd.get(), bytes.size())) {
+        fail(error);
+    }
+    if (!write_all(fd.get(), bytes) ||
+        ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+        fail(errno);
+    }
+    if (const int error = fd.close_reporting()) {
+        fail(error);
+    }
+}
+
+// Writes the temporary file whole and renames it over `target`. The data reaches the disk
+// before the rename, so after a crash the target holds either the old bytes or the new ones,
+// never a part. The directory itself is not synced: the rename may then be lost, but never
+// leaves a broken file. Returns the rename's errno, or 0; throws for a failed write.
+int write_and_rename(Fd& temp_fd, const std::string& temp, const std::string& target,
+                     const std::string& path, std::string_view bytes, const struct stat* old,
+                     WriteFailureText write_failure) {
+    const auto fail = [&](const std::string& message) {
+        temp_fd.reset();
+        ::unlink(temp.c_str());
+        throw std::runtime_error(message);
+    };
+    // After the owner: a change of owner clears set-user-ID bits.
+    if (old && ::fchmod(temp_fd.get(), old->st_mode & 07777) != 0) {
+        fail(cannot_create_text(path, std::strerror(errno)));
+    }
+    if (!write_all(temp_fd.get(), bytes) || ::fsync(temp_fd.get()) != 0) {
+        fail(write_failure_message(write_failure, path, errno));
+    }
+    if (const int error = temp_fd.close_reporting()) {
+        fail(write_failure_message(write_failure, path, error));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return error;
+    }
+    return 0;
+}
+
 } // namespace
 
 void replace_file(const std::string& path, std::string_view bytes, WriteFailureText write_failure) {
     const std::string target = follow_links(path);
 
     struct stat old {};
-    bool exists = false;
-    if (::stat(target.c_str(), &old) == 0) {
-        exists = true;
-        check_writable(path, target, old);
-    } else if (errno != ENOENT) {
-        throw_cannot_create(path, errno);
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT) {
+            throw_cannot_create(path, errno);
+        }
+        // A new file: made whole beside its place, then renamed into it.
+        std::string temp;
+        Fd temp_fd = create_temp_beside(target, temp);
+        if (!temp_fd) {
+            throw_cannot_create(path, errno);
+        }
+        if (const int error =
+                write_and_rename(temp_fd, temp, target, path, bytes, nullptr, write_failure)) {
+            throw_cannot_create(path, error);
+        }
+        return;
     }
 
-    std::string temp;
-    int fd = create_temp_beside(path, target, temp);
-    const auto fail = [&](int error, bool writing) {
-        if (fd >= 0) {
-            ::close(fd);
+    // An existing file: decided before any byte of it is written. The rename needs a file of
+    // one link (other links would keep the old content), an owner and group the new file can
+    // take (never another user's, so a sticky folder's refusal to rename another user's file
+    // never comes to pass), and a folder that lets this user create a file; otherwise the file
+    // is rewritten in place.
+    Fd target_fd = open_existing_target(path, target, old);
+    if (old.st_nlink == 1) {
+        std::string temp;
+        Fd temp_fd = create_temp_beside(target, temp);
+        if (temp_fd && !take_ownership(temp_fd.get(), old)) {
+            temp_fd.reset();
+            ::unlink(temp.c_str());
         }
-        ::unlink(temp.c_str());
-        if (writing) {
-            throw std::runtime_error(write_failure_message(write_failure, path, error));
+        if (temp_fd) {
+            const int error =
+                write_and_rename(temp_fd, temp, target, path, bytes, &old, write_failure);
+            // A rename refused against every sign is left to the in-place write.
+            if (error == 0) {
+                return;
+            }
+            if (error != EPERM && error != EACCES) {
+                throw_cannot_create(path, error);
+            }
         }
-        throw_cannot_create(path, error);
-    };
-
-    if (exists) {
-        copy_ownership(fd, old);
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            fail(errno, false);
-        }
     }
-    // The data reaches the disk before the rename, so after a crash the target holds either
-    // the old bytes or the new ones, never a part. The directory itself is not synced: the
-    // rename may then be lost, but never leaves a broken file.
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-        fail(errno, true);
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) {
-        fail(errno, true);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        fail(errno, false);
-    }
+    write_in_place(target_fd, path, bytes, write_failure);
 }

@@ -1,7 +1,8 @@
 // Writing a map file or an SQL script when the system refuses: a full file system, a read-only
 // mount, a directory where the file should be, a missing directory, a user without write
-// access, and a process killed in the middle of a save. Every case runs through the real
-// writers on real file systems. Whatever happens, the old file stays byte for byte as it was
+// access, and a process killed in the middle of a save; and the saves that write the file in
+// place because a new file could not take its place. Every case runs through the real writers
+// on real file systems. Whatever happens, the old file stays byte for byte as it was
 // (or, after a kill, is the new file whole), no temporary file is left behind by a failure
 // that the writer saw, and the error carries the system's text.
 
@@ -25,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -74,6 +76,16 @@ const Documents& documents() {
         return d;
     }();
     return *docs;
+}
+
+// Drops root's rights for the rest of this process: the user nobody, without root's groups.
+// Returns what failed, or nothing.
+std::optional<std::string> become_nobody() {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        return "cannot become nobody";
+    }
+    return std::nullopt;
 }
 
 class WriteFault : public testing::TestWithParam<Writer> {
@@ -138,6 +150,23 @@ TEST_P(MountedWriteFault, FullFileSystemKeepsTheOldFile) {
     }
 }
 
+// The in-place write reserves the new size before it overwrites anything: on a full disk the
+// old file, shorter than the new bytes, stays byte for byte as it was. A second hard link
+// makes the save take that path.
+TEST_P(MountedWriteFault, FullFileSystemInPlaceKeepsTheOldFile) {
+    mount_tmpfs(dir / "mnt", "600k");
+    const std::string path = dir / "mnt/target";
+    const std::string old_bytes(1000, 'o');
+    write_file(path, old_bytes);
+    ASSERT_EQ(::link(path.c_str(), (dir / "mnt/link").c_str()), 0);
+    ASSERT_GT(writer().bytes(big()).size(), 600u * 1024);
+
+    EXPECT_EQ(write(big(), path), writer().write_error(path, ENOSPC));
+    EXPECT_TRUE(same_bytes(read_file(path), old_bytes));
+    EXPECT_TRUE(same_bytes(read_file(dir / "mnt/link"), old_bytes));
+    EXPECT_EQ(list_dir(dir / "mnt"), (std::vector<std::string>{"link", "target"}));
+}
+
 TEST_P(MountedWriteFault, FullFileSystemWithoutOldFileLeavesNoFile) {
     mount_tmpfs(dir / "mnt", "600k");
     const auto free_blocks = [&] {
@@ -181,6 +210,77 @@ TEST_P(WriteFault, MissingDirectoryIsRefused) {
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
 }
 
+// Where a new file could not take the old one's place, the save writes the file itself: the
+// same inode with its owner, group, permissions and hard links, and only the new bytes in it,
+// cut to their length. Root sets the scene; the save runs as nobody where the case needs it.
+TEST_P(WriteFault, WhereANewFileCannotTakeItsPlaceTheFileIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files and folders to other users needs root";
+    }
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t file_owner;
+        gid_t file_group;
+        mode_t file_mode;
+        bool hard_link;
+        bool as_nobody;
+    };
+    const Case cases[] = {
+        {"a writable file in a folder without write access", 0755, kRoot, kRoot, 0666, false, true},
+        {"another user's writable file in a sticky folder", 01777, kRoot, kRoot, 0666, false, true},
+        {"another user's writable file in a writable folder", 0777, kRoot, kRoot, 0666, false,
+         true},
+        {"a group this user cannot give", 0777, kNobody, kRoot, 0664, false, true},
+        {"a file with a second hard link", 0755, kRoot, kRoot, 0640, true, false},
+    };
+    const std::string old_bytes = writer().bytes(big());
+    const std::string new_bytes = writer().bytes(small());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("case" + std::to_string(n++));
+        const std::string path = folder + "/target";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        write_file(path, old_bytes);
+        ASSERT_EQ(::chown(path.c_str(), c.file_owner, c.file_group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.file_mode), 0);
+        if (c.hard_link) {
+            ASSERT_EQ(::link(path.c_str(), (folder + "/link").c_str()), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        const auto save = [&] {
+            if (c.as_nobody) {
+                if (const auto failed = become_nobody()) {
+                    return *failed;
+                }
+            }
+            return write(small(), path).value_or("written");
+        };
+        EXPECT_EQ(run_in_child(save).text, "written");
+
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(same_bytes(read_file(path), new_bytes));
+        if (c.hard_link) {
+            EXPECT_TRUE(same_bytes(read_file(folder + "/link"), new_bytes));
+        }
+        const std::vector<std::string> names = c.hard_link
+                                                   ? std::vector<std::string>{"link", "target"}
+                                                   : std::vector<std::string>{"target"};
+        EXPECT_EQ(list_dir(folder), names);
+    }
+}
+
 // Root passes every permission check, so the write runs in a child process as the user
 // nobody; the child reports the error text through a pipe.
 TEST_P(WriteFault, UserWithoutWriteAccessIsRefused) {
@@ -193,8 +293,8 @@ TEST_P(WriteFault, UserWithoutWriteAccessIsRefused) {
 
     const auto write_as_nobody = [&](const std::string& path) {
         const auto step = [&] {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                return std::string("cannot become nobody");
+            if (const auto failed = become_nobody()) {
+                return *failed;
             }
             return write(big(), path).value_or("written");
         };

@@ -4,8 +4,8 @@
 #include "files/map_file.h"
 #include "system/replace_file.h"
 
-#include "model/map_ops.h"
 #include "files_support.h"
+#include "model/map_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +56,6 @@ TEST_F(SaveMapFile, IntoMissingDirectoryNamesThePathAndReason) {
         EXPECT_EQ(e.what(), "Cannot create file \"" + path + "\". No such file or directory");
     }
     EXPECT_TRUE(list_dir(dir.path()).empty());
-}
-
-TEST_F(SaveMapFile, IntoReadOnlyDirectoryLeavesTheOldFile) {
-    const std::string sub = dir / "read-only";
-    ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-    const std::string path = sub + "/old.map";
-    write_file(path, kOldContent);
-    ::chmod(path.c_str(), 0666); // the file itself could be written
-    ::chmod(sub.c_str(), 0555);
-    const auto outcome = run_unprivileged([&] { save_map_file(*map, path); });
-    expect_refused(outcome, "Cannot create file \"" + path + "\". Permission denied", path, sub);
 }
 
 TEST_F(SaveMapFile, OverWriteProtectedFileIsRefusedThoughTheDirectoryIsWritable) {
@@ -145,16 +134,6 @@ TEST_F(SaveMapFile, NewFileGetsThePermissionsOfAPlainCreate) {
     save_map_file(*map, dir / "new.map");
     ::umask(old_mask);
     EXPECT_EQ(stat_of(dir / "new.map").st_mode & 07777, 0640u);
-}
-
-// Saving makes a new file: a second hard link keeps the old content.
-TEST_F(SaveMapFile, OtherHardLinksKeepTheOldContent) {
-    const std::string path = dir / "old.map";
-    write_file(path, kOldContent);
-    ASSERT_EQ(::link(path.c_str(), (dir / "other.map").c_str()), 0);
-    save_map_file(*map, path);
-    EXPECT_EQ(read_file(dir / "other.map"), kOldContent);
-    EXPECT_EQ(read_file(path).size(), kMapFileSize);
 }
 
 TEST_F(SaveMapFile, DirectoryAsTargetIsRefused) {
