@@ -82,11 +82,11 @@ const PictureBackend& pictures_of(const Context& context) {
     return *context.pictures;
 }
 
-std::string tile_dir_of(const ParsedArgs& args) {
+std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
     if (const auto dir = args.value("--tiles")) {
         return with_slash(*dir);
     }
-    return default_tile_dir(executable_dir());
+    return with_slash(pictures_of(context).shipped_tile_dir);
 }
 
 int run_new(const Context&, const ParsedArgs& args) {
@@ -155,14 +155,14 @@ int run_render(const Context& context, const ParsedArgs& args) {
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    pictures_of(context).render(*map, tile_dir_of(args), switches, args.positional[1]);
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, args.positional[1]);
     return kDone;
 }
 
 int run_check(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
     const std::set<int32_t> missing =
-        pictures_of(context).missing_pictures(tile_dir_of(args), tiles_in_use(*map));
+        pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
     for (const Finding& finding : findings) {
         context.out << finding_line(finding) << '\n';
@@ -225,7 +225,7 @@ const std::vector<Command>& commands() {
          "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
          "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
          "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
-         "config.ini and land/), by default from the tile set beside zmap or the shipped one.\n",
+         "config.ini and land/), by default from the tile set shipped with zmap.\n",
          {{"--grid", false},
           {"--pass", false},
           {"--id", false},

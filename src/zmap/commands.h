@@ -24,6 +24,9 @@ struct PictureBackend {
     // Throws std::runtime_error as loading the set would for a tile count below 10.
     std::function<std::set<int32_t>(const std::string& tile_dir, const std::set<int32_t>& tiles)>
         missing_pictures;
+    // The tile set that render and check use when --tiles names none: the one shipped with this
+    // program, found beside it.
+    std::string shipped_tile_dir;
 };
 
 // True when the command line asks for one of the commands that need the PictureBackend

@@ -1,6 +1,6 @@
 // zmap: the editor's map operations on the command line. This program carries no Qt, so that
 // its commands start as fast as a plain process; the two that draw or read pictures (render,
-// check) run in zmap-qt beside it, which takes the same command line.
+// check) run in zmap-qt, which takes the same command line.
 
 #include "zmap/commands.h"
 #include "zmap/tile_dir.h"
@@ -13,10 +13,16 @@
 
 #include <unistd.h>
 
+// Where zmap-qt lies, relative to this program's directory: beside it in the build tree, in
+// the program's private directory once installed.
+#ifndef ZMAP_HELPER
+#error "ZMAP_HELPER names the place of zmap-qt"
+#endif
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (needs_pictures(args)) {
-        const std::string helper = executable_dir() + "zmap-qt";
+        const std::string helper = beside_executable(executable_dir(), ZMAP_HELPER);
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return 2;

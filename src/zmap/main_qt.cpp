@@ -3,14 +3,22 @@
 
 #include "zmap/commands.h"
 #include "zmap/map_picture.h"
+#include "zmap/tile_dir.h"
 #include "zmap/tile_probe.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+// The shipped tile set, relative to this program's directory unless absolute: the build's own
+// for the program in the build tree, the installed one for the program that is installed.
+#ifndef ZMAP_SHIPPED_TILE_DIR
+#error "ZMAP_SHIPPED_TILE_DIR names the tile set shipped with this program"
+#endif
+
 int main(int argc, char** argv) {
-    const PictureBackend pictures{render_map_file, missing_tile_pictures};
+    const PictureBackend pictures{render_map_file, missing_tile_pictures,
+                                  beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR)};
     return zmap_main(std::vector<std::string>(argv + 1, argv + argc), &pictures, std::cout,
                      std::cerr);
 }

@@ -5,10 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef ZMAP_BUILT_TILE_DIR
-#error "ZMAP_BUILT_TILE_DIR names the build's tile set"
-#endif
-
 std::string executable_dir() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -18,14 +14,9 @@ std::string executable_dir() {
     return with_slash(exe.parent_path().string());
 }
 
-std::string built_tile_dir() {
-    return with_slash(ZMAP_BUILT_TILE_DIR);
-}
-
-std::string default_tile_dir(const std::string& exe_dir) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(with_slash(exe_dir) + "config.ini", error)) {
-        return with_slash(exe_dir);
+std::string beside_executable(const std::string& exe_dir, const std::string& place) {
+    if (!place.empty() && place.front() == '/') {
+        return place;
     }
-    return built_tile_dir();
+    return with_slash(exe_dir) + place;
 }

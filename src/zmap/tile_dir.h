@@ -1,14 +1,14 @@
 #pragma once
-// Where zmap finds its tile set (config.ini and land/) when none is named.
+// Where zmap's programs find each other and the shipped tile set: at places fixed relative
+// to the directory of the running program. A build tree and an installed or unpacked copy each
+// find their own files that way, and an installed program carries no path of the machine it
+// was built on.
 
 #include <string>
 
 // The directory of the running executable, ending in '/'.
 std::string executable_dir();
 
-// The shipped tile set as the build made it, compiled in.
-std::string built_tile_dir();
-
-// `exe_dir` when it holds a config.ini (an installed zmap beside its editor), otherwise the
-// shipped tile set of the build. Ends in '/'.
-std::string default_tile_dir(const std::string& exe_dir);
+// `place` as seen from the directory `exe_dir`: itself when absolute, otherwise `exe_dir`
+// followed by it.
+std::string beside_executable(const std::string& exe_dir, const std::string& place);

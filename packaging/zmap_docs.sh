@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Writes what documents zmap outside itself, from zmap's own help texts, so that a command or
+# option added to zmap reaches the manual page and the completion without a list kept by hand:
+#
+#   zmap_docs.sh ZMAP commands       the command names, one a line
+#   zmap_docs.sh ZMAP man STATIC     help2man's include file: STATIC, then a section COMMANDS
+#                                    with every command's help text
+#   zmap_docs.sh ZMAP completion     the bash completion of commands, options and arguments
+#
+# Commands are read from the "Commands:" list of 'zmap --help' (the lower-case words that begin
+# each entry), their options and arguments from the Usage block of 'zmap COMMAND --help' and
+# from help lines that begin with an option.
+set -euo pipefail
+
+zmap=$1
+mode=$2
+
+command_names() {
+    "$zmap" --help | awk '
+        /^Commands:/ { listing = 1; next }
+        listing && /^$/ { exit }
+        listing && /^  [a-z]/ {
+            sub(/^  /, "")
+            split($0, columns, /   */)
+            n = split(columns[1], words, " ")
+            name = ""
+            for (i = 1; i <= n && words[i] ~ /^[a-z][a-z0-9-]*$/; i++)
+                name = name (name == "" ? "" : " ") words[i]
+            print name
+        }'
+}
+
+# The arguments of one command as lines "option NAME VALUE", "flag NAME" and "argument NAME":
+# options in brackets ("[--tiles DIR]", "[--json]", "[-o FILE]", "[--x=VALUE]", "[-p|--password]"),
+# or listed as "-p, --password",
+# the other words of the Usage block are positional arguments; lines of the help that begin
+# with an option add it when the Usage block lacks it.
+command_arguments() {
+    local name=$1
+    # shellcheck disable=SC2086 # a name of several words is several arguments
+    "$zmap" $name --help | awk -v name="$name" '
+        function option(text,    parts, names, n, i, value) {
+            gsub(/, /, "|", text)
+            sub(/=/, " ", text)
+            split(text, parts, " ")
+            value = parts[2]
+            n = split(parts[1], names, "|")
+            for (i = 1; i <= n; i++) {
+                if (names[i] in seen) continue
+                seen[names[i]] = 1
+                if (value == "") print "flag", names[i]
+                else print "option", names[i], value
+            }
+        }
+        /^Usage:/ { usage = 1 }
+        usage && /^$/ { usage = 0; done = 1 }
+        usage { line = line " " $0; next }
+        done && /^ +-/ {
+            sub(/^ +/, "")
+            split($0, columns, /   */)
+            options[++listed] = columns[1]
+        }
+        END {
+            sub(/^ *Usage: *zmap +/, "", line)
+            sub("^" name, "", line)
+            while (match(line, /\[[^]]*\]|[^ []+/)) {
+                word = substr(line, RSTART, RLENGTH)
+                line = substr(line, RSTART + RLENGTH)
+                if (word ~ /^\[/) {
+                    word = substr(word, 2, length(word) - 2)
+                    if (word ~ /^-/) option(word)
+                } else if (word ~ /^-/) {
+                    option(word)
+                } else if (word != "...") {
+                    print "argument", word
+                }
+            }
+            for (i = 1; i <= listed; i++) option(options[i])
+        }'
+}
+
+# roff for one line of text: backslashes kept, a leading dot or quote made literal, the dashes
+# of options written as minus signs.
+roff_line() {
+    sed -e 's/\\/\\e/g' -e "s/^\([.']\)/\\\\\&\1/" \
+        -e ':a' -e 's/\(^\|[][ |(]\|\\-\)-/\1\\-/' -e 'ta'
+}
+
+man_include() {
+    cat "$1"
+    printf '[COMMANDS]\n'
+    local name
+    while IFS= read -r name; do
+        printf '.SS "zmap %s"\n' "$name"
+        # shellcheck disable=SC2086
+        "$zmap" $name --help | roff_line | awk '
+            # A paragraph is filled unless it is the Usage block or has indented lines.
+            function flush() {
+                if (count == 0) return
+                if (!fill) print ".nf"
+                for (i = 1; i <= count; i++) print lines[i]
+                if (!fill) print ".fi"
+                print ".PP"
+                count = 0
+            }
+            /^$/ { flush(); next }
+            {
+                if (count == 0) fill = $0 !~ /^Usage:/
+                if (/^ /) fill = 0
+                lines[++count] = $0
+            }
+            END { flush() }'
+    done < <(command_names)
+}
+
+# A completion kind for a value or an argument named in a Usage block.
+kind_of() {
+    case $1 in
+    *'|'*) printf 'words:%s' "$1" ;;
+    DIR | *_DIR) printf 'dir' ;;
+    MAP) printf 'ext:map' ;;
+    *.[a-z]*) printf 'ext:%s' "${1##*.}" ;;
+    FILE | *_FILE | PATH) printf 'file' ;;
+    *) printf 'none' ;;
+    esac
+}
+
+completion() {
+    local names=() name what arg value arguments options
+    mapfile -t names < <(command_names)
+    cat <<'HEAD'
+# bash completion for zmap, written at build time from zmap's own help texts.
+
+# _zmap_spec NAME: sets `arguments` (the kind of each positional argument) and `options` (each
+# option, with =KIND when it takes a value) for the command NAME; fails for no command.
+_zmap_spec() {
+    case $1 in
+HEAD
+    for name in "${names[@]}"; do
+        arguments=() options=()
+        while read -r what arg value; do
+            case $what in
+            argument) arguments+=("$(kind_of "$arg")") ;;
+            flag) options+=("$arg") ;;
+            option) options+=("$arg=$(kind_of "$value")") ;;
+            esac
+        done < <(command_arguments "$name")
+        printf "    '%s') arguments='%s' options='%s' ;;\n" \
+            "$name" "${arguments[*]}" "${options[*]}"
+    done
+    printf '    *) return 1 ;;\n    esac\n}\n\n'
+    printf '_zmap_names=('
+    printf " '%s'" "${names[@]}"
+    printf ')\n'
+    cat <<'BODY'
+
+# _zmap_offer KIND WORD: the completions of WORD as an argument of that kind.
+_zmap_offer() {
+    case $1 in
+    dir)
+        compopt -o filenames 2>/dev/null || true
+        mapfile -t COMPREPLY < <(compgen -d -- "$2")
+        ;;
+    file)
+        compopt -o filenames 2>/dev/null || true
+        mapfile -t COMPREPLY < <(compgen -f -- "$2")
+        ;;
+    ext:*)
+        compopt -o filenames 2>/dev/null || true
+        mapfile -t COMPREPLY < <(compgen -d -- "$2"; compgen -f -X "!*.${1#ext:}" -- "$2")
+        ;;
+    words:*)
+        local words=${1#words:}
+        mapfile -t COMPREPLY < <(compgen -W "${words//|/ }" -- "$2")
+        ;;
+    esac
+}
+
+_zmap() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local name= next c i=1 arguments options
+    COMPREPLY=()
+    # The command: the words after zmap that make up one of its names.
+    while ((i < COMP_CWORD)) && ! _zmap_spec "$name"; do
+        next=${name:+$name }${COMP_WORDS[i]}
+        for c in "${_zmap_names[@]}"; do
+            [[ $c == "$next" || $c == "$next "* ]] && break
+        done
+        [[ $c == "$next" || $c == "$next "* ]] || return 0
+        name=$next
+        i=$((i + 1))
+    done
+    if ! _zmap_spec "$name"; then
+        local words=()
+        if [[ -z $name ]]; then words=(--help --version); fi
+        for c in "${_zmap_names[@]}"; do
+            if [[ -z $name ]]; then
+                words+=("${c%% *}")
+            elif [[ $c == "$name "* ]]; then
+                c=${c#"$name "}
+                words+=("${c%% *}")
+            fi
+        done
+        mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur" | sort -u)
+        return 0
+    fi
+    local option
+    if ((COMP_CWORD > i)); then
+        for option in $options; do
+            if [[ $option == "$prev="* ]]; then
+                _zmap_offer "${option#*=}" "$cur"
+                return 0
+            fi
+        done
+    fi
+    if [[ $cur == -* ]]; then
+        local words=(--help)
+        for option in $options; do words+=("${option%%=*}"); done
+        mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur")
+        return 0
+    fi
+    # Which positional argument the word is: options and their values do not count.
+    local n=0 j word skip=
+    for ((j = i; j < COMP_CWORD; j++)); do
+        word=${COMP_WORDS[j]}
+        if [[ $skip ]]; then
+            skip=
+        elif [[ $word == -?* ]]; then
+            for option in $options; do
+                [[ $option == "$word="* ]] && skip=1
+            done
+        else
+            n=$((n + 1))
+        fi
+    done
+    local kinds=($arguments)
+    if ((n < ${#kinds[@]})); then _zmap_offer "${kinds[n]}" "$cur"; fi
+    return 0
+}
+complete -F _zmap zmap
+BODY
+}
+
+case $mode in
+commands) command_names ;;
+man) man_include "$3" ;;
+completion) completion ;;
+*)
+    echo "zmap_docs.sh: unknown mode '$mode'" >&2
+    exit 2
+    ;;
+esac

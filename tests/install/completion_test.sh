@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# zmap's bash completion as the build writes it from zmap's help texts, asked as bash asks it:
+# commands, a command's options, the values of an option and the kinds of its arguments; and
+# the same writer on the help texts of a zmap with a command of two words and a list of options,
+# for the manual page too.
+#
+#   completion_test.sh ZMAP_DOCS_SCRIPT ZMAP COMPLETION
+set -euo pipefail
+
+docs=$(realpath "$1")
+zmap=$(realpath "$2")
+dir=$(mktemp -d "${TMPDIR:-/tmp}/completion_test.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+# shellcheck disable=SC1090
+source "$3"
+mkdir "$dir/work"
+cd "$dir/work"
+mkdir tiles
+touch north.map north.png notes.txt
+
+failures=0
+# expect "WORDS..." "COMPLETIONS": the completions of the last word, sorted.
+expect() {
+    local -a COMP_WORDS
+    read -ra COMP_WORDS <<<"$1"
+    [[ $1 == *' ' ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _zmap
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
+    if [ "$got" != "$2" ]; then
+        echo "FAIL: \"$1\" completes to \"$got\", expected \"$2\"" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+expect "zmap " "--help --version check info new number render sql template"
+expect "zmap re" "render"
+expect "zmap render " "north.map tiles"
+expect "zmap render north.map " "north.png tiles"
+expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --tiles"
+expect "zmap render --tiles " "tiles"
+expect "zmap render --grid --tiles tiles north.map " "north.png tiles"
+expect "zmap template north.map " "desert herbage ice sea"
+expect "zmap template north.map h" "herbage"
+expect "zmap sql north.map -o " "north.map north.png notes.txt tiles"
+expect "zmap new north.map --name " ""
+expect "zmap info north.map -" "--help --json"
+expect "zmap nothing " ""
+
+# --- A zmap with more: "db push", and options listed below the Usage block. --------------------
+cat >"$dir/fake-zmap" <<'FAKE'
+#!/bin/sh
+case "$*" in
+--help) printf 'Usage: zmap COMMAND\n\nCommands:\n  info MAP         show it\n  db push MAP      load it\n  db diff MAP      compare it\n\nMore.\n' ;;
+"info --help") printf 'Usage: zmap info MAP [--json]\n\nShows it.\n' ;;
+"db push --help"|"db diff --help")
+    printf 'Usage: zmap %s MAP [OPTIONS]\n\nLoads it.\n\n  --host HOST            the server\n  --defaults-file=FILE   only this file\n  -p, --password         ask for it\n' "${1} ${2}" ;;
+esac
+FAKE
+chmod +x "$dir/fake-zmap"
+bash "$docs" "$dir/fake-zmap" completion >"$dir/fake-completion"
+# shellcheck disable=SC1091
+source "$dir/fake-completion"
+expect "zmap " "--help --version db info"
+expect "zmap db " "diff push"
+expect "zmap db push " "north.map tiles"
+expect "zmap db push north.map --" "--defaults-file --help --host --password"
+expect "zmap db push --defaults-file " "north.map north.png notes.txt tiles"
+expect "zmap db push --host " ""
+expect "zmap info north.map -" "--help --json"
+: >"$dir/static.h2m"
+bash "$docs" "$dir/fake-zmap" man "$dir/static.h2m" >"$dir/fake.h2m"
+for section in info "db push" "db diff"; do
+    grep -qxF ".SS \"zmap $section\"" "$dir/fake.h2m" || {
+        echo "FAIL: no section for \"zmap $section\" in the manual page" >&2
+        failures=$((failures + 1))
+    }
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "completion test passed"
