@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Debian package used as a user uses it: unpacked with dpkg-deb -x into a temporary root,
+# the build tree made unreadable to the test user, then, as that user with an empty HOME
+# (unpacked_user.sh): the editor's window with the shipped tiles and its SQL script in the
+# workspace, zmap from another directory, the manual pages, the desktop entry and the
+# metainfo, a refused workspace. Also checks that no installed program names the build tree.
+#
+#   package_test.sh PACKAGE_DIR BUILD_TREE
+#
+# As root the user is nobody, and the build tree is locked for the test's duration (the test
+# runs alone); otherwise the test runs as the calling user and the build tree stays readable.
+# Permissions are restored and everything the test made is removed however it ends.
+set -euo pipefail
+
+package_dir=$1
+build_tree=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
+
+deb=$(find "$package_dir" -maxdepth 1 -name 'mapeditor_*.deb' | head -n 1)
+[ -n "$deb" ] || { echo "FAIL: no package in $package_dir" >&2; exit 1; }
+
+base=$(mktemp -d "${TMPDIR:-/tmp}/package_test.XXXXXX")
+locked_mode=
+cleanup() {
+    local pid
+    for pid in $(cat "$base/work/pids" 2>/dev/null); do
+        kill "$pid" 2>/dev/null || true
+    done
+    if [ -n "$locked_mode" ]; then
+        chmod "$locked_mode" "$build_tree"
+    fi
+    rm -rf "$base"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+root=$base/root
+dpkg-deb -x "$deb" "$root"
+mkdir -p "$base/home" "$base/work"
+cp "$here/unpacked_user.sh" "$here/../system/x_session.sh" "$base/work/"
+chmod 755 "$base"
+
+# --- What needs no user: the files' places, sizes and contents. ---------------------------------
+for f in usr/bin/mapeditor usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt; do
+    [ -x "$root/$f" ] || fail "$f is missing or not executable"
+done
+for f in usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt; do
+    file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped: $(file -b "$root/$f")"
+done
+for f in "$root"/usr/bin/* "$root"/usr/lib/mapeditor/*; do
+    ! grep -qaF "$build_tree" "$f" || fail "${f#"$root"/} names the build tree $build_tree"
+done
+cmp -s "$root/usr/lib/mapeditor/config.ini" "$root/usr/share/mapeditor/config.ini" ||
+    fail "the editor's config.ini is not the tile set's"
+tiles=$(sed -n 's/^tiles=//p' "$root/usr/share/mapeditor/config.ini")
+for n in $(seq 0 "$tiles"); do
+    [ -f "$root/usr/share/mapeditor/land/$n.png" ] || fail "tile $n is missing"
+done
+for size in 16 24 32 48 64 128 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/invalid.mapeditor.MapEditor.png
+    file -b "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+        fail "icon of $size: $(file -b "$icon" 2>&1)"
+done
+[ -f "$root/usr/share/bash-completion/completions/zmap" ] || fail "no completion for zmap"
+grep -q '^License: MIT' "$root/usr/share/doc/mapeditor/copyright" || fail "copyright"
+zcat "$root/usr/share/doc/mapeditor/changelog.Debian.gz" | head -n 1 | grep -q '^mapeditor (' ||
+    fail "changelog"
+
+# --- The test user. ----------------------------------------------------------------------------
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody:nogroup "$base/home" "$base/work"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    # Xvfb makes its socket directory when missing; as nobody it could not in a fresh /tmp.
+    if [ ! -d /tmp/.X11-unix ]; then
+        mkdir -m 1777 /tmp/.X11-unix
+    fi
+    locked_mode=$(stat -c %a "$build_tree")
+    chmod go-rwx "$build_tree"
+    ! "${as_user[@]}" ls "$build_tree" >/dev/null 2>&1 || fail "the build tree is still readable"
+else
+    echo "not root: the test runs as $(id -un), and the build tree stays readable"
+fi
+
+# Only the unpacked programs on PATH besides the system's, no variable of the caller's session.
+"${as_user[@]}" env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$base/home" \
+    LANG=C.UTF-8 bash "$base/work/unpacked_user.sh" "$root" "$base/work"
+echo "package test passed"
