@@ -30,11 +30,13 @@ command_names() {
         }'
 }
 
-# The arguments of one command as lines "option NAME VALUE", "flag NAME" and "argument NAME":
-# options in brackets ("[--tiles DIR]", "[--json]", "[-o FILE]", "[--x=VALUE]", "[-p|--password]"),
-# or listed as "-p, --password",
-# the other words of the Usage block are positional arguments; lines of the help that begin
-# with an option add it when the Usage block lacks it.
+# The arguments of one command as lines "option NAME VALUE", "flag NAME" and "argument NAME",
+# read from its help text. The Usage block may name several commands, one a line ("zmap db push
+# MAP ...", "       zmap db diff MAP ..."), each line perhaps continued on the next: the line of
+# this command counts, or the first when none names it. There, options are in brackets
+# ("[--tiles DIR]", "[--json]", "[-o FILE]", "[--x=VALUE]", "[-p|--password]") and the other
+# words are positional arguments. Below the block, a line that begins with options lists them,
+# separated by two spaces ("  --host=HOST  --port=PORT", "  -p, --password   ask for it").
 command_arguments() {
     local name=$1
     # shellcheck disable=SC2086 # a name of several words is several arguments
@@ -52,17 +54,19 @@ command_arguments() {
                 else print "option", names[i], value
             }
         }
-        /^Usage:/ { usage = 1 }
+        /^Usage:/ { usage = 1; sub(/^Usage:/, "") }
         usage && /^$/ { usage = 0; done = 1 }
-        usage { line = line " " $0; next }
-        done && /^ +-/ {
-            sub(/^ +/, "")
-            split($0, columns, /   */)
-            options[++listed] = columns[1]
+        usage {
+            if ($0 ~ /^ *zmap /) { sub(/^ *zmap +/, ""); forms[++nforms] = $0 }
+            else forms[nforms] = forms[nforms] " " $0
+            next
         }
+        done && /^ +-/ { listed[++nlisted] = $0 }
         END {
-            sub(/^ *Usage: *zmap +/, "", line)
-            sub("^" name, "", line)
+            line = forms[1]
+            for (i = 1; i <= nforms; i++)
+                if (index(forms[i] " ", name " ") == 1) { line = forms[i]; break }
+            line = substr(line, length(name) + 1)
             while (match(line, /\[[^]]*\]|[^ []+/)) {
                 word = substr(line, RSTART, RLENGTH)
                 line = substr(line, RSTART + RLENGTH)
@@ -75,7 +79,11 @@ command_arguments() {
                     print "argument", word
                 }
             }
-            for (i = 1; i <= listed; i++) option(options[i])
+            for (i = 1; i <= nlisted; i++) {
+                sub(/^ +/, "", listed[i])
+                n = split(listed[i], chunks, /   */)
+                for (j = 1; j <= n && chunks[j] ~ /^-/; j++) option(chunks[j])
+            }
         }'
 }
 
@@ -86,31 +94,51 @@ roff_line() {
         -e ':a' -e 's/\(^\|[][ |(]\|\\-\)-/\1\\-/' -e 'ta'
 }
 
+# The COMMANDS section: each command's help text; commands that share one text (as "db push"
+# and "db diff" may) share its section.
 man_include() {
     cat "$1"
     printf '[COMMANDS]\n'
-    local name
+    local name help previous= names=()
     while IFS= read -r name; do
-        printf '.SS "zmap %s"\n' "$name"
         # shellcheck disable=SC2086
-        "$zmap" $name --help | roff_line | awk '
-            # A paragraph is filled unless it is the Usage block or has indented lines.
-            function flush() {
-                if (count == 0) return
-                if (!fill) print ".nf"
-                for (i = 1; i <= count; i++) print lines[i]
-                if (!fill) print ".fi"
-                print ".PP"
-                count = 0
-            }
-            /^$/ { flush(); next }
-            {
-                if (count == 0) fill = $0 !~ /^Usage:/
-                if (/^ /) fill = 0
-                lines[++count] = $0
-            }
-            END { flush() }'
+        help=$("$zmap" $name --help)
+        if [ "$help" = "$previous" ]; then
+            names+=("$name")
+            continue
+        fi
+        [ -z "$previous" ] || man_section "$previous" "${names[@]}"
+        previous=$help
+        names=("$name")
     done < <(command_names)
+    [ -z "$previous" ] || man_section "$previous" "${names[@]}"
+}
+
+# man_section HELP NAME...: one subsection with the help text in roff.
+man_section() {
+    local help=$1 title= name
+    shift
+    for name in "$@"; do
+        title+=${title:+, }"zmap $name"
+    done
+    printf '.SS "%s"\n' "$title"
+    printf '%s\n' "$help" | roff_line | awk '
+        # A paragraph is filled unless it is the Usage block or has indented lines.
+        function flush() {
+            if (count == 0) return
+            if (!fill) print ".nf"
+            for (i = 1; i <= count; i++) print lines[i]
+            if (!fill) print ".fi"
+            print ".PP"
+            count = 0
+        }
+        /^$/ { flush(); next }
+        {
+            if (count == 0) fill = $0 !~ /^Usage:/
+            if (/^ /) fill = 0
+            lines[++count] = $0
+        }
+        END { flush() }'
 }
 
 # A completion kind for a value or an argument named in a Usage block.

@@ -13,16 +13,18 @@
 
 #include <unistd.h>
 
-// Where zmap-qt lies, relative to this program's directory: beside it in the build tree, in
-// the program's private directory once installed.
-#ifndef ZMAP_HELPER
-#error "ZMAP_HELPER names the place of zmap-qt"
+// The directory of the programs that zmap hands commands to, relative to this program's
+// directory: empty in the build tree, where they lie beside it; the private directory of the
+// installation once installed.
+#ifndef ZMAP_HELPER_DIR
+#error "ZMAP_HELPER_DIR names the directory of zmap-qt"
 #endif
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (needs_pictures(args)) {
-        const std::string helper = beside_executable(executable_dir(), ZMAP_HELPER);
+        const std::string helper =
+            with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) + "zmap-qt";
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return 2;

@@ -2,7 +2,7 @@
 # zmap's bash completion as the build writes it from zmap's help texts, asked as bash asks it:
 # commands, a command's options, the values of an option and the kinds of its arguments; and
 # the same writer on the help texts of a zmap with a command of two words and a list of options,
-# for the manual page too.
+# for the completion and the manual page.
 #
 #   completion_test.sh ZMAP_DOCS_SCRIPT ZMAP COMPLETION
 set -euo pipefail
@@ -49,14 +49,23 @@ expect "zmap new north.map --name " ""
 expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
 
-# --- A zmap with more: "db push", and options listed below the Usage block. --------------------
+# --- A zmap with more: a command of two words whose help it shares with another and lists its
+# options below the Usage block.
 cat >"$dir/fake-zmap" <<'FAKE'
 #!/bin/sh
 case "$*" in
---help) printf 'Usage: zmap COMMAND\n\nCommands:\n  info MAP         show it\n  db push MAP      load it\n  db diff MAP      compare it\n\nMore.\n' ;;
+--help) printf 'Usage: zmap COMMAND\n\nCommands:\n  info MAP          show it\n  db push MAP       load it\n  db diff MAP       compare it\n\nMore.\n' ;;
 "info --help") printf 'Usage: zmap info MAP [--json]\n\nShows it.\n' ;;
-"db push --help"|"db diff --help")
-    printf 'Usage: zmap %s MAP [OPTIONS]\n\nLoads it.\n\n  --host HOST            the server\n  --defaults-file=FILE   only this file\n  -p, --password         ask for it\n' "${1} ${2}" ;;
+"db push --help" | "db diff --help") cat <<'TEXT' ;;
+Usage: zmap db push MAP [--dry-run] [CONNECTION]
+       zmap db diff MAP [CONNECTION]
+
+Loads it, or compares it. Options:
+  --defaults-file=FILE   read only this file
+  --host=HOST  --socket=PATH
+  -p, --password         ask for it; it is never
+                         taken from the command line
+TEXT
 esac
 FAKE
 chmod +x "$dir/fake-zmap"
@@ -66,15 +75,17 @@ source "$dir/fake-completion"
 expect "zmap " "--help --version db info"
 expect "zmap db " "diff push"
 expect "zmap db push " "north.map tiles"
-expect "zmap db push north.map --" "--defaults-file --help --host --password"
+expect "zmap db push north.map --" "--defaults-file --dry-run --help --host --password --socket"
+expect "zmap db diff north.map --" "--defaults-file --help --host --password --socket"
 expect "zmap db push --defaults-file " "north.map north.png notes.txt tiles"
 expect "zmap db push --host " ""
+expect "zmap db diff --host h north.map " ""
 expect "zmap info north.map -" "--help --json"
 : >"$dir/static.h2m"
 bash "$docs" "$dir/fake-zmap" man "$dir/static.h2m" >"$dir/fake.h2m"
-for section in info "db push" "db diff"; do
-    grep -qxF ".SS \"zmap $section\"" "$dir/fake.h2m" || {
-        echo "FAIL: no section for \"zmap $section\" in the manual page" >&2
+for section in 'zmap info' 'zmap db push, zmap db diff'; do
+    grep -qxF ".SS \"$section\"" "$dir/fake.h2m" || {
+        echo "FAIL: no section \"$section\" in the manual page: $(grep '^.SS' "$dir/fake.h2m")" >&2
         failures=$((failures + 1))
     }
 done
