@@ -2,6 +2,7 @@
 // its commands start as fast as a plain process; the two that draw or read pictures (render,
 // check) run in zmap-qt, which takes the same command line.
 
+#include "system/paths.h"
 #include "zmap/commands.h"
 #include "zmap/tile_dir.h"
 

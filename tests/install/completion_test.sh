@@ -19,14 +19,18 @@ mkdir tiles
 touch north.map north.png notes.txt
 
 failures=0
-# expect "WORDS..." "COMPLETIONS": the completions of the last word, sorted.
-expect() {
+# complete "WORDS...": COMPREPLY for the last word, asked as bash asks.
+complete_words() {
     local -a COMP_WORDS
     read -ra COMP_WORDS <<<"$1"
     [[ $1 == *' ' ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _zmap
+}
+# expect "WORDS..." "COMPLETIONS": the completions of the last word, sorted.
+expect() {
+    complete_words "$1"
     local got
     got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
     if [ "$got" != "$2" ]; then
@@ -34,9 +38,21 @@ expect() {
         failures=$((failures + 1))
     fi
 }
+# expect_among "WORDS..." "COMPLETIONS": each of these among the completions of the last word.
+expect_among() {
+    complete_words "$1"
+    local word
+    for word in $2; do
+        if ! printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+            echo "FAIL: \"$1\" does not complete to \"$word\": ${COMPREPLY[*]}" >&2
+            failures=$((failures + 1))
+        fi
+    done
+}
 
-expect "zmap " "--help --version check info new number render sql template"
-expect "zmap re" "render"
+# Commands join as zmap gains them; these are there from the start.
+expect_among "zmap " "--help --version check info new number render sql template"
+expect "zmap ren" "render"
 expect "zmap render " "north.map tiles"
 expect "zmap render north.map " "north.png tiles"
 expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --tiles"

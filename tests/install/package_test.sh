@@ -42,7 +42,7 @@ fail() {
 root=$base/root
 dpkg-deb -x "$deb" "$root"
 mkdir -p "$base/home" "$base/work"
-cp "$here/unpacked_user.sh" "$here/../system/x_session.sh" "$base/work/"
+cp "$here/unpacked_user.sh" "$here/../window/x_session.sh" "$base/work/"
 chmod 755 "$base"
 
 # --- What needs no user: the files' places, sizes and contents. ---------------------------------
