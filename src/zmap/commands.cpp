@@ -241,6 +241,7 @@ const std::vector<Command>& commands() {
          "land without an ID (no line in the script), tiles without a picture in the tile set\n"
          "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
          "and passable locations that cannot be reached from the largest passable area.\n"
+         "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
          "Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n",
          {{"--tiles", true}},
          run_check},

@@ -20,8 +20,8 @@ struct PictureBackend {
     std::function<void(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                        const std::string& out_path)>
         render;
-    // The numbers among `tiles` that the tile set in `tile_dir` has no readable picture for.
-    // Throws std::runtime_error as loading the set would for a tile count below 10.
+    // The numbers among `tiles` that the tile set in `tile_dir` has no picture for. Loads the
+    // set as render does and throws std::runtime_error as render would when it fails.
     std::function<std::set<int32_t>(const std::string& tile_dir, const std::set<int32_t>& tiles)>
         missing_pictures;
     // The tile set that render and check use when --tiles names none: the one shipped with this

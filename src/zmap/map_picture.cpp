@@ -76,6 +76,52 @@ void quiet_messages(QtMsgType type, const QMessageLogContext&, const QString& me
     }
 }
 
+// Holds back what is written to standard error while it lives, and passes it on afterwards
+// without the PNG library's own reports ("libpng error: ...", "libpng warning: ..."), which it
+// prints by itself before the image reader returns a failure that zmap reports in its one line.
+class WithoutPngReports {
+public:
+    WithoutPngReports() : m_held(std::tmpfile()), m_saved(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        if (!m_held || m_saved < 0 || ::dup2(::fileno(m_held), STDERR_FILENO) < 0) {
+            release(); // nothing held back: the reports go through
+        }
+    }
+    ~WithoutPngReports() {
+        if (!m_held) {
+            return;
+        }
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        std::rewind(m_held);
+        char line[4096];
+        while (std::fgets(line, sizeof line, m_held)) {
+            if (std::strncmp(line, "libpng ", 7) != 0) {
+                std::fputs(line, stderr);
+            }
+        }
+        std::fflush(stderr);
+        release();
+    }
+    WithoutPngReports(const WithoutPngReports&) = delete;
+    WithoutPngReports& operator=(const WithoutPngReports&) = delete;
+
+private:
+    void release() {
+        if (m_held) {
+            std::fclose(m_held);
+        }
+        if (m_saved >= 0) {
+            ::close(m_saved);
+        }
+        m_held = nullptr;
+        m_saved = -1;
+    }
+
+    std::FILE* m_held;
+    int m_saved;
+};
+
 // The arguments of a picture-drawing application without a display.
 struct OffscreenArgs {
     int argc = 3;
@@ -137,7 +183,16 @@ TileCatalogue load_tile_set(const std::string& tile_dir) {
     TileCatalogue catalogue;
     try {
         check_tile_dir(tile_dir);
-        load_tiles(catalogue, tile_dir, tile_dir, [](int) {});
+        // Qt's warnings about a picture would break the silence of a good run, too.
+        const QtMessageHandler previous = qInstallMessageHandler(quiet_messages);
+        try {
+            const WithoutPngReports quiet;
+            load_tiles(catalogue, tile_dir, tile_dir, [](int) {});
+        } catch (...) {
+            qInstallMessageHandler(previous);
+            throw;
+        }
+        qInstallMessageHandler(previous);
     } catch (const std::exception& e) {
         throw std::runtime_error("tile set \"" + tile_dir + "\": " + e.what());
     }

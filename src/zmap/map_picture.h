@@ -17,8 +17,10 @@
 QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                            const SystemOverlays& system, ViewSwitches switches);
 
-// Loads the tile set of `tile_dir` (config.ini and land/, as load_tiles reads them). Throws
-// std::runtime_error with the loader's message, prefixed with the tile set's directory.
+// Loads the tile set of `tile_dir` (config.ini and land/) through the editor's own tile loader,
+// as render and check both do. Prints nothing: the PNG library's reports and Qt's warnings are
+// held back. Throws std::runtime_error with the loader's message, prefixed with the tile set's
+// directory.
 TileCatalogue load_tile_set(const std::string& tile_dir);
 
 // The render command: starts QtGui on the offscreen platform, loads the tiles, composes, encodes

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace zmap_test;
 
@@ -273,6 +276,47 @@ TEST_F(ZmapCli, CheckNeedsAUsableTileSet) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "zmap: tile set \"" + path("few") + "/\": Scrollbar property out of range\n");
     EXPECT_EQ(r.out, "");
+}
+
+// A tile picture that is a named pipe or a broken PNG: render and check read the tile set
+// through the editor's one loader, fail at once with its message in one line, and nothing of
+// the PNG library's own reports reaches standard error. The broken picture keeps its chunks
+// whole, so the decoder itself meets the damage.
+TEST_F(ZmapCli, RenderAndCheckRefuseABrokenTileAtOnce) {
+    put_map("a.map", startup_map());
+    const std::string set = path("set");
+    std::filesystem::copy(tiles(), set, std::filesystem::copy_options::recursive);
+    const std::string tile = set + "/land/5.png";
+    std::string broken = read_file(tile);
+    const auto idat = broken.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    for (std::size_t k = idat + 6; k < idat + 40; ++k) {
+        broken[k] = static_cast<char>(broken[k] ^ 0x5a);
+    }
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(tile.c_str(), 0644), 0); },
+         "Cannot open file \"land/5.png\". Not a regular file"},
+        {"broken PNG", [&] { write_file(tile, broken); }, "Invalid PNG image \"land/5.png\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(tile);
+        c.make();
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"check", "a.map", "--tiles", set},
+              std::vector<std::string>{"render", "a.map", "out.png", "--tiles", set}}) {
+            SCOPED_TRACE(args[0]);
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "zmap: tile set \"" + set + "/\": " + c.reason + "\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(file_exists(path("out.png")));
+        }
+    }
 }
 
 TEST_F(ZmapCli, RenderShowsEachCellsTile) {
