@@ -134,15 +134,16 @@ sleep 0.3
 client_shot before_dialog
 open_dialog 94 'About\.\.\.' Down Return || fail "Help > About..."
 park_pointer
-sleep 0.3
-client_shot with_dialog
 left_of_dialog=$((dialog_x - main_x - 12))
 right_of_dialog=$((dialog_x - main_x + dialog_width + 12))
 [ "$left_of_dialog" -gt 100 ] && [ "$right_of_dialog" -lt 700 ] || fail "the about box covers the main window's sides"
-same_area before_dialog with_dialog 0 "-$menu_height" "$left_of_dialog" $((543 + menu_height)) ||
-    fail "the main window looks different left of the about box"
-same_area before_dialog with_dialog "$right_of_dialog" "-$menu_height" $((764 - right_of_dialog)) \
-    $((543 + menu_height)) || fail "the main window looks different right of the about box"
+looks_as_before() {
+    client_shot with_dialog
+    same_area before_dialog with_dialog 0 "-$menu_height" "$left_of_dialog" $((543 + menu_height)) &&
+        same_area before_dialog with_dialog "$right_of_dialog" "-$menu_height" \
+            $((764 - right_of_dialog)) $((543 + menu_height))
+}
+wait_for 5 looks_as_before || fail "the main window looks different beside the about box"
 palette_slot 5 # blocked: tile 1 stays the brush tile
 windows_with_dialog=$(visible_windows)
 click 1 15 $((-menu_height / 2)) # "File" in the menu bar
@@ -215,13 +216,12 @@ saved_first=$(md5sum <"$map_file")
 # --- After a file dialog, nothing of it stays and the next press acts. -------------------------
 # only_main_window: the editor shows no window but its main window.
 only_main_window() { [ "$(visible_windows)" -eq 1 ]; }
+preview_now() { client_shot "after_$2" && preview_shows_slot "$1" "after_$2"; }
 # press_acts_after SLOT WHAT: right after the WHAT dialog closed, a press on palette slot SLOT
 # picks its tile, and no window of the dialog remains.
 press_acts_after() {
     palette_slot "$1"
-    sleep 0.3
-    client_shot "after_$2"
-    preview_shows_slot "$1" "after_$2" || fail "the press on the palette after the $2 dialog was lost"
+    wait_for 5 preview_now "$1" "$2" || fail "the press on the palette after the $2 dialog was lost"
     only_main_window || fail "a window of the $2 dialog stayed: $(visible_windows) windows"
 }
 file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" || fail "saving over painted.map"
