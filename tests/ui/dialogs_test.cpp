@@ -48,6 +48,12 @@ TEST_F(Dialogs, EachBlocksTheMainWindowUntilAClosingButton) {
         c.open->trigger();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(try_main_window_input(), kNoInput);
+        // The view keeps being redrawn.
+        const TMap old_cell = cell(map(), 1, 1);
+        cell(map(), 1, 1).land_tile = 7;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window().view_image().pixel(26, 26) == tile_colour(7); }, 1000));
+        cell(map(), 1, 1) = old_cell;
         EXPECT_TRUE(window().isEnabled());
         EXPECT_TRUE(ui().client->isEnabled());
         EXPECT_TRUE(ui().MainMenu1->isEnabled());
