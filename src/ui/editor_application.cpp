@@ -4,6 +4,10 @@
 
 #include <exception>
 
+#ifndef MAPEDITOR_APP_ID
+#error "MAPEDITOR_APP_ID names the desktop entry"
+#endif
+
 ToolkitCommandLine::ToolkitCommandLine(const char* program_name)
     : m_name(program_name ? program_name : kApplicationName) {
     argv[0] = m_name.data();
@@ -13,6 +17,7 @@ EditorApplication::EditorApplication(int argc, char** argv)
     : ToolkitCommandLine(argc > 0 ? argv[0] : nullptr),
       QApplication(ToolkitCommandLine::argc, ToolkitCommandLine::argv) {
     setApplicationName(QString::fromLatin1(kApplicationName));
+    setDesktopFileName(QStringLiteral(MAPEDITOR_APP_ID));
 }
 
 bool EditorApplication::notify(QObject* receiver, QEvent* event) {
