@@ -8,6 +8,7 @@
 #include "system/paths.h"
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
+#include "zmap/db_commands.h"
 #include "zmap/map_check.h"
 #include "zmap/map_info.h"
 #include "zmap/tile_dir.h"
@@ -42,6 +43,8 @@ constexpr char kOverview[] =
     "  info MAP               show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map   show what differs between two maps, cell by cell\n"
     "  dump MAP               print the whole map as text, one line a cell\n"
+    "  db push MAP            load the map's locations into the game's database\n"
+    "  db diff MAP            show what 'db push' would change in the database\n"
     "\n"
     "Run 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -283,6 +286,8 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
+        {"db", 2, kDbHelp, db_option_specs(),
+         [](const Context& context, const ParsedArgs& args) { return run_db(context.out, args); }},
     };
     return table;
 }
@@ -308,6 +313,8 @@ bool asks_for_help(const std::vector<std::string>& words) {
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
     const std::string hint = " (see 'zmap " + std::string(command.name) + " --help')";
+    // Before anything could echo a word of the command line back.
+    refuse_password_values(words);
     ParsedArgs args;
     try {
         args = parse_args(words, command.options);

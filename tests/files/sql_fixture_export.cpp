@@ -4,7 +4,9 @@
 //          fixed_flag, passable, fixed_text FROM zandrel_locations ORDER BY id
 // The rows come from the document directly, not from the script.
 //
-// Usage: files_sql_fixture_export mixed|full SCRIPT ROWS
+// Usage: files_sql_fixture_export mixed|full SCRIPT ROWS [MAP]
+//   MAP  also the map file of the document, for the tests that load a map themselves
+#include "files/map_file.h"
 #include "files/sql_script.h"
 
 #include <algorithm>
@@ -144,8 +146,9 @@ std::string rows_of(const MapDocument& map) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::string(argv[1]) != "mixed" && std::string(argv[1]) != "full")) {
-        std::cerr << "usage: " << argv[0] << " mixed|full SCRIPT ROWS\n";
+    if ((argc != 4 && argc != 5) ||
+        (std::string(argv[1]) != "mixed" && std::string(argv[1]) != "full")) {
+        std::cerr << "usage: " << argv[0] << " mixed|full SCRIPT ROWS [MAP]\n";
         return 2;
     }
     const auto map = std::make_unique<MapDocument>();
@@ -156,6 +159,9 @@ int main(int argc, char** argv) {
     }
     try {
         write_sql_script(*map, argv[2]);
+        if (argc == 5) {
+            save_map_file(*map, argv[4]);
+        }
         std::ofstream rows(argv[3], std::ios::binary);
         rows << rows_of(*map);
         if (!rows.flush()) {

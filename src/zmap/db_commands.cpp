@@ -1,0 +1,133 @@
+#include "zmap/db_commands.h"
+
+#include "files/map_file.h"
+#include "zmap/compare_commands.h"
+#include "zmap/db_connection.h"
+#include "zmap/db_push.h"
+
+#include <charconv>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The TLS options of the command line; each is also an option-file setting of the same name.
+constexpr const char* kTlsValues[] = {"ssl-ca",     "ssl-capath", "ssl-cert",   "ssl-key",
+                                      "ssl-cipher", "ssl-crl",    "ssl-crlpath", "tls-version"};
+constexpr const char* kConnectValues[] = {"defaults-file", "host", "port", "socket", "user",
+                                          "database"};
+
+unsigned port_number(const std::string& text) {
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
+        throw std::invalid_argument("invalid port '" + text + "': give a number from 1 to 65535");
+    }
+    return port;
+}
+
+DbOptions db_options(const ParsedArgs& args) {
+    DbOptions options;
+    options.defaults_file = args.value("--defaults-file");
+    options.host = args.value("--host");
+    if (const auto port = args.value("--port")) {
+        options.port = port_number(*port);
+    }
+    options.socket = args.value("--socket");
+    options.user = args.value("--user");
+    options.database = args.value("--database");
+    options.ask_password = args.has_flag("-p") || args.has_flag("--password");
+    // "--ssl" asks for TLS whatever the files say; the connector calls it ssl-enforce.
+    if (args.has_flag("--ssl")) {
+        options.tls.emplace_back("ssl-enforce", "");
+    }
+    for (const char* name : kTlsValues) {
+        if (const auto value = args.value(std::string("--") + name)) {
+            options.tls.emplace_back(name, *value);
+        }
+    }
+    if (args.has_flag("--ssl-verify-server-cert")) {
+        options.tls.emplace_back("ssl-verify-server-cert", "");
+    }
+    return options;
+}
+
+} // namespace
+
+const char kDbHelp[] =
+    "Usage: zmap db push MAP [--dry-run] [CONNECTION]\n"
+    "       zmap db diff MAP [CONNECTION]\n"
+    "\n"
+    "push replaces the rows of the table `zandrel_locations` with the locations of MAP, in one\n"
+    "transaction: readers see the old world until the commit and the new one after it. The\n"
+    "values are those of the SQL location script, byte for byte. Before writing anything it\n"
+    "refuses a map with duplicate location IDs, a table whose engine has no transactions and\n"
+    "a table without 15 columns that take the script's values in order. It deletes the old\n"
+    "rows, inserts the new ones, reads the table back and compares it with what it meant to\n"
+    "write, and only then commits; on any error the table stays as it was. It prints how many\n"
+    "locations were added, changed, removed and left as they were; when nothing would change\n"
+    "it writes nothing. --dry-run, and diff, print what push would change, location by\n"
+    "location, without writing: exit status 0 when nothing would change, 1 when something\n"
+    "would, 2 on an error. push exits with 0 when done, 2 on an error.\n"
+    "\n"
+    "The connection follows the mariadb client: the option files it reads (groups [client],\n"
+    "[client-server], [client-mariadb] and [zmap]), then the options given here, which win:\n"
+    "  --defaults-file=FILE   read only this option file\n"
+    "  --host=HOST  --port=PORT  --socket=PATH  --user=USER  --database=NAME\n"
+    "  -p, --password         ask for the password on the terminal, without echo; a password\n"
+    "                         is never taken on the command line (option files may hold it)\n"
+    "  --ssl                  insist on TLS\n"
+    "  --ssl-ca=FILE  --ssl-capath=DIR  --ssl-cert=FILE  --ssl-key=FILE  --ssl-cipher=LIST\n"
+    "  --ssl-crl=FILE  --ssl-crlpath=DIR  --tls-version=LIST  --ssl-verify-server-cert\n"
+    "Every option with a value also takes it as the next word: --host HOST.\n";
+
+std::vector<OptionSpec> db_option_specs() {
+    std::vector<OptionSpec> specs = {{"--dry-run", false},
+                                     {"-p", false},
+                                     {"--password", false},
+                                     {"--ssl", false},
+                                     {"--ssl-verify-server-cert", false}};
+    for (const char* name : kConnectValues) {
+        specs.push_back({std::string("--") + name, true});
+    }
+    for (const char* name : kTlsValues) {
+        specs.push_back({std::string("--") + name, true});
+    }
+    return specs;
+}
+
+void refuse_password_values(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "--") {
+            return;
+        }
+        if (word.starts_with("--password=") || (word.starts_with("-p") && word.size() > 2)) {
+            throw std::invalid_argument(
+                "a password is never taken from the command line, where every user of the "
+                "machine can read it: give -p alone to be asked for it, or put it in an option "
+                "file");
+        }
+    }
+}
+
+int run_db(std::ostream& out, const ParsedArgs& args) {
+    const std::string& action = args.positional[0];
+    if (action != "push" && action != "diff") {
+        throw std::invalid_argument("unknown db command '" + action + "': choose push or diff");
+    }
+    if (action == "diff" && args.has_flag("--dry-run")) {
+        throw std::invalid_argument("option '--dry-run' belongs to 'zmap db push'");
+    }
+    auto map = std::make_unique<MapDocument>();
+    load_map_file(*map, args.positional[1]);
+    const DbOptions options = db_options(args);
+    std::string password;
+    if (options.ask_password) {
+        password = ask_password_on_terminal();
+    }
+    DbConnection db(options, options.ask_password ? &password : nullptr);
+    const bool dry = action == "diff" || args.has_flag("--dry-run");
+    const TablePlan plan = push_map(db, *map, dry ? PushMode::dry_run : PushMode::write, out);
+    flush_output(out);
+    return dry && !plan.changes.empty() ? 1 : 0;
+}

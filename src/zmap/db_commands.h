@@ -1,0 +1,21 @@
+#pragma once
+// "zmap db push" and "zmap db diff": the command line of the database commands.
+
+#include "zmap/cli_args.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+extern const char kDbHelp[];
+
+// Every option of "zmap db": the connection's, the TLS ones and --dry-run.
+std::vector<OptionSpec> db_option_specs();
+
+// Refuses a password given as an argument value (--password=X, -pX) without ever showing it:
+// every user of the machine can read a process's arguments.
+void refuse_password_values(const std::vector<std::string>& words);
+
+// "push": 0 done, 2 an error (thrown); "diff" and "push --dry-run": 0 nothing would change,
+// 1 something would.
+int run_db(std::ostream& out, const ParsedArgs& args);

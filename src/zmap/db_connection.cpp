@@ -1,0 +1,268 @@
+#include "zmap/db_connection.h"
+
+#include <mysql.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The option files the connector reads when it is given none, in its order.
+std::vector<std::string> default_option_files() {
+    std::vector<std::string> files = {"/etc/my.cnf", "/etc/mysql/my.cnf"};
+    const char* home_dir = std::getenv("MARIADB_HOME");
+    if (home_dir == nullptr) {
+        home_dir = std::getenv("MYSQL_HOME");
+    }
+    if (home_dir != nullptr) {
+        files.push_back(std::string(home_dir) + "/my.cnf");
+    }
+    if (const char* home = std::getenv("HOME")) {
+        files.push_back(std::string(home) + "/.my.cnf");
+    }
+    return files;
+}
+
+// A value as an option-file line carries it: in double quotes (which the reader strips), a
+// backslash written twice. A line break cannot be carried at all.
+std::string option_file_value(const std::string& name, const std::string& value) {
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        throw std::invalid_argument("the value of option '--" + name + "' holds a line break");
+    }
+    std::string out = "\"";
+    for (char c : value) {
+        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+// The connector reads option files while it connects, after every option set before, so a TLS
+// setting set here directly would lose against the same setting in a file. The command line's
+// TLS settings therefore go into one last option file, held in memory: it includes the files
+// the connector would read and then gives those settings in group [zmap], read last.
+class TlsOptionFile {
+public:
+    TlsOptionFile(const DbOptions& options) {
+        std::string text;
+        const std::vector<std::string> files =
+            options.defaults_file ? std::vector<std::string>{*options.defaults_file}
+                                  : default_option_files();
+        for (const std::string& file : files) {
+            if (file.find_first_of("\r\n") != std::string::npos) {
+                throw std::invalid_argument("an option file name holds a line break");
+            }
+            if (::access(file.c_str(), R_OK) == 0) {
+                text += "!include " + file + "\n";
+            }
+        }
+        text += "[zmap]\n";
+        for (const auto& [name, value] : options.tls) {
+            text += name + "=" + (value.empty() ? "1" : option_file_value(name, value)) + "\n";
+        }
+        m_fd = ::memfd_create("zmap-options", MFD_CLOEXEC);
+        if (m_fd < 0 || ::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            throw std::runtime_error(std::string("cannot hold the TLS options: ") +
+                                     std::strerror(errno));
+        }
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    }
+    ~TlsOptionFile() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+const char* or_null(const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
+}
+
+void wipe(std::string& secret) {
+    ::explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+} // namespace
+
+DbConnection::DbConnection(const DbOptions& options, std::string* password) {
+    m_mysql = mysql_init(nullptr);
+    if (m_mysql == nullptr) {
+        throw std::runtime_error("out of memory for the database connection");
+    }
+    // A --defaults-file that cannot be read is an error, as for the client; the connector
+    // itself would pass over it without a word.
+    if (options.defaults_file && ::access(options.defaults_file->c_str(), R_OK) != 0) {
+        const std::string reason = std::strerror(errno);
+        mysql_close(m_mysql);
+        throw std::runtime_error("Cannot open file \"" + *options.defaults_file + "\". " + reason);
+    }
+    std::optional<TlsOptionFile> tls_file;
+    try {
+        if (!options.tls.empty()) {
+            tls_file.emplace(options);
+        }
+    } catch (...) {
+        mysql_close(m_mysql);
+        throw;
+    }
+    const char* option_file = tls_file ? tls_file->path().c_str() : or_null(options.defaults_file);
+    mysql_optionsv(m_mysql, MYSQL_READ_DEFAULT_FILE, option_file);
+    mysql_optionsv(m_mysql, MYSQL_READ_DEFAULT_GROUP, "zmap");
+    // Host, user, password, database, port and socket of the command line are connect
+    // arguments, which win over whatever the files say.
+    const bool connected =
+        mysql_real_connect(m_mysql, or_null(options.host), or_null(options.user),
+                           password != nullptr ? password->c_str() : nullptr,
+                           or_null(options.database), options.port.value_or(0),
+                           or_null(options.socket), 0) != nullptr;
+    if (password != nullptr) {
+        wipe(*password);
+    }
+    if (!connected || mysql_set_character_set(m_mysql, "cp1251") != 0) {
+        fail();
+    }
+}
+
+DbConnection::~DbConnection() {
+    mysql_close(m_mysql);
+}
+
+void DbConnection::fail() {
+    const std::string message = mysql_error(m_mysql);
+    throw std::runtime_error(message.empty() ? "the database connection failed" : message);
+}
+
+void DbConnection::execute(std::string_view sql) {
+    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) {
+        fail();
+    }
+    if (MYSQL_RES* result = mysql_store_result(m_mysql)) {
+        mysql_free_result(result);
+    }
+}
+
+std::vector<DbRow> DbConnection::query(std::string_view sql) {
+    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) {
+        fail();
+    }
+    MYSQL_RES* result = mysql_use_result(m_mysql);
+    if (result == nullptr) {
+        fail();
+    }
+    std::vector<DbRow> rows;
+    const unsigned fields = mysql_num_fields(result);
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        DbRow& out = rows.emplace_back(fields);
+        for (unsigned k = 0; k < fields; ++k) {
+            if (row[k] != nullptr) {
+                out[k].emplace(row[k], lengths[k]);
+            }
+        }
+    }
+    const bool failed = mysql_errno(m_mysql) != 0;
+    mysql_free_result(result);
+    if (failed) {
+        fail();
+    }
+    return rows;
+}
+
+void DbConnection::insert_rows(std::string_view sql, const std::vector<Column>& columns) {
+    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql);
+    if (stmt == nullptr) {
+        fail();
+    }
+    const auto stmt_fail = [&] {
+        const std::string message = mysql_stmt_error(stmt);
+        mysql_stmt_close(stmt);
+        throw std::runtime_error(message);
+    };
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) {
+        stmt_fail();
+    }
+    if (mysql_stmt_param_count(stmt) != columns.size()) {
+        mysql_stmt_close(stmt);
+        throw std::logic_error("the statement's parameters and the columns differ");
+    }
+    std::size_t total = 0;
+    if (!columns.empty()) {
+        total = columns[0].texts.empty() ? columns[0].numbers.size() : columns[0].texts.size();
+    }
+    // Whole batches of rows bound column by column: one round trip for each batch instead of
+    // one for each row. A batch stays well under the server's smallest packet limit.
+    constexpr std::size_t kBatch = 2000;
+    std::vector<MYSQL_BIND> binds(columns.size());
+    std::vector<std::vector<const char*>> pointers(columns.size());
+    std::vector<std::vector<unsigned long>> lengths(columns.size());
+    for (std::size_t first = 0; first < total; first += kBatch) {
+        const std::size_t count = std::min(kBatch, total - first);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            MYSQL_BIND& bind = binds[k];
+            std::memset(&bind, 0, sizeof bind);
+            const Column& column = columns[k];
+            if (column.texts.empty()) {
+                bind.buffer_type = MYSQL_TYPE_LONG;
+                bind.buffer = const_cast<int32_t*>(column.numbers.data() + first);
+            } else {
+                pointers[k].resize(count);
+                lengths[k].resize(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    pointers[k][i] = column.texts[first + i].data();
+                    lengths[k][i] = column.texts[first + i].size();
+                }
+                bind.buffer_type = MYSQL_TYPE_STRING;
+                bind.buffer = pointers[k].data();
+                bind.length = lengths[k].data();
+            }
+        }
+        const unsigned int array_size = static_cast<unsigned int>(count);
+        if (mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &array_size) != 0 ||
+            mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
+            stmt_fail();
+        }
+    }
+    mysql_stmt_close(stmt);
+}
+
+std::string ask_password_on_terminal() {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+        throw std::runtime_error(std::string("cannot ask for the password: /dev/tty: ") +
+                                 std::strerror(errno));
+    }
+    termios saved{};
+    const bool is_terminal = ::tcgetattr(tty, &saved) == 0;
+    if (is_terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    constexpr std::string_view prompt = "Enter password: ";
+    [[maybe_unused]] const ssize_t shown = ::write(tty, prompt.data(), prompt.size());
+    std::string password;
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n') {
+        password += c;
+    }
+    if (is_terminal) {
+        ::tcsetattr(tty, TCSAFLUSH, &saved);
+    }
+    ::close(tty);
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    return password;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A connection to the game's MariaDB or MySQL database through MariaDB Connector/C, set up by
+// the client's own conventions: the option files it reads (groups [client], [client-server],
+// [client-mariadb] and [zmap]), or only --defaults-file; then what the command line gives.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+typedef struct st_mysql MYSQL;
+
+struct DbOptions {
+    std::optional<std::string> defaults_file; // then only this option file is read
+    std::optional<std::string> host;
+    std::optional<unsigned> port;
+    std::optional<std::string> socket;
+    std::optional<std::string> user;
+    std::optional<std::string> database;
+    bool ask_password = false; // -p: asked on the terminal, without echo
+    // TLS settings of the command line, as option-file lines: name and value ("" for a switch
+    // such as "ssl"). They win over the option files.
+    std::vector<std::pair<std::string, std::string>> tls;
+};
+
+// One value of a result row: its bytes, or nothing for SQL NULL.
+using DbValue = std::optional<std::string>;
+using DbRow = std::vector<DbValue>;
+
+class DbConnection {
+public:
+    // Connects and sets the connection's character set to cp1251. Throws std::runtime_error
+    // with the connector's or the server's message. `password`, when given, is used and then
+    // overwritten.
+    DbConnection(const DbOptions& options, std::string* password);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Runs a statement that carries no values; throws std::runtime_error on failure.
+    void execute(std::string_view sql);
+    // Runs a query that carries no values and returns all its rows.
+    std::vector<DbRow> query(std::string_view sql);
+    // One execution of the prepared `sql` for each row of `columns`: column k holds the k-th
+    // parameter of every row, all columns of one length. Integers go as binary 32-bit values,
+    // texts as their bytes, so nothing is escaped and the server's SQL mode plays no part.
+    struct Column {
+        std::vector<int32_t> numbers;          // an integer column, or
+        std::vector<std::string_view> texts;   // a text column
+    };
+    void insert_rows(std::string_view sql, const std::vector<Column>& columns);
+
+    MYSQL* handle() { return m_mysql; }
+
+private:
+    [[noreturn]] void fail();
+    MYSQL* m_mysql = nullptr;
+};
+
+// Reads a password from the terminal without echo, after the prompt "Enter password: ".
+// Throws std::runtime_error when there is no terminal.
+std::string ask_password_on_terminal();

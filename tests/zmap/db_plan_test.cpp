@@ -1,0 +1,101 @@
+// The parts of "zmap db" that need no server: the plan of a push against the rows a table
+// holds, its lines, and the command line's refusals.
+
+#include "zmap/commands.h"
+#include "zmap/db_commands.h"
+#include "zmap/db_push.h"
+
+#include "zmap_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace zmap_test;
+
+namespace {
+
+TableRow row_of(int id, std::string description) {
+    LocationRow r;
+    r.id = id;
+    r.description = description;
+    r.image = "images/land/1.png";
+    r.fixed_flag = "n";
+    r.passable = "y";
+    TableRow row = table_row(r);
+    return row;
+}
+
+DbRow db_row(const TableRow& row) {
+    return DbRow(row.begin(), row.end());
+}
+
+const std::vector<std::string> kNames = {"id",   "description", "nw",  "n",    "ne",
+                                         "w",    "e",           "sw",  "s",    "se",
+                                         "image", "number",     "flag", "passable", "text"};
+
+} // namespace
+
+TEST(DbPlan, AddedChangedRemovedAndLeftByIdInTheScriptsOrder) {
+    const std::vector<DbRow> table = {db_row(row_of(1, "same")), db_row(row_of(2, "old")),
+                                      db_row(row_of(9, "gone"))};
+    const std::vector<TableRow> rows = {row_of(3, "new"), row_of(2, "n\"ew"), row_of(1, "same")};
+    const TablePlan plan = plan_push(table, rows);
+    EXPECT_EQ(plan_summary(plan), "1 added, 1 changed, 1 removed, 1 left as they were");
+    ASSERT_EQ(plan.changes.size(), 3u);
+    EXPECT_EQ(change_line(plan.changes[0], kNames),
+              "added 3: 3 \"new\" 0 0 0 0 0 0 0 0 \"images/land/1.png\" 0 \"n\" \"y\" \"\"");
+    EXPECT_EQ(change_line(plan.changes[1], kNames),
+              "changed 2: description \"old\" -> \"n\\\"ew\"");
+    EXPECT_EQ(change_line(plan.changes[2], kNames),
+              "removed 9: 9 \"gone\" 0 0 0 0 0 0 0 0 \"images/land/1.png\" 0 \"n\" \"y\" \"\"");
+}
+
+TEST(DbPlan, RowsSharingAnIdOrWithoutOneAreNeverLeftAsTheyWere) {
+    DbRow no_id = db_row(row_of(4, "x"));
+    no_id[0].reset();
+    const std::vector<DbRow> table = {db_row(row_of(1, "a")), db_row(row_of(1, "a")), no_id};
+    const TablePlan plan = plan_push(table, {row_of(1, "a")});
+    EXPECT_EQ(plan_summary(plan), "0 added, 1 changed, 1 removed, 0 left as they were");
+    EXPECT_EQ(plan.changes.back().id, "NULL");
+    EXPECT_TRUE(plan_push({}, {}).changes.empty());
+}
+
+TEST(DbCommand, PasswordValuesAreRefusedWithoutShowingThem) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"push", "a.map", "--password=s3cret"},
+          {"diff", "a.map", "-ps3cret"},
+          {"push", "-ps3cret", "--", "a.map"}}) {
+        std::ostringstream out, err;
+        std::vector<std::string> args = {"db"};
+        args.insert(args.end(), words.begin(), words.end());
+        EXPECT_EQ(zmap_main(args, nullptr, out, err), 2);
+        EXPECT_NE(err.str().find("a password is never taken from the command line"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(err.str().find("s3cret"), std::string::npos);
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_NO_THROW(refuse_password_values({"-p", "--password", "--", "-pfile.map"}));
+}
+
+TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
+    TempDir dir;
+    write_file(dir / "a.map", "short");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"db", "load", "a.map"}, "unknown db command 'load': choose push or diff"},
+        {{"db", "diff", dir / "a.map", "--dry-run"}, "option '--dry-run' belongs to 'zmap db push'"},
+        {{"db", "push", dir / "a.map"}, "Stream read error"},
+        {{"db", "push", "a.map", "--port"}, "option '--port' needs a value (see 'zmap db --help')"},
+        {{"db", "push"}, "'db' takes 2 arguments, not 1 (see 'zmap db --help')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::ostringstream out, err;
+        EXPECT_EQ(zmap_main(c.args, nullptr, out, err), 2);
+        EXPECT_EQ(err.str(), "zmap: " + c.error + "\n");
+    }
+}
