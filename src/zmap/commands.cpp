@@ -49,6 +49,8 @@ constexpr char kOverview[] =
     "Run 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
 
+DbRunner g_db_runner = nullptr;
+
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
@@ -287,7 +289,12 @@ const std::vector<Command>& commands() {
              return run_map_dump(context.out, args);
          }},
         {"db", 2, kDbHelp, db_option_specs(),
-         [](const Context& context, const ParsedArgs& args) { return run_db(context.out, args); }},
+         [](const Context& context, const ParsedArgs& args) {
+             if (g_db_runner == nullptr) {
+                 throw std::logic_error("this zmap is built without its database part");
+             }
+             return g_db_runner(context.out, args);
+         }},
     };
     return table;
 }
@@ -331,6 +338,14 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
 }
 
 } // namespace
+
+void set_db_runner(DbRunner runner) {
+    g_db_runner = runner;
+}
+
+bool needs_database(const std::vector<std::string>& args) {
+    return !args.empty() && args[0] == "db" && !asks_for_help({args.begin() + 1, args.end()});
+}
 
 bool needs_pictures(const std::vector<std::string>& args) {
     if (args.empty() || (args[0] != "render" && args[0] != "check")) {

@@ -5,6 +5,7 @@
 
 #include "model/document.h"
 #include "view/view_switches.h"
+#include "zmap/cli_args.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,15 @@ struct PictureBackend {
     // program, found beside it.
     std::string shipped_tile_dir;
 };
+
+// "zmap db" needs MariaDB Connector/C, and a process that merely loads it starts about 2 ms
+// later; so the database commands run in zmap-db, which links it and hands its runner in here
+// before calling zmap_main. Without one, "db" fails with a message.
+using DbRunner = int (*)(std::ostream& out, const ParsedArgs& args);
+void set_db_runner(DbRunner runner);
+
+// True when the command line asks for a database command, help excepted.
+bool needs_database(const std::vector<std::string>& args);
 
 // True when the command line asks for one of the commands that need the PictureBackend
 // (render, check), help excepted.

@@ -1,6 +1,7 @@
 // zmap: the editor's map operations on the command line. This program carries no Qt, so that
 // its commands start as fast as a plain process; the two that draw or read pictures (render,
-// check) run in zmap-qt, which takes the same command line.
+// check) run in zmap-qt, which takes the same command line, and so do the database commands in
+// zmap-db, the one that links MariaDB Connector/C.
 
 #include "system/paths.h"
 #include "zmap/commands.h"
@@ -18,14 +19,14 @@
 // directory: empty in the build tree, where they lie beside it; the private directory of the
 // installation once installed.
 #ifndef ZMAP_HELPER_DIR
-#error "ZMAP_HELPER_DIR names the directory of zmap-qt"
+#error "ZMAP_HELPER_DIR names the directory of zmap-qt and zmap-db"
 #endif
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (needs_pictures(args)) {
-        const std::string helper =
-            with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) + "zmap-qt";
+    if (needs_pictures(args) || needs_database(args)) {
+        const std::string helper = with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +
+                                   (needs_pictures(args) ? "zmap-qt" : "zmap-db");
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return 2;

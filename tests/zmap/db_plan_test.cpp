@@ -80,6 +80,7 @@ TEST(DbCommand, PasswordValuesAreRefusedWithoutShowingThem) {
 }
 
 TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
+    set_db_runner(run_db);
     TempDir dir;
     write_file(dir / "a.map", "short");
     struct Case {

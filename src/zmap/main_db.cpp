@@ -1,0 +1,14 @@
+// zmap-db: zmap's database commands ("zmap db push", "zmap db diff"), the only part of zmap that
+// links MariaDB Connector/C. zmap runs it with the same command line.
+
+#include "zmap/commands.h"
+#include "zmap/db_commands.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    set_db_runner(run_db);
+    return zmap_main(std::vector<std::string>(argv + 1, argv + argc), nullptr, std::cout, std::cerr);
+}
