@@ -182,13 +182,7 @@ echo "a crash in the middle of push leaves the table as it was"
 # The connection: the option files of the user ([client] and [zmap] of ~/.my.cnf), the command
 # line winning over them, values after a space as after "=".
 sql -e "CREATE USER designer@localhost IDENTIFIED BY 'Secr3t-pw'; GRANT ALL ON game.* TO designer@localhost"
-cat >"$HOME/.my.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-[zmap]
-database=game
-CNF
+cp "$work/zmap.cnf" "$HOME/.my.cnf"
 "$zmap" db diff "$work/full.map" >"$work/out" || fail "~/.my.cnf was not read: $(cat "$work/out")"
 cat >"$work/wrong.cnf" <<CNF
 [client]
@@ -206,22 +200,10 @@ grep -qF "Cannot open file \"$work/none.cnf\"" "$work/err" || fail "missing --de
 echo "option files and the command line, in the client's order"
 
 # TLS settings of the command line win over those of the files.
-cat >"$work/tls-wrong.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-database=game
-ssl-ca=$work/other.pem
-ssl-verify-server-cert=1
-CNF
-cat >"$work/tls-right.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-database=game
-ssl-ca=$work/ca.pem
-ssl-verify-server-cert=1
-CNF
+for pair in wrong:other right:ca; do
+    printf '[client]\nsocket=%s\nuser=root\ndatabase=game\nssl-ca=%s\nssl-verify-server-cert=1\n' \
+        "$mariadb_socket" "$work/${pair#*:}.pem" >"$work/tls-${pair%:*}.cnf"
+done
 "$zmap" db diff "$work/full.map" --defaults-file="$work/tls-wrong.cnf" >/dev/null 2>&1 \
     && fail "a server certificate from another CA was accepted"
 "$zmap" db diff "$work/full.map" --defaults-file="$work/tls-right.cnf" >"$work/out" 2>&1 \
