@@ -77,6 +77,12 @@ file -b north.png | grep -q 'PNG image data, 624 x 572' || fail "render: $(file 
 zmap check north.map >/dev/null || fail "check of a new map found something"
 zmap sql north.map
 grep -q "^INSERT INTO \`zandrel_locations\` VALUES (100, " North.txt || fail "sql: $(head -n 1 North.txt)"
+# The database commands run in zmap-db beside the editor: with no server there, they get as far
+# as connecting.
+status=0
+said=$(zmap db diff north.map --socket "$work/no-server.sock" 2>&1) || status=$?
+[ "$status" -eq 2 ] && [[ $said == "zmap: Can't connect to local server through socket"* ]] ||
+    fail "zmap db: status $status, \"$said\""
 
 # --- Manual pages, desktop entry, metainfo. ----------------------------------------------------
 for page in zmap mapeditor; do
