@@ -22,7 +22,7 @@ void paint_dead_forest(Canvas& c);
 void paint_boulders(Canvas& c);
 void paint_peak(Canvas& c);
 
-// Fire, desert, snow and sea (tiles_wild2.cpp).
+// Fire, desert, snow and sea (tiles_fire_sand_snow_sea.cpp).
 void paint_volcano(Canvas& c);
 void paint_lava(Canvas& c);
 void paint_canyon(Canvas& c);
@@ -48,7 +48,7 @@ void paint_bridge(Canvas& c, int road_exits);
 void paint_desert_road(Canvas& c, int exits);
 void paint_pass(Canvas& c);
 
-// Settlements and buildings (tiles_places.cpp, tiles_places2.cpp).
+// Settlements and buildings (tiles_places.cpp, tiles_lone_places.cpp).
 void paint_village(Canvas& c);
 void paint_town(Canvas& c);
 void paint_castle(Canvas& c);

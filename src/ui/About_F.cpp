@@ -29,8 +29,8 @@ void add_value(QWidget* box, const QString& text, int y) {
 
 } // namespace
 
-Tabout::Tabout(Tmapper& mapper)
-    : EditorDialog(mapper, "about", QStringLiteral("About..."), 344, 233) {
+Tabout::Tabout(DialogHost& host)
+    : EditorDialog(host, "about", QStringLiteral("About..."), 344, 233) {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("about_p"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -5,7 +5,7 @@
 
 class Tabout : public EditorDialog {
 public:
-    explicit Tabout(Tmapper& mapper);
+    explicit Tabout(DialogHost& host);
 
     void Button1Click() { close_dialog(); }
 };

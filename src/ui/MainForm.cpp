@@ -156,13 +156,18 @@ Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
 Tmapper::~Tmapper() = default;
 
 void Tmapper::build_controls() {
-    ui.client = new ClientArea(*this);
+    ui.client = new ClientArea(this, m_view_bmp);
+    ui.client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(ui.client);
+    connect(ui.client, &ClientArea::mouse_moved, this, &Tmapper::FormMouseMove);
+    connect(ui.client, &ClientArea::mouse_pressed, this, &Tmapper::FormMouseDown);
+    connect(ui.client, &ClientArea::frame_painted, this, &Tmapper::frame_painted);
     QWidget* c = ui.client;
 
     ui.HorBar = place(make_scroll_bar(Qt::Horizontal, c), "HorBar", {0, 521, 537, 17});
     ui.VertBar = place(make_scroll_bar(Qt::Vertical, c), "VertBar", {521, 0, 17, 520});
-    ui.TileSet = place(new PaletteStrip(*this, c), "TileSet", {544, 0, kPaletteWidth, 520});
+    ui.TileSet = place(new PaletteStrip(c, m_palette_bmp), "TileSet", {544, 0, kPaletteWidth, 520});
+    connect(ui.TileSet, &PaletteStrip::pressed, this, &Tmapper::TileSetMouseDown);
     ui.TileBar = place(make_scroll_bar(Qt::Vertical, c), "TileBar", {600, 0, 17, 521});
 
     ui.Label1 = place_label(c, "Label1", QStringLiteral("Brush type"), {624, 0});
@@ -315,7 +320,7 @@ void Tmapper::show_refusal(QWidget* box_parent, std::string_view text) {
     m_present(box_parent, refusal_box(text));
 }
 
-std::string Tmapper::calc_id_text() const {
+std::string Tmapper::start_id_text() const {
     return ui.calc_id->text().toStdString();
 }
 
@@ -359,7 +364,7 @@ void Tmapper::FormMouseMove(QPoint at) {
 void Tmapper::FormMouseDown(Qt::MouseButton button, QPoint at) {
     run_command(this, [&] {
         const std::string name_tile = to_cp1251(ui.Name_tile->text());
-        const std::string calc_id = calc_id_text();
+        const std::string calc_id = start_id_text();
         const BrushPress press{static_cast<BrushMode>(ui.brush->currentIndex()),
                                brush_button(button),
                                at.x(),
@@ -395,7 +400,7 @@ void Tmapper::brushClick(int index) {
 }
 
 void Tmapper::calcClick() {
-    if (const Refusal refusal = calc_click(m_map, calc_id_text()))
+    if (const Refusal refusal = calc_click(m_map, start_id_text()))
         show_refusal(this, *refusal);
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/brush.h"
 #include "model/document.h"
+#include "ui/dialog_host.h"
 #include "ui/error_box.h"
 #include "ui/view_widgets.h"
 #include "view/map_renderer.h"
@@ -81,7 +82,7 @@ constexpr int kClientWidth = 764;
 constexpr int kClientHeight = 543;
 constexpr int kPaletteWidth = 54; // the palette strip TileSet, 520 high
 
-class Tmapper : public QMainWindow {
+class Tmapper : public QMainWindow, public DialogHost {
 public:
     // Builds the window and runs the start-up sequence: config.ini is read from `exe_dir`, the
     // tile files from land/ under `tile_dir`. A failing start-up is shown in the
@@ -95,21 +96,20 @@ public:
     // The dialogs that "New map", "Map options" and "About..." show.
     void attach_dialogs(Tabout& about, TNewMap& new_map, TMapOptions& map_options);
 
-    MapDocument& document() { return m_map; }
     bool view_ready() const { return m_renderer != nullptr; }
-
-    // Runs one command; an error it throws ends it and is shown in the standard error box over
-    // `box_parent`.
-    void run_command(QWidget* box_parent, const std::function<void()>& command);
-    void show_refusal(QWidget* box_parent, std::string_view text);
-
-    // The text of calc_id, the start value of the numbering (UTF-8).
-    std::string calc_id_text() const;
 
     // HorBar and VertBar get the maxima map_width - 10 and map_height - 10; a position beyond
     // its new maximum is pulled back. Throws "Scrollbar property out of range" for a negative
     // maximum.
     void set_view_ranges();
+
+    // What the dialogs reach (DialogHost).
+    MapDocument& document() override { return m_map; }
+    std::string start_id_text() const override;
+    void map_size_changed() override { set_view_ranges(); }
+    void run_command(QWidget* box_parent, const std::function<void()>& command) override;
+    void show_refusal(QWidget* box_parent, std::string_view text) override;
+    QWidget& main_window() override { return *this; }
 
     // Called once, when the first composed frame has been painted.
     void on_first_frame(std::function<void()> callback) { m_first_frame = std::move(callback); }
@@ -125,12 +125,6 @@ public:
     // One tick of the view (the timer's handler): title, view and palette from the current
     // state. A tick whose inputs equal the last composed one's leaves the images as they are.
     void TimerTimer();
-
-    // The client area's events (coordinates from its top-left corner).
-    void FormMouseMove(QPoint at);
-    void FormMouseDown(Qt::MouseButton button, QPoint at);
-    void TileSetMouseDown(QPoint at);
-    void frame_painted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,6 +148,13 @@ private:
     void select_tile(int slot);
     // The chosen path (local 8-bit), or nothing when the user cancelled.
     std::optional<std::string> choose_map_file(QFileDialog*& dialog, bool save);
+
+    // The client area's and the palette strip's events (coordinates from their top-left
+    // corners), connected to their signals.
+    void FormMouseMove(QPoint at);
+    void FormMouseDown(Qt::MouseButton button, QPoint at);
+    void TileSetMouseDown(QPoint at);
+    void frame_painted();
 
     void brushClick(int index);
     void calcClick();

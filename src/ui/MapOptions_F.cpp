@@ -1,7 +1,6 @@
 #include "ui/MapOptions_F.h"
 
 #include "model/codec.h"
-#include "ui/MainForm.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,8 +8,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-TMapOptions::TMapOptions(Tmapper& mapper)
-    : EditorDialog(mapper, "MapOptions", QStringLiteral("Map options"), 212, 127) {
+TMapOptions::TMapOptions(DialogHost& host)
+    : EditorDialog(host, "MapOptions", QStringLiteral("Map options"), 212, 127) {
     auto* box = new QGroupBox(QStringLiteral("Map options"), this);
     box->setGeometry(8, 8, 201, 49);
     auto* label = new QLabel(QStringLiteral("Map name"), box);
@@ -30,7 +29,7 @@ TMapOptions::TMapOptions(Tmapper& mapper)
 }
 
 void TMapOptions::ChangeClick() {
-    mapper().document().map_name.assign(utf8_to_cp1251(m_mapname_e->text().toStdString()));
+    host().document().map_name.assign(utf8_to_cp1251(m_mapname_e->text().toStdString()));
     close_dialog();
 }
 
@@ -39,5 +38,5 @@ void TMapOptions::showEvent(QShowEvent* event) {
     // The window system showing the dialog again (after a minimise) keeps what was typed.
     if (!event->spontaneous())
         m_mapname_e->setText(
-            QString::fromStdString(cp1251_to_utf8(mapper().document().map_name.view())));
+            QString::fromStdString(cp1251_to_utf8(host().document().map_name.view())));
 }

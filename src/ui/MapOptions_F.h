@@ -8,7 +8,7 @@ class QLineEdit;
 
 class TMapOptions : public EditorDialog {
 public:
-    explicit TMapOptions(Tmapper& mapper);
+    explicit TMapOptions(DialogHost& host);
 
     // "Change": the map's name becomes the first 32 bytes of the field, unchecked; closes.
     void ChangeClick();

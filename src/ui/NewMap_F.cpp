@@ -2,7 +2,6 @@
 
 #include "model/codec.h"
 #include "model/templates.h"
-#include "ui/MainForm.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -26,8 +25,8 @@ void add_label(QWidget* parent, const QString& text, QPoint at) {
 
 } // namespace
 
-TNewMap::TNewMap(Tmapper& mapper)
-    : EditorDialog(mapper, "NewMap", QStringLiteral("Create new map"), 208, 167) {
+TNewMap::TNewMap(DialogHost& host)
+    : EditorDialog(host, "NewMap", QStringLiteral("Create new map"), 208, 167) {
     auto* box = new QGroupBox(QStringLiteral("New map"), this);
     box->setGeometry(8, 8, 193, 89);
     add_label(box, QStringLiteral("Map name"), {8, 16});
@@ -51,17 +50,17 @@ TNewMap::TNewMap(Tmapper& mapper)
 }
 
 void TNewMap::CreateClick() {
-    mapper().run_command(this, [this] {
-        MapDocument& map = mapper().document();
+    host().run_command(this, [this] {
+        MapDocument& map = host().document();
         const Refusal refusal =
             create_new_map(map, utf8_to_cp1251(m_mapname_e->text().toStdString()),
                            m_mapwidth_e->text().toStdString(), m_mapheight_e->text().toStdString(),
-                           mapper().calc_id_text());
+                           host().start_id_text());
         if (refusal) {
-            mapper().show_refusal(this, *refusal);
+            host().show_refusal(this, *refusal);
             return;
         }
-        mapper().set_view_ranges();
+        host().map_size_changed();
         close_dialog();
     });
 }

@@ -8,7 +8,7 @@ class QLineEdit;
 
 class TNewMap : public EditorDialog {
 public:
-    explicit TNewMap(Tmapper& mapper);
+    explicit TNewMap(DialogHost& host);
 
     // "Create": takes the name, checks the size (a refusal keeps the dialog open), makes the
     // map, sets the view's scroll ranges and closes.

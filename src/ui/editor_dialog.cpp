@@ -1,7 +1,5 @@
 #include "ui/editor_dialog.h"
 
-#include "ui/MainForm.h"
-
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -35,10 +33,10 @@ QFont font_fitting(QFont font, const QString& text, int width) {
     return font;
 }
 
-EditorDialog::EditorDialog(Tmapper& mapper, const char* object_name, const QString& caption,
+EditorDialog::EditorDialog(DialogHost& host, const char* object_name, const QString& caption,
                            int width, int height)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_mapper(mapper) {
+      m_host(host) {
     setObjectName(QString::fromLatin1(object_name));
     setWindowTitle(caption);
     setFont(editor_font());
@@ -52,8 +50,8 @@ EditorDialog::EditorDialog(Tmapper& mapper, const char* object_name, const QStri
 void EditorDialog::open_dialog() {
     // The window system keeps a dialog above its main window.
     winId();
-    if (windowHandle() && m_mapper.windowHandle())
-        windowHandle()->setTransientParent(m_mapper.windowHandle());
+    if (windowHandle() && m_host.main_window().windowHandle())
+        windowHandle()->setTransientParent(m_host.main_window().windowHandle());
     centre_on_screen(*this);
     show();
     raise();

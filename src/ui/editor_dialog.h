@@ -10,8 +10,9 @@
 #include <QRect>
 #include <QString>
 
+#include "ui/dialog_host.h"
+
 class QPushButton;
-class Tmapper;
 
 // Puts a window of its current size in the middle of its screen's available area.
 void centre_on_screen(QWidget& window);
@@ -26,7 +27,7 @@ QFont font_fitting(QFont font, const QString& text, int width);
 
 class EditorDialog : public QDialog {
 public:
-    EditorDialog(Tmapper& mapper, const char* object_name, const QString& caption, int width,
+    EditorDialog(DialogHost& host, const char* object_name, const QString& caption, int width,
                  int height);
 
     // Shows the dialog in the middle of the screen, blocking the main window's input.
@@ -41,10 +42,10 @@ protected:
     QPushButton* add_button(QWidget* parent, const char* object_name, const QString& caption,
                             QRect geometry);
 
-    Tmapper& mapper() { return m_mapper; }
+    DialogHost& host() { return m_host; }
 
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Tmapper& m_mapper;
+    DialogHost& m_host;
 };

@@ -1,13 +1,12 @@
 #include "ui/view_widgets.h"
 
-#include "ui/MainForm.h"
+#include "model/grid_geometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-ClientArea::ClientArea(Tmapper& owner) : QWidget(&owner), m_owner(owner) {
+ClientArea::ClientArea(QWidget* parent, const QImage& frame) : QWidget(parent), m_frame(frame) {
     setObjectName(QStringLiteral("client"));
-    setFixedSize(kClientWidth, kClientHeight);
     // Movements without a button held update the cursor cell too.
     setMouseTracking(true);
 }
@@ -21,8 +20,8 @@ void ClientArea::paintEvent(QPaintEvent*) {
     if (!m_has_frame)
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_owner.view_image());
-    m_owner.frame_painted();
+    painter.drawImage(0, 0, m_frame);
+    emit frame_painted();
 }
 
 // Events that a control let through to its parent (labels, group boxes) are not the window's
@@ -31,17 +30,18 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (childAt(at))
         return event->ignore();
-    m_owner.FormMouseMove(at);
+    emit mouse_moved(at);
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (childAt(at))
         return event->ignore();
-    m_owner.FormMouseDown(event->button(), at);
+    emit mouse_pressed(event->button(), at);
 }
 
-PaletteStrip::PaletteStrip(Tmapper& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+PaletteStrip::PaletteStrip(QWidget* parent, const QImage& frame)
+    : QWidget(parent), m_frame(frame) {}
 
 void PaletteStrip::show_frame() {
     m_has_frame = true;
@@ -52,9 +52,9 @@ void PaletteStrip::paintEvent(QPaintEvent*) {
     if (!m_has_frame)
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_owner.palette_image());
+    painter.drawImage(0, 0, m_frame);
 }
 
 void PaletteStrip::mousePressEvent(QMouseEvent* event) {
-    m_owner.TileSetMouseDown(event->position().toPoint());
+    emit pressed(event->position().toPoint());
 }

@@ -21,16 +21,17 @@ std::string ParsedArgs::value_or(const std::string& name, const std::string& fal
 
 namespace {
 
-const OptionSpec* find_option(const std::vector<OptionSpec>& options, const std::string& name) {
+const CommandOption* find_option(const std::vector<CommandOption>& options,
+                                 const std::string& name) {
     const auto found = std::find_if(options.begin(), options.end(),
-                                    [&](const OptionSpec& o) { return o.name == name; });
+                                    [&](const CommandOption& o) { return o.name == name; });
     return found == options.end() ? nullptr : &*found;
 }
 
 } // namespace
 
 ParsedArgs parse_args(const std::vector<std::string>& args,
-                      const std::vector<OptionSpec>& options) {
+                      const std::vector<CommandOption>& options) {
     ParsedArgs parsed;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -50,7 +51,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args,
             name = word.substr(0, equals);
             inline_value = word.substr(equals + 1);
         }
-        const OptionSpec* option = find_option(options, name);
+        const CommandOption* option = find_option(options, name);
         if (option == nullptr) {
             throw std::invalid_argument("unknown option '" + name + "'");
         }

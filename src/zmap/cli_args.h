@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct CommandOption {
     std::string name; // with its dashes: "--width", "-o"
     bool takes_value = false;
 };
@@ -25,4 +25,5 @@ struct ParsedArgs {
 // Splits `args` (the words after the command name). An option's value is the next word, whatever
 // it looks like, so "--width -5" passes -5; "--name=X" is accepted too. After "--" every word
 // is positional. Throws std::invalid_argument for an unknown option or a missing value.
-ParsedArgs parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+ParsedArgs parse_args(const std::vector<std::string>& args,
+                      const std::vector<CommandOption>& options);

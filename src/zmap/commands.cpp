@@ -60,7 +60,7 @@ struct Command {
     const char* name;
     int positional; // the number of positional arguments
     const char* help;
-    std::vector<OptionSpec> options;
+    std::vector<CommandOption> options;
     int (*run)(const Context&, const ParsedArgs&);
 };
 

@@ -261,3 +261,58 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     }
     EXPECT_EQ(editor().about.findChild<QPushButton*>("Button1")->text(), "Close!");
 }
+
+namespace {
+
+// A host without a main window: what a dialog reaches is all it offers.
+class RecordingHost : public DialogHost {
+public:
+    MapDocument& document() override { return *map; }
+    std::string start_id_text() const override { return start_id; }
+    void map_size_changed() override { ++size_changes; }
+    void run_command(QWidget*, const std::function<void()>& command) override { command(); }
+    void show_refusal(QWidget*, std::string_view text) override { refusals.emplace_back(text); }
+    QWidget& main_window() override { return window; }
+
+    std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
+    std::string start_id = "500";
+    int size_changes = 0;
+    std::vector<std::string> refusals;
+    QWidget window;
+};
+
+} // namespace
+
+TEST(DialogHost, TheDialogsWorkThroughItAlone) {
+    RecordingHost host;
+    set_startup_map(*host.map);
+    {
+        TNewMap dialog(host);
+        dialog.open_dialog();
+        dialog.findChild<QLineEdit*>("mapwidth_e")->setText("30");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Create"), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isHidden());
+    }
+    EXPECT_EQ(host.map->map_width, 30);
+    int32_t first_id = 0; // numbered from the host's start-ID text
+    for (const TMap& c : host.map->map_cells)
+        if (c.loc_id > 0 && (first_id == 0 || c.loc_id < first_id))
+            first_id = c.loc_id;
+    EXPECT_EQ(first_id, 500);
+    EXPECT_EQ(host.size_changes, 1);
+    EXPECT_TRUE(host.refusals.empty());
+
+    TMapOptions options(host);
+    options.open_dialog();
+    options.findChild<QLineEdit*>("mapname_e")->setText("North");
+    QTest::mouseClick(options.findChild<QPushButton*>("Change"), Qt::LeftButton);
+    EXPECT_EQ(host.map->map_name.view(), "North");
+
+    TNewMap refused(host);
+    refused.open_dialog();
+    refused.findChild<QLineEdit*>("mapwidth_e")->setText("5");
+    QTest::mouseClick(refused.findChild<QPushButton*>("Create"), Qt::LeftButton);
+    EXPECT_EQ(host.refusals, std::vector<std::string>{std::string(kWidthTooSmall)});
+    EXPECT_TRUE(refused.isVisible());
+    EXPECT_EQ(host.size_changes, 1);
+}

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kOptions = {{"--width", true}, {"--grid", false}, {"-o", true}};
+const std::vector<CommandOption> kOptions = {{"--width", true}, {"--grid", false}, {"-o", true}};
 
 } // namespace
 
