@@ -360,20 +360,13 @@ TEST_F(ZmapCli, RenderPiecesClampedViewsWithOverlaysAndRelativePaths) {
 }
 
 TEST_F(ZmapCli, RenderWithTheShippedTileSet) {
-#ifdef MAPEDITOR_TILE_DIR
     const std::string shipped = MAPEDITOR_TILE_DIR;
-    if (!file_exists(shipped + "/land/45.png")) {
-        GTEST_SKIP() << "the shipped tile set is not built";
-    }
     put_map("a.map", startup_map());
     const RunResult r = run({"render", "a.map", "out.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage picture(QString::fromStdString(path("out.png")));
     ASSERT_EQ(picture.size(), QSize(520, 520));
     EXPECT_TRUE(cell_shows(picture, 3, 3, tile_picture(shipped, 45)));
-#else
-    GTEST_SKIP() << "no shipped tile set in this build";
-#endif
 }
 
 TEST_F(ZmapCli, RenderFailsWithoutTileSetAndLeavesTheTarget) {
