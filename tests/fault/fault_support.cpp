@@ -6,7 +6,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fault_test {
@@ -48,32 +47,6 @@ void mount_read_only_bind(const std::string& source, const std::string& dir) {
 
 void unmount(const std::string& dir) {
     ::umount2(dir.c_str(), MNT_DETACH);
-}
-
-ChildReport run_in_child(const std::function<std::string()>& step) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        fail("pipe");
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fail("fork");
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string text = step();
-        [[maybe_unused]] const auto n = ::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildReport report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        report.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    ::waitpid(pid, &report.status, 0);
-    return report;
 }
 
 std::string cannot_create(const std::string& path, int error) {

@@ -11,9 +11,11 @@
 
 namespace fault_test {
 
+using test_support::ChildReport;
 using test_support::file_exists;
 using test_support::list_dir;
 using test_support::read_file;
+using test_support::run_in_child;
 using test_support::same_bytes;
 using test_support::TempDir;
 using test_support::write_file;
@@ -29,16 +31,6 @@ void mount_tmpfs(const std::string& dir, const std::string& size);
 void mount_read_only_bind(const std::string& source, const std::string& dir);
 
 void unmount(const std::string& dir);
-
-// What a child process sent back, and how it ended (as waitpid gives it).
-struct ChildReport {
-    std::string text;
-    int status = 0;
-};
-
-// Runs `step` in a forked child, which sends the text `step` returns back through a pipe and
-// exits. Throws std::runtime_error when no child can be started.
-ChildReport run_in_child(const std::function<std::string()>& step);
 
 // "Cannot create file "PATH". REASON" with the system's text for `error`.
 std::string cannot_create(const std::string& path, int error);

@@ -52,22 +52,18 @@ TEST(LoadFault, PathsThatAreNoRegularFileFailAtOnce) {
     struct Case {
         const char* name;
         std::string path;
+        std::string reason;
     };
     const Case cases[] = {
-        {"named pipe without a writer", dir / "pipe.map"},
-        {"directory", dir / "folder.map"},
-        {"device that reads as zeros", "/dev/zero"},
-        {"device that reads as empty", "/dev/null"},
+        {"named pipe without a writer", dir / "pipe.map", "Not a regular file"},
+        {"directory", dir / "folder.map", "Is a directory"},
+        {"device that reads as zeros", "/dev/zero", "Not a regular file"},
+        {"device that reads as empty", "/dev/null", "Not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string outcome = load_in_child(c.path);
-        EXPECT_NE(outcome, "hung") << "the reader waited more than " << kPatienceSeconds << " s";
-        EXPECT_NE(outcome, "loaded");
-        EXPECT_NE(outcome, "changed the document");
-        // "Cannot open file ...", "Stream read error" or a refusal naming the path: an error
-        // that the window can show.
-        EXPECT_FALSE(outcome.empty());
+        // Anything else is "hung", "loaded" or "changed the document".
+        EXPECT_EQ(load_in_child(c.path), "Cannot open file \"" + c.path + "\". " + c.reason);
     }
 }
 

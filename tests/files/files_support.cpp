@@ -16,76 +16,36 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// The child's exit codes.
-constexpr int kStepDone = 0;
-constexpr int kStepThrew = 1;
-constexpr int kStepSkipped = 2;
+// The first byte of what the child sends back says how its step ended; the message follows.
+constexpr char kStepDone = 'D';
+constexpr char kStepThrew = 'E';
+constexpr char kStepSkipped = 'S';
 
-[[noreturn]] void finish_child(int fd, int code, std::string_view message) {
-    std::string_view rest = message;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n <= 0) {
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::_exit(code);
-}
-
-// Runs `prepare` and then `step` in a forked child; the message comes back through a pipe.
-// `prepare` returns the reason it could not set the child up, or nothing.
+// Runs `prepare` and then `step` in a child process. `prepare` returns the reason it could not
+// set the child up, or nothing.
 ChildOutcome run_in_child(const std::function<std::optional<std::string>()>& prepare,
                           const std::function<void()>& step) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
+    const test_support::ChildReport report = test_support::run_in_child([&]() -> std::string {
         if (const auto why = prepare()) {
-            finish_child(fds[1], kStepSkipped, *why);
+            return kStepSkipped + *why;
         }
         try {
             step();
         } catch (const std::exception& e) {
-            finish_child(fds[1], kStepThrew, e.what());
+            return kStepThrew + std::string(e.what());
         }
-        finish_child(fds[1], kStepDone, "");
-    }
-    ::close(fds[1]);
-    std::string message;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) {
-            message.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        return std::string(1, kStepDone);
+    });
+    if (!WIFEXITED(report.status) || WEXITSTATUS(report.status) != 0 || report.text.empty()) {
+        throw std::runtime_error("the child process died with status " +
+                                 std::to_string(report.status));
     }
     ChildOutcome outcome;
-    if (!WIFEXITED(status)) {
-        throw std::runtime_error("the child process died with status " + std::to_string(status));
-    }
-    switch (WEXITSTATUS(status)) {
-    case kStepDone:
-        break;
-    case kStepThrew:
+    const std::string message = report.text.substr(1);
+    if (report.text[0] == kStepThrew) {
         outcome.error = message;
-        break;
-    case kStepSkipped:
+    } else if (report.text[0] == kStepSkipped) {
         outcome.skipped = message;
-        break;
-    default:
-        throw std::runtime_error("the child process ended with " +
-                                 std::to_string(WEXITSTATUS(status)));
     }
     return outcome;
 }

@@ -12,6 +12,7 @@
 
 namespace files_test {
 
+using test_support::error_text;
 using test_support::file_exists;
 using test_support::list_dir;
 using test_support::make_cell;

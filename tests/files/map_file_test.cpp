@@ -98,12 +98,7 @@ TEST(MapFile, FileShorterByOneByteFailsAndLeavesTheDocumentWhole) {
         SCOPED_TRACE(size);
         write_file(dir / "short.map", bytes.substr(0, size));
         const auto map = startup_map();
-        try {
-            load_map_file(*map, dir / "short.map");
-            ADD_FAILURE() << "a short file opened";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Stream read error");
-        }
+        EXPECT_EQ(error_text([&] { load_map_file(*map, dir / "short.map"); }), "Stream read error");
         EXPECT_EQ(*map, *before);
     }
 }
@@ -189,12 +184,7 @@ TEST(MapFile, OutOfRangeFieldIsRefusedAndTheDocumentKeptWhole) {
         bytes.replace(c.offset, c.bytes.size(), c.bytes);
         write_file(path, bytes);
         const auto map = std::make_unique<MapDocument>(*before);
-        try {
-            load_map_file(*map, path);
-            ADD_FAILURE() << "an invalid file opened";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), "Invalid map file \"" + path + "\": " + c.message);
-        }
+        EXPECT_EQ(error_text([&] { load_map_file(*map, path); }), "Invalid map file \"" + path + "\": " + c.message);
         EXPECT_EQ(*map, *before);
     }
 }
@@ -212,12 +202,7 @@ TEST(MapFile, FileThatCannotBeOpenedIsReportedWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto map = startup_map();
-        try {
-            load_map_file(*map, c.path);
-            ADD_FAILURE() << "opened";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), "Cannot open file \"" + c.path + "\". " + c.reason);
-        }
+        EXPECT_EQ(error_text([&] { load_map_file(*map, c.path); }), "Cannot open file \"" + c.path + "\". " + c.reason);
         EXPECT_EQ(*map, *before);
     }
 }

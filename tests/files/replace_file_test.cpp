@@ -49,12 +49,7 @@ protected:
 
 TEST_F(SaveMapFile, IntoMissingDirectoryNamesThePathAndReason) {
     const std::string path = dir / "missing/new.map";
-    try {
-        save_map_file(*map, path);
-        FAIL() << "saved into a missing directory";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot create file \"" + path + "\". No such file or directory");
-    }
+    EXPECT_EQ(error_text([&] { save_map_file(*map, path); }), "Cannot create file \"" + path + "\". No such file or directory");
     EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
@@ -139,12 +134,7 @@ TEST_F(SaveMapFile, NewFileGetsThePermissionsOfAPlainCreate) {
 TEST_F(SaveMapFile, DirectoryAsTargetIsRefused) {
     const std::string sub = dir / "sub";
     ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-    try {
-        save_map_file(*map, sub);
-        FAIL() << "saved over a directory";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot create file \"" + sub + "\". Is a directory");
-    }
+    EXPECT_EQ(error_text([&] { save_map_file(*map, sub); }), "Cannot create file \"" + sub + "\". Is a directory");
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"sub"});
 }
 

@@ -240,12 +240,7 @@ TEST(SqlScript, NoLocationGivesAnEmptyFileReplacingTheOldOne) {
 TEST(SqlScript, WriteFailureNamesThePathAndReason) {
     TempDir dir;
     const std::string path = dir / "missing/Numbered.txt";
-    try {
-        write_sql_script(*numbered_map(10, 10), path);
-        FAIL() << "written";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot create file \"" + path + "\". No such file or directory");
-    }
+    EXPECT_EQ(error_text([&] { write_sql_script(*numbered_map(10, 10), path); }), "Cannot create file \"" + path + "\". No such file or directory");
 }
 
 TEST(SqlFileName, IsTheNameInUtf8WithTxt) {
@@ -283,28 +278,14 @@ TEST(SqlFileName, NameWithDirectoryPartIsRefused) {
         SCOPED_TRACE(c.message);
         MapDocument map;
         map.map_name.assign(c.name);
-        try {
-            sql_file_name(map);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_EQ(error_text([&] { sql_file_name(map); }), c.message);
     }
 }
 
 // The export writes into the current directory; each test gets its own.
-class ExportSqlScript : public testing::Test {
+class ExportSqlScript : public test_support::TempDirTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(::getcwd(m_old_cwd, sizeof m_old_cwd), nullptr);
-        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(m_old_cwd), 0); }
-
-    TempDir dir;
-
-private:
-    char m_old_cwd[4096] = {};
+    ExportSqlScript() : TempDirTest(WorkingDir::entered) {}
 };
 
 TEST_F(ExportSqlScript, WritesTheNamedFileInTheCurrentDirectoryAndReplacesIt) {

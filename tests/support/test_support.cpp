@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
@@ -61,6 +62,65 @@ TempDir::~TempDir() {
         }
     }
     fs::remove_all(m_path, ignored);
+}
+
+void TempDirTest::SetUp() {
+    if (m_working == WorkingDir::entered) {
+        m_old_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir);
+    }
+}
+
+void TempDirTest::TearDown() {
+    if (m_working == WorkingDir::entered) {
+        std::filesystem::current_path(m_old_cwd);
+    }
+}
+
+ChildReport run_in_child(const std::function<std::string()>& step) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string text = step();
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fds[1], rest.data(), rest.size());
+            if (n <= 0) {
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildReport report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            report.text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fds[0]);
+    while (::waitpid(pid, &report.status, 0) < 0 && errno == EINTR) {
+    }
+    return report;
+}
+
+std::string error_text(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 std::string read_file(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,42 @@ public:
 private:
     std::string m_path;
 };
+
+// A test with a fresh TempDir of its own, which `working` may make the working directory for
+// the time of the test (for the code that writes where it runs, as the SQL export does).
+class TempDirTest : public testing::Test {
+public:
+    enum class WorkingDir { kept, entered };
+
+protected:
+    explicit TempDirTest(WorkingDir working = WorkingDir::kept) : m_working(working) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& dir() const { return m_dir; }
+    // `name` inside the directory, as text.
+    std::string path(std::string_view name) const { return m_temp / name; }
+
+private:
+    WorkingDir m_working;
+    TempDir m_temp;
+    std::filesystem::path m_dir{m_temp.path()};
+    std::filesystem::path m_old_cwd;
+};
+
+// What a child process sent back, and how it ended (as waitpid gives it).
+struct ChildReport {
+    std::string text;
+    int status = 0;
+};
+
+// Runs `step` in a forked child, which sends the text `step` returns back through a pipe and
+// exits with status 0. Throws std::runtime_error when no child can be started.
+ChildReport run_in_child(const std::function<std::string()>& step);
+
+// The what() of the exception that `action` throws, or "" when it returns: the one way the
+// tests expect an error text, EXPECT_EQ(error_text([&] { ... }), "Stream read error").
+std::string error_text(const std::function<void()>& action);
 
 // Both throw std::runtime_error naming the path when the file cannot be read or written.
 std::string read_file(const std::string& path);

@@ -15,10 +15,6 @@
 #include <fstream>
 #include <ostream>
 
-QRgb tile_colour(int n) {
-    return qRgb(20 + (n * 37) % 200, 40 + (n * 11) % 150, 90 + n % 100);
-}
-
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -36,32 +32,13 @@ void PrintTo(const MainInput& input, std::ostream* os) {
         << input.menu_bar << "}";
 }
 
-void TempDirTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ui_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-    m_old_cwd = std::filesystem::current_path();
-    std::filesystem::current_path(m_dir);
+void EditorTest::write_file_of_size(const std::filesystem::path& path, std::size_t size) const {
+    test_support::write_file(path.string(), std::string(size, '\0'));
 }
 
-void TempDirTest::TearDown() {
-    std::filesystem::current_path(m_old_cwd);
-    std::filesystem::remove_all(m_dir);
-}
-
-void TempDirTest::write_file_of_size(const std::filesystem::path& path, std::size_t size) const {
-    std::ofstream(path, std::ios::binary) << std::string(size, '\0');
-}
-
-void TempDirTest::write_tile_set(int tile_count, int files_up_to) const {
-    std::ofstream(m_dir / "config.ini") << "[gfx]\ntiles=" << tile_count << "\n";
-    std::filesystem::create_directories(m_dir / "land");
-    for (int n = 0; n <= files_up_to; ++n) {
-        QImage picture(52, 52, QImage::Format_RGB32);
-        picture.fill(tile_colour(n));
-        const auto path = m_dir / "land" / (std::to_string(n) + ".png");
-        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
-    }
+void EditorTest::write_tile_set(int tile_count, int files_up_to) const {
+    test_support::write_tile_config(dir(), std::to_string(tile_count));
+    test_support::write_tile_pictures(dir(), files_up_to);
 }
 
 void EditorTest::SetUp() {

@@ -3,6 +3,8 @@
 // land/0.png .. land/N.png, one solid colour each), made the working directory; the document on
 // the heap; every message box recorded instead of shown.
 
+#include "support/test_support.h"
+#include "support/tile_set_writer.h"
 #include "ui/editor.h"
 
 #include <QApplication>
@@ -15,8 +17,7 @@
 #include <string>
 #include <vector>
 
-// The colour of tile n in the test tile set.
-QRgb tile_colour(int n);
+using test_support::tile_colour;
 
 // Documents live on the heap: one is about 570 KB.
 inline std::unique_ptr<MapDocument> copy_of(const MapDocument& map) {
@@ -38,23 +39,16 @@ void PrintTo(const MainInput& input, std::ostream* os);
 void PrintTo(const QString& text, std::ostream* os);
 void PrintTo(const BoxMessage& message, std::ostream* os);
 
-// A fresh directory, the working directory while the test runs.
-class TempDirTest : public testing::Test {
+// The editor's directory: a fresh one, the working directory while the test runs, since the
+// SQL export writes there.
+class EditorTest : public test_support::TempDirTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    const std::filesystem::path& dir() const { return m_dir; }
+    EditorTest() : TempDirTest(WorkingDir::entered) {}
+
     void write_file_of_size(const std::filesystem::path& path, std::size_t size) const;
     // config.ini with "tiles=<tile_count>" and the tile files 0..files_up_to.
     void write_tile_set(int tile_count, int files_up_to) const;
 
-private:
-    std::filesystem::path m_dir;
-    std::filesystem::path m_old_cwd;
-};
-
-class EditorTest : public TempDirTest {
-protected:
     static constexpr int kTileCount = 60;
 
     void SetUp() override;

@@ -25,7 +25,7 @@ QByteArray png_with_text(QRgb colour) {
     return bytes;
 }
 
-class TileCount : public TempDirTest {};
+class TileCount : public TileFilesTest {};
 
 TEST_F(TileCount, ReadsKeyTilesOfSectionGfx) {
     struct Case {
@@ -64,7 +64,7 @@ TEST_F(TileCount, MissingFileGivesZero) {
     EXPECT_EQ(read_tile_count((dir() / "config.ini").string()), 0);
 }
 
-class LoadTiles : public TempDirTest {
+class LoadTiles : public TileFilesTest {
 protected:
     // config.ini lives beside the executable, in its own directory, while the tile files are
     // read from the working directory.
@@ -74,13 +74,10 @@ protected:
     }
     // Loads and returns the error text, "" on success.
     std::string load() {
-        try {
+        return test_support::error_text([this] {
             load_tiles(catalogue, exe_dir(), dir().string(),
                        [this](int max) { tile_bar_max.push_back(max); });
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "";
+        });
     }
 
     TileCatalogue catalogue;

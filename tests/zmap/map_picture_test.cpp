@@ -11,6 +11,7 @@
 #include "model/templates.h"
 #include "zmap/view_tiling.h"
 
+#include "support/tile_set_writer.h"
 #include "zmap_fixtures.h"
 
 #include <QGuiApplication>
@@ -59,14 +60,9 @@ MapDocument busy_map() {
 
 // Saves `catalogue` as a tile set in `dir`: config.ini and land/N.png.
 void write_tile_set(const std::string& dir, const TileCatalogue& catalogue) {
-    std::filesystem::create_directories(dir + "/land");
-    zmap_test::write_file(dir + "/config.ini",
-                          "[gfx]\ntiles=" + std::to_string(catalogue.tile_count) + "\n");
-    for (int n = 0; n <= catalogue.tile_count; ++n) {
-        const std::string file = dir + "/land/" + std::to_string(n) + ".png";
-        ASSERT_TRUE(
-            catalogue.tiles[static_cast<std::size_t>(n)].save(QString::fromStdString(file)));
-    }
+    test_support::write_tile_set(dir, catalogue.tile_count, [&](int n) {
+        return catalogue.tiles[static_cast<std::size_t>(n)];
+    });
 }
 
 } // namespace

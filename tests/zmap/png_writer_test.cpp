@@ -3,6 +3,8 @@
 
 #include "zmap/png_writer.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -131,11 +133,6 @@ TEST(ZmapPngWriter, LibpngErrorsBecomeRuntimeErrorsWithTheirDetail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            encode_png(c.picture);
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_EQ(test_support::error_text([&] { encode_png(c.picture); }), c.message);
     }
 }

@@ -7,6 +7,7 @@
 #include "model/map_ops.h"
 #include "model/templates.h"
 
+#include "support/tile_set_writer.h"
 #include "zmap_fixtures.h"
 
 #include <QImage>
@@ -30,18 +31,18 @@ QRgb test_tile_pixel(int n, int x, int y) {
     return qRgb(n * 4, x * 4, y * 4);
 }
 
+// config.ini with CR LF line ends, as a tile set made on Windows has them.
 void write_test_tile_set(const std::string& dir) {
-    std::filesystem::create_directories(dir + "/land");
-    write_file(dir + "/config.ini", "[gfx]\r\ntiles=" + std::to_string(kTestTileCount) + "\r\n");
-    for (int n = 0; n <= kTestTileCount; ++n) {
+    test_support::write_tile_pictures(dir, kTestTileCount, [](int n) {
         QImage tile(52, 52, QImage::Format_RGB32);
         for (int y = 0; y < 52; ++y) {
             for (int x = 0; x < 52; ++x) {
                 tile.setPixel(x, y, test_tile_pixel(n, x, y));
             }
         }
-        ASSERT_TRUE(tile.save(QString::fromStdString(dir + "/land/" + std::to_string(n) + ".png")));
-    }
+        return tile;
+    });
+    write_file(dir + "/config.ini", "[gfx]\r\ntiles=" + std::to_string(kTestTileCount) + "\r\n");
 }
 
 // Success when the 52 x 52 cell (col, row) of `picture` shows `tile` pixel for pixel.
