@@ -282,15 +282,10 @@ TEST_P(WriteFault, WhereANewFileCannotTakeItsPlaceTheFileIsWrittenInPlace) {
 }
 
 // Root passes every permission check, so the write runs in a child process as the user
-// nobody; the child reports the error text through a pipe.
+// nobody; the child reports the error text through a pipe. A file this user may not write is
+// refused even where the directory would allow the replacement.
 TEST_P(WriteFault, UserWithoutWriteAccessIsRefused) {
-    const std::string locked = dir / "locked";
-    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
     const std::string old_bytes = writer().bytes(small());
-    write_file(locked + "/target", old_bytes);
-    ASSERT_EQ(::chmod((locked + "/target").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-
     const auto write_as_nobody = [&](const std::string& path) {
         const auto step = [&] {
             if (const auto failed = become_nobody()) {
@@ -300,10 +295,29 @@ TEST_P(WriteFault, UserWithoutWriteAccessIsRefused) {
         };
         return run_in_child(step).text;
     };
-    EXPECT_EQ(write_as_nobody(locked + "/target"), cannot_create(locked + "/target", EACCES));
-    EXPECT_EQ(write_as_nobody(locked + "/fresh"), cannot_create(locked + "/fresh", EACCES));
-    EXPECT_TRUE(same_bytes(read_file(locked + "/target"), old_bytes));
-    EXPECT_EQ(list_dir(locked), std::vector<std::string>{"target"});
+    const struct {
+        const char* name;
+        mode_t file_mode;
+        mode_t dir_mode;
+    } cases[] = {
+        {"protected file in a locked directory", 0444, 0555},
+        {"protected file in a writable directory", 0444, 0777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string locked = dir / c.name;
+        ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+        write_file(locked + "/target", old_bytes);
+        ASSERT_EQ(::chmod((locked + "/target").c_str(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), c.dir_mode), 0);
+
+        EXPECT_EQ(write_as_nobody(locked + "/target"), cannot_create(locked + "/target", EACCES));
+        if (c.dir_mode == 0555) {
+            EXPECT_EQ(write_as_nobody(locked + "/fresh"), cannot_create(locked + "/fresh", EACCES));
+        }
+        EXPECT_TRUE(same_bytes(read_file(locked + "/target"), old_bytes));
+        EXPECT_EQ(list_dir(locked), std::vector<std::string>{"target"});
+    }
 }
 
 // A child saves the two documents in turn, over and over, and reports each finished save

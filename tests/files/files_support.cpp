@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +12,6 @@
 namespace files_test {
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 // The first byte of what the child sends back says how its step ended; the message follows.
 constexpr char kStepDone = 'D';
@@ -51,22 +48,6 @@ ChildOutcome run_in_child(const std::function<std::optional<std::string>()>& pre
 }
 
 } // namespace
-
-ChildOutcome run_unprivileged(const std::function<void()>& step) {
-    const bool root = ::geteuid() == 0;
-    return run_in_child(
-        [root]() -> std::optional<std::string> {
-            if (!root) {
-                return std::nullopt;
-            }
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-                return "cannot drop from root to uid 65534 (" + std::string(std::strerror(errno)) +
-                       "), so permission bits would not stop this process";
-            }
-            return std::nullopt;
-        },
-        step);
-}
 
 ChildOutcome run_with_file_size_limit(std::size_t limit, const std::function<void()>& step) {
     return run_in_child(

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the files tests: child processes that run a step with fewer rights or a file
-// size limit, and a document that exercises every field. The shared file helpers are brought
-// in from test_support.
+// Helpers of the files tests: a child process that runs a step with a file size limit, and a
+// document that exercises every field. The shared file helpers come from test_support.
 
 #include "model/document.h"
 #include "support/test_support.h"
@@ -27,11 +26,6 @@ struct ChildOutcome {
     std::optional<std::string> skipped; // why the step could not be run as asked
     std::optional<std::string> error;   // what() of the exception the step threw, if any
 };
-
-// Runs `step` in a child process as the unprivileged user nobody (65534), so that permission
-// bits apply as they do for an ordinary user. A process that is not root already is one and
-// runs the step in a child unchanged.
-ChildOutcome run_unprivileged(const std::function<void()>& step);
 
 // Runs `step` in a child process whose files may grow to at most `limit` bytes, so that a
 // write beyond it fails as on a full disk.

@@ -1,8 +1,8 @@
 #include "files/map_file.h"
 
+#include "files_support.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
-#include "files_support.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,8 @@ TEST(MapFile, OutOfRangeFieldIsRefusedAndTheDocumentKeptWhole) {
         bytes.replace(c.offset, c.bytes.size(), c.bytes);
         write_file(path, bytes);
         const auto map = std::make_unique<MapDocument>(*before);
-        EXPECT_EQ(error_text([&] { load_map_file(*map, path); }), "Invalid map file \"" + path + "\": " + c.message);
+        EXPECT_EQ(error_text([&] { load_map_file(*map, path); }),
+                  "Invalid map file \"" + path + "\": " + c.message);
         EXPECT_EQ(*map, *before);
     }
 }
@@ -202,7 +203,8 @@ TEST(MapFile, FileThatCannotBeOpenedIsReportedWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto map = startup_map();
-        EXPECT_EQ(error_text([&] { load_map_file(*map, c.path); }), "Cannot open file \"" + c.path + "\". " + c.reason);
+        EXPECT_EQ(error_text([&] { load_map_file(*map, c.path); }),
+                  "Cannot open file \"" + c.path + "\". " + c.reason);
         EXPECT_EQ(*map, *before);
     }
 }

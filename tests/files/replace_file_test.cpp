@@ -1,6 +1,7 @@
 // Saving over, beside and through existing files: what a failed save leaves, and what a
 // successful one keeps of the file it replaces. The map file is the client; the SQL export
-// shares the same writer.
+// shares the same writer. The refusals that both writers meet alike (a missing directory, a
+// directory as target, a user without write access) are the fault suite's.
 #include "files/map_file.h"
 #include "system/replace_file.h"
 
@@ -46,22 +47,6 @@ protected:
     std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
     TempDir dir;
 };
-
-TEST_F(SaveMapFile, IntoMissingDirectoryNamesThePathAndReason) {
-    const std::string path = dir / "missing/new.map";
-    EXPECT_EQ(error_text([&] { save_map_file(*map, path); }), "Cannot create file \"" + path + "\". No such file or directory");
-    EXPECT_TRUE(list_dir(dir.path()).empty());
-}
-
-TEST_F(SaveMapFile, OverWriteProtectedFileIsRefusedThoughTheDirectoryIsWritable) {
-    const std::string path = dir / "old.map";
-    write_file(path, kOldContent);
-    ::chmod(path.c_str(), 0444);
-    ::chmod(dir.path().c_str(), 0777);
-    const auto outcome = run_unprivileged([&] { save_map_file(*map, path); });
-    expect_refused(outcome, "Cannot create file \"" + path + "\". Permission denied", path,
-                   dir.path());
-}
 
 TEST_F(SaveMapFile, WriteFailureLeavesTheOldFileAndNoTemporaryFile) {
     const std::string path = dir / "old.map";
@@ -129,13 +114,6 @@ TEST_F(SaveMapFile, NewFileGetsThePermissionsOfAPlainCreate) {
     save_map_file(*map, dir / "new.map");
     ::umask(old_mask);
     EXPECT_EQ(stat_of(dir / "new.map").st_mode & 07777, 0640u);
-}
-
-TEST_F(SaveMapFile, DirectoryAsTargetIsRefused) {
-    const std::string sub = dir / "sub";
-    ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-    EXPECT_EQ(error_text([&] { save_map_file(*map, sub); }), "Cannot create file \"" + sub + "\". Is a directory");
-    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"sub"});
 }
 
 TEST(ReplaceFile, WriteFailureWithPathAndReason) {

@@ -183,8 +183,8 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
         {"Windows-1251 bytes copied", "\xCF\xF3\xF1\xF2\xFB\xED\xFF \xC0\xFF", 1, 1,
          "7, '\xCF\xF3\xF1\xF2\xFB\xED\xFF \xC0\xFF', 0, 0, 0, 0, 0, 0, 0, 0, "
          "'images/land/1.png', 0, 'n', 'y','');"},
-        {"CR and NUL escaped, LF, tab and 0x1A copied", std::string("a\r\nb\0c\n\td\x1a\r", 11),
-         1, 1,
+        {"CR and NUL escaped, LF, tab and 0x1A copied", std::string("a\r\nb\0c\n\td\x1a\r", 11), 1,
+         1,
          "7, 'a\\r\nb\\0c\n\td\x1a\\r', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/1.png', 0, 'n', "
          "'y','');"},
         {"32 NUL bytes give 64 characters", std::string(32, '\0'), 1, 1,
@@ -240,7 +240,8 @@ TEST(SqlScript, NoLocationGivesAnEmptyFileReplacingTheOldOne) {
 TEST(SqlScript, WriteFailureNamesThePathAndReason) {
     TempDir dir;
     const std::string path = dir / "missing/Numbered.txt";
-    EXPECT_EQ(error_text([&] { write_sql_script(*numbered_map(10, 10), path); }), "Cannot create file \"" + path + "\". No such file or directory");
+    EXPECT_EQ(error_text([&] { write_sql_script(*numbered_map(10, 10), path); }),
+              "Cannot create file \"" + path + "\". No such file or directory");
 }
 
 TEST(SqlFileName, IsTheNameInUtf8WithTxt) {

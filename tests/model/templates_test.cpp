@@ -30,59 +30,60 @@ void expect_island_passability(const MapDocument& map) {
     }
 }
 
-TEST(Templates, DesertTenByTen) {
-    auto map = blank_map(10, 10);
-    mark_every_cell(*map);
-    create_map_desert(*map);
-    expect_rows(*map, {
-                          kSeaRow,
-                          kSeaRow,
-                          {49, 49, 45, 53, 53, 53, 53, 46, 49, 49},
-                          {49, 49, 50, 8, 5, 5, 9, 51, 49, 49},
-                          {49, 49, 50, 3, 1, 1, 7, 51, 49, 49},
-                          {49, 49, 50, 3, 1, 1, 7, 51, 49, 49},
-                          {49, 49, 50, 11, 6, 6, 10, 51, 49, 49},
-                          {49, 49, 48, 52, 52, 52, 52, 47, 49, 49},
-                          kSeaRow,
-                          kSeaRow,
-                      });
-    expect_island_passability(*map);
-}
-
-TEST(Templates, HerbageTenByTen) {
-    auto map = blank_map(10, 10);
-    mark_every_cell(*map);
-    create_map_grass(*map);
-    const Row inside{49, 49, 50, 2, 2, 2, 2, 51, 49, 49};
-    expect_rows(*map, {kSeaRow,
-                       kSeaRow,
-                       {49, 49, 45, 53, 53, 53, 53, 46, 49, 49},
-                       inside,
-                       inside,
-                       inside,
-                       inside,
-                       {49, 49, 48, 52, 52, 52, 52, 47, 49, 49},
-                       kSeaRow,
-                       kSeaRow});
-    expect_island_passability(*map);
-}
-
-TEST(Templates, IceTenByTen) {
-    auto map = blank_map(10, 10);
-    mark_every_cell(*map);
-    create_map_ice(*map);
-    const Row inside{49, 49, 93, 4, 4, 4, 4, 92, 49, 49};
-    expect_rows(*map, {kSeaRow,
-                       kSeaRow,
-                       {49, 49, 88, 95, 95, 95, 95, 89, 49, 49},
-                       inside,
-                       inside,
-                       inside,
-                       inside,
-                       {49, 49, 90, 94, 94, 94, 94, 91, 49, 49},
-                       kSeaRow,
-                       kSeaRow});
-    expect_island_passability(*map);
+TEST(Templates, TenByTenIslands) {
+    const Row desert_inner{49, 49, 50, 3, 1, 1, 7, 51, 49, 49};
+    const Row grass_inner{49, 49, 50, 2, 2, 2, 2, 51, 49, 49};
+    const Row ice_inner{49, 49, 93, 4, 4, 4, 4, 92, 49, 49};
+    const struct {
+        const char* name;
+        void (*create)(MapDocument&);
+        std::vector<Row> rows;
+    } cases[] = {
+        {"desert",
+         create_map_desert,
+         {kSeaRow,
+          kSeaRow,
+          {49, 49, 45, 53, 53, 53, 53, 46, 49, 49},
+          {49, 49, 50, 8, 5, 5, 9, 51, 49, 49},
+          desert_inner,
+          desert_inner,
+          {49, 49, 50, 11, 6, 6, 10, 51, 49, 49},
+          {49, 49, 48, 52, 52, 52, 52, 47, 49, 49},
+          kSeaRow,
+          kSeaRow}},
+        {"herbage",
+         create_map_grass,
+         {kSeaRow,
+          kSeaRow,
+          {49, 49, 45, 53, 53, 53, 53, 46, 49, 49},
+          grass_inner,
+          grass_inner,
+          grass_inner,
+          grass_inner,
+          {49, 49, 48, 52, 52, 52, 52, 47, 49, 49},
+          kSeaRow,
+          kSeaRow}},
+        {"ice",
+         create_map_ice,
+         {kSeaRow,
+          kSeaRow,
+          {49, 49, 88, 95, 95, 95, 95, 89, 49, 49},
+          ice_inner,
+          ice_inner,
+          ice_inner,
+          ice_inner,
+          {49, 49, 90, 94, 94, 94, 94, 91, 49, 49},
+          kSeaRow,
+          kSeaRow}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = blank_map(10, 10);
+        mark_every_cell(*map);
+        c.create(*map);
+        expect_rows(*map, c.rows);
+        expect_island_passability(*map);
+    }
 }
 
 TEST(Templates, DesertTwelveWideFifteenHigh) {
