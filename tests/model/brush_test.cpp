@@ -114,12 +114,9 @@ TEST_F(BrushTest, IdTileLeftSetsAnyWholeNumber) {
     press(BrushMode::IdTile, MouseButton::Left);
     EXPECT_EQ(target().loc_id, -7);
     calc_id = "abc";
-    try {
-        press(BrushMode::IdTile, MouseButton::Left);
-        ADD_FAILURE() << "no error";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-    }
+    EXPECT_EQ(test_support::error_text<std::invalid_argument>(
+                  [&] { press(BrushMode::IdTile, MouseButton::Left); }),
+              "'abc' is not a valid integer value");
     EXPECT_EQ(target().loc_id, -7);
 }
 

@@ -3,6 +3,8 @@
 #include "map_fixtures.h"
 #include "model/map_ops.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -243,12 +245,9 @@ TEST(NewMap, CreateConvertsSizesAndReportsBadOnes) {
     EXPECT_EQ(map->map_width, 12);
     EXPECT_EQ(map->map_height, 30);
 
-    try {
-        create_new_map(*map, "B", "abc", "zzz", "1");
-        ADD_FAILURE() << "no error";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value"); // width comes first
-    }
+    EXPECT_EQ(test_support::error_text<std::invalid_argument>(
+                  [&] { create_new_map(*map, "B", "abc", "zzz", "1"); }),
+              "'abc' is not a valid integer value"); // width comes first
     EXPECT_EQ(map->map_name.view(), "B");
     EXPECT_EQ(map->map_width, 12);
     EXPECT_THROW(create_new_map(*map, "C", "12 ", "10", "1"), std::invalid_argument);

@@ -1,5 +1,7 @@
 #include "model/typed_int.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -76,12 +78,8 @@ TEST(TypedInt, RefusesEverythingElseWithTheConversionError) {
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parse_typed_int(text), std::nullopt);
-        try {
-            str_to_int(text);
-            ADD_FAILURE() << "no error";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
-        }
+        EXPECT_EQ(test_support::error_text<std::invalid_argument>([&] { str_to_int(text); }),
+                  "'" + std::string(text) + "' is not a valid integer value");
     }
 }
 

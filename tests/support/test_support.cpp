@@ -114,15 +114,6 @@ ChildReport run_in_child(const std::function<std::string()>& step) {
     return report;
 }
 
-std::string error_text(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

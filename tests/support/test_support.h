@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +65,18 @@ struct ChildReport {
 // exits with status 0. Throws std::runtime_error when no child can be started.
 ChildReport run_in_child(const std::function<std::string()>& step);
 
-// The what() of the exception that `action` throws, or "" when it returns: the one way the
-// tests expect an error text, EXPECT_EQ(error_text([&] { ... }), "Stream read error").
-std::string error_text(const std::function<void()>& action);
+// The what() of the `Error` that `action` throws, or "" when it returns: the one way the tests
+// expect an error text, EXPECT_EQ(error_text([&] { ... }), "Stream read error"). An exception
+// of another type passes through and fails the test.
+template <typename Error = std::runtime_error>
+std::string error_text(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // Both throw std::runtime_error naming the path when the file cannot be read or written.
 std::string read_file(const std::string& path);

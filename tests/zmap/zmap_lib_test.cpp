@@ -7,6 +7,8 @@
 
 #include "zmap_fixtures.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -45,12 +47,9 @@ TEST(ZmapArgs, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        try {
-            parse_args(c.args, kOptions);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_EQ(
+            test_support::error_text<std::invalid_argument>([&] { parse_args(c.args, kOptions); }),
+            c.message);
     }
 }
 
