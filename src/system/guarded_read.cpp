@@ -1,5 +1,7 @@
 #include "system/guarded_read.h"
 
+#include "system/fd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,22 +13,6 @@
 namespace {
 
 constexpr std::size_t kFirstCapacity = 4096;
-
-// A descriptor closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 GuardedRead failed(GuardedRead::Failure failure, std::string reason) {
     GuardedRead result;
@@ -46,19 +32,49 @@ void grow(GuardedRead& result, std::size_t& capacity, std::size_t limit) {
 
 } // namespace
 
+int open_regular_file(const std::string& path, int access, std::string& reason) {
+    const auto refuse = [&](const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) {
+            reason = std::strerror(EISDIR);
+            return true;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            reason = "Not a regular file";
+            return true;
+        }
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (refuse(st))
+        return -1;
+    // O_NONBLOCK: a named pipe swapped in since the stat would otherwise block the open for good.
+    Fd fd(::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (refuse(st))
+        return -1;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
+}
+
 GuardedRead read_regular_file(const std::string& path, std::size_t limit) {
-    // O_NONBLOCK: a named pipe without a writer would otherwise block the open for good. It
-    // changes nothing for the regular files that are read below.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    std::string reason;
+    const Fd fd(open_regular_file(path, O_RDONLY, reason));
     if (fd.get() < 0)
-        return failed(GuardedRead::Failure::open, std::strerror(errno));
+        return failed(GuardedRead::Failure::open, std::move(reason));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return failed(GuardedRead::Failure::open, std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        return failed(GuardedRead::Failure::open, std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return failed(GuardedRead::Failure::open, "Not a regular file");
 
     // The size the file has now is only a first guess: it may grow or shrink while it is read.
     const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));

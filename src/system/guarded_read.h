@@ -1,7 +1,8 @@
 #pragma once
-// Reading a file that came from outside without trusting what it is: opened without waiting,
-// refused unless it is a regular file, and read up to a byte limit. A named pipe, a directory
-// or a device in place of a file then fails at once instead of hanging or reading for ever.
+// Opening and reading a file that came from outside without trusting what it is: opened without
+// waiting, refused unless it is a regular file, and read up to a byte limit. A named pipe, a
+// directory or a device in place of a file then fails at once instead of hanging, reading for
+// ever or being written to.
 
 #include <cstddef>
 #include <limits>
@@ -10,6 +11,13 @@
 #include <string_view>
 
 constexpr std::size_t kNoByteLimit = std::numeric_limits<std::size_t>::max();
+
+// Opens the existing regular file at `path` with `access` (O_RDONLY or O_WRONLY; the file is
+// never created or truncated). A directory, a device or a pipe is refused before it is opened,
+// and again when one took the file's place in between; the open itself does not wait. Returns
+// the descriptor, blocking again, or -1 with `reason` set: the system's text for the failing
+// call, "Is a directory" or "Not a regular file".
+int open_regular_file(const std::string& path, int access, std::string& reason);
 
 // The outcome of read_regular_file: the bytes, or the step that failed with the system's reason.
 struct GuardedRead {

@@ -1,6 +1,8 @@
 #include "system/replace_file.h"
 
+#include "system/fd.h"
 #include "system/file_texts.h"
+#include "system/guarded_read.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,53 +63,15 @@ std::string write_failure_message(WriteFailureText style, const std::string& pat
     throw std::runtime_error(cannot_create_text(path, std::strerror(error)));
 }
 
-// A file descriptor closed on every way out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-    // Closes the file and reports the close's own errno, or 0.
-    int close_reporting() {
-        const int closed = ::close(m_fd);
-        m_fd = -1;
-        return closed == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
 // Opens an existing target for writing without creating or truncating it: the very question a
 // plain create-or-truncate asks the kernel, read-only mounts and immutable files included, and
 // the way in which a sticky folder still lets this user write another user's file.
-Fd open_existing_target(const std::string& path, const std::string& target, const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) {
-        throw_cannot_create(path, EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // A device or a pipe would be swapped for a plain file by a rename.
-        throw std::runtime_error(cannot_create_text(path, "Not a regular file"));
-    }
-    Fd fd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+// A device or a pipe is refused: a rename would swap it for a plain file.
+Fd open_existing_target(const std::string& path, const std::string& target) {
+    std::string reason;
+    Fd fd(open_regular_file(target, O_WRONLY, reason));
     if (!fd) {
-        throw_cannot_create(path, errno);
-    }
-    // Only for the open: a pipe swapped in since the stat must not block it.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        throw std::runtime_error(cannot_create_text(path, "Not a regular file"));
+        throw std::runtime_error(cannot_create_text(path, reason));
     }
     return fd;
 }
@@ -250,7 +214,7 @@ void replace_file(const std::string& path, std::string_view bytes, WriteFailureT
     // take (never another user's, so a sticky folder's refusal to rename another user's file
     // never comes to pass), and a folder that lets this user create a file; otherwise the file
     // is rewritten in place.
-    Fd target_fd = open_existing_target(path, target, old);
+    Fd target_fd = open_existing_target(path, target);
     if (old.st_nlink == 1) {
         std::string temp;
         Fd temp_fd = create_temp_beside(target, temp);
