@@ -288,7 +288,7 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
-        {"db", 2, kDbHelp, db_option_specs(),
+        {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {
                  throw std::logic_error("this zmap is built without its database part");

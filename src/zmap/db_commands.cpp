@@ -6,10 +6,10 @@
 namespace {
 
 // The TLS options of the command line; each is also an option-file setting of the same name.
-constexpr const char* kTlsValues[] = {"ssl-ca",     "ssl-capath", "ssl-cert",   "ssl-key",
+constexpr const char* kTlsValues[] = {"ssl-ca",     "ssl-capath", "ssl-cert",    "ssl-key",
                                       "ssl-cipher", "ssl-crl",    "ssl-crlpath", "tls-version"};
-constexpr const char* kConnectValues[] = {"defaults-file", "host", "port", "socket", "user",
-                                          "database"};
+constexpr const char* kConnectValues[] = {"defaults-file", "host", "port",
+                                          "socket",        "user", "database"};
 
 unsigned port_number(const std::string& text) {
     unsigned port = 0;
@@ -75,19 +75,19 @@ const char kDbHelp[] =
     "  --ssl-crl=FILE  --ssl-crlpath=DIR  --tls-version=LIST  --ssl-verify-server-cert\n"
     "Every option with a value also takes it as the next word: --host HOST.\n";
 
-std::vector<OptionSpec> db_option_specs() {
-    std::vector<OptionSpec> specs = {{"--dry-run", false},
-                                     {"-p", false},
-                                     {"--password", false},
-                                     {"--ssl", false},
-                                     {"--ssl-verify-server-cert", false}};
+std::vector<CommandOption> db_command_options() {
+    std::vector<CommandOption> options = {{"--dry-run", false},
+                                          {"-p", false},
+                                          {"--password", false},
+                                          {"--ssl", false},
+                                          {"--ssl-verify-server-cert", false}};
     for (const char* name : kConnectValues) {
-        specs.push_back({std::string("--") + name, true});
+        options.push_back({std::string("--") + name, true});
     }
     for (const char* name : kTlsValues) {
-        specs.push_back({std::string("--") + name, true});
+        options.push_back({std::string("--") + name, true});
     }
-    return specs;
+    return options;
 }
 
 void refuse_password_values(const std::vector<std::string>& words) {

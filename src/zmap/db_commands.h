@@ -12,7 +12,7 @@
 extern const char kDbHelp[];
 
 // Every option of "zmap db": the connection's, the TLS ones and --dry-run.
-std::vector<OptionSpec> db_option_specs();
+std::vector<CommandOption> db_command_options();
 
 // Refuses a password given as an argument value (--password=X, -pX) without ever showing it:
 // every user of the machine can read a process's arguments.

@@ -1,5 +1,7 @@
 #include "zmap/db_connection.h"
 
+#include "system/file_texts.h"
+
 #include <mysql.h>
 
 #include <cerrno>
@@ -66,7 +68,8 @@ public:
             text += name + "=" + (value.empty() ? "1" : option_file_value(name, value)) + "\n";
         }
         m_fd = ::memfd_create("zmap-options", MFD_CLOEXEC);
-        if (m_fd < 0 || ::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        if (m_fd < 0 ||
+            ::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
             throw std::runtime_error(std::string("cannot hold the TLS options: ") +
                                      std::strerror(errno));
         }
@@ -105,7 +108,7 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password) {
     if (options.defaults_file && ::access(options.defaults_file->c_str(), R_OK) != 0) {
         const std::string reason = std::strerror(errno);
         mysql_close(m_mysql);
-        throw std::runtime_error("Cannot open file \"" + *options.defaults_file + "\". " + reason);
+        throw std::runtime_error(cannot_open_text(*options.defaults_file, reason));
     }
     std::optional<TlsOptionFile> tls_file;
     try {
@@ -121,11 +124,10 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password) {
     mysql_optionsv(m_mysql, MYSQL_READ_DEFAULT_GROUP, "zmap");
     // Host, user, password, database, port and socket of the command line are connect
     // arguments, which win over whatever the files say.
-    const bool connected =
-        mysql_real_connect(m_mysql, or_null(options.host), or_null(options.user),
-                           password != nullptr ? password->c_str() : nullptr,
-                           or_null(options.database), options.port.value_or(0),
-                           or_null(options.socket), 0) != nullptr;
+    const bool connected = mysql_real_connect(m_mysql, or_null(options.host), or_null(options.user),
+                                              password != nullptr ? password->c_str() : nullptr,
+                                              or_null(options.database), options.port.value_or(0),
+                                              or_null(options.socket), 0) != nullptr;
     if (password != nullptr) {
         wipe(*password);
     }
