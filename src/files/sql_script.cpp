@@ -1,8 +1,8 @@
 #include "files/sql_script.h"
 
+#include "model/codec.h"
 #include "system/file_texts.h"
 #include "system/replace_file.h"
-#include "model/codec.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,10 +18,14 @@ constexpr std::string_view kFixedFlag = "n";
 constexpr std::string_view kFixedText = "";
 constexpr std::size_t kMaxDecimal = 11; // "-2147483648"
 
-// The longest line: every number at its widest, every description byte written as two.
-constexpr std::size_t kMaxLine = kHead.size() + 10 * (kMaxDecimal + 2) + 2 * kTextCapacity + 4 +
-                                 kImagePrefix.size() + kMaxDecimal + kImageSuffix.size() + 4 +
-                                 kFixedFlag.size() + 4 + 1 + 3 + kFixedText.size() + 2 + 4;
+// The longest line: the head; ten numbers at their widest (ID, eight neighbours, the fixed
+// number), each with its separator ", "; five quoted texts (two quotes and a separator each),
+// the description with every byte written as two; the end ");" CR LF.
+constexpr std::size_t kQuotedText = 2 + 2;
+constexpr std::size_t kMaxLine =
+    kHead.size() + 10 * (kMaxDecimal + 2) + (kQuotedText + 2 * kTextCapacity) +
+    (kQuotedText + kImagePrefix.size() + kMaxDecimal + kImageSuffix.size()) +
+    (kQuotedText + kFixedFlag.size()) + (kQuotedText + 1) + (kQuotedText + kFixedText.size()) + 4;
 
 constexpr std::array<std::array<int, 2>, 8> kNeighbourOffsets = {{
     {-1, -1},
@@ -42,17 +46,17 @@ char* put_int(char* out, int32_t value) {
     return std::to_chars(out, out + kMaxDecimal, value).ptr;
 }
 
-// True for a byte that a quoted text cannot carry as it is.
-constexpr bool needs_escape(char c) {
-    return c == '\'' || c == '\\' || c == '\r' || c == '\0';
-}
-
 // A quote or a backslash is written twice, CR as \r and NUL as \0; every other byte is copied.
 char* put_quoted(char* out, std::string_view text) {
     *out++ = '\'';
-    // Most descriptions hold none of these: one test over the text and one copy replace a
-    // branch per byte.
-    if (std::none_of(text.begin(), text.end(), needs_escape)) {
+    // Most texts hold none of these: one test over the whole text, which the compiler turns into
+    // a few vector instructions, and one copy replace a branch per byte.
+    unsigned special = 0;
+    for (const char c : text) {
+        special |= static_cast<unsigned>(c == '\'') | static_cast<unsigned>(c == '\\') |
+                   static_cast<unsigned>(c == '\r') | static_cast<unsigned>(c == '\0');
+    }
+    if (special == 0) {
         out = put(out, text);
     } else {
         for (char c : text) {
@@ -83,7 +87,7 @@ std::size_t format_line(const LocationRow& r, char* line) {
         out = put_int(out, id);
     }
     out = put(out, ", ");
-    out = put_quoted(out, r.image);
+    out = put_quoted(out, r.image.view());
     out = put(out, ", ");
     out = put_int(out, r.fixed_number);
     out = put(out, ", ");
@@ -145,10 +149,9 @@ LocationRow location_row(const MapDocument& map, int col, int row) {
     r.id = c.loc_id;
     r.description = desc(map, col, row).view();
     r.neighbours = neighbour_ids(map, col, row);
-    char tile[kMaxDecimal];
-    char* tile_end = std::to_chars(tile, tile + sizeof tile, c.land_tile).ptr;
-    r.image.reserve(kImagePrefix.size() + kMaxDecimal + kImageSuffix.size());
-    r.image.append(kImagePrefix).append(tile, static_cast<std::size_t>(tile_end - tile)).append(kImageSuffix);
+    char* out = put(r.image.bytes.data(), kImagePrefix);
+    out = put(put_int(out, c.land_tile), kImageSuffix);
+    r.image.size = static_cast<uint8_t>(out - r.image.bytes.data());
     r.fixed_number = 0;
     r.fixed_flag = kFixedFlag;
     r.passable = c.passable == 1 ? "y" : "n";

@@ -15,17 +15,25 @@
 // below 1 counts as 0.
 std::array<int32_t, 8> neighbour_ids(const MapDocument& map, int col, int row);
 
+// Value 11 of a row, "images/land/" + land tile + ".png", held in the row itself: a row costs
+// no allocation, which keeps the export at the speed of its formatting.
+struct ImagePath {
+    std::array<char, 28> bytes{}; // the longest: "images/land/-2147483648.png"
+    uint8_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+
 // One row of the game's table as the script writes it: its 15 values in the table's order.
 // Loading the script and writing these values directly give the same row.
 struct LocationRow {
-    int32_t id = 0;               // 1: the cell's ID, at least 1
-    std::string_view description; // 2: the stored Windows-1251 bytes, unescaped
+    int32_t id = 0;                      // 1: the cell's ID, at least 1
+    std::string_view description;        // 2: the stored Windows-1251 bytes, unescaped
     std::array<int32_t, 8> neighbours{}; // 3..10: neighbour_ids
-    std::string image;            // 11: "images/land/" + land tile + ".png"
-    int32_t fixed_number = 0;     // 12: always 0
-    std::string_view fixed_flag;  // 13: always "n"
-    std::string_view passable;    // 14: "y" for a passable byte of exactly 1, else "n"
-    std::string_view fixed_text;  // 15: always empty
+    ImagePath image;                     // 11: "images/land/" + land tile + ".png"
+    int32_t fixed_number = 0;            // 12: always 0
+    std::string_view fixed_flag;         // 13: always "n"
+    std::string_view passable;           // 14: "y" for a passable byte of exactly 1, else "n"
+    std::string_view fixed_text;         // 15: always empty
 };
 
 // The row of cell (col, row); its description views the document's bytes.

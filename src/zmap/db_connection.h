@@ -48,8 +48,8 @@ public:
     // parameter of every row, all columns of one length. Integers go as binary 32-bit values,
     // texts as their bytes, so nothing is escaped and the server's SQL mode plays no part.
     struct Column {
-        std::vector<int32_t> numbers;          // an integer column, or
-        std::vector<std::string_view> texts;   // a text column
+        std::vector<int32_t> numbers;        // an integer column, or
+        std::vector<std::string_view> texts; // a text column
     };
     void insert_rows(std::string_view sql, const std::vector<Column>& columns);
 

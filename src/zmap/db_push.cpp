@@ -85,7 +85,7 @@ std::vector<DbConnection::Column> insert_columns(const std::vector<LocationRow>&
         for (int k = 0; k < 8; ++k) {
             columns[2 + k].numbers.push_back(r.neighbours[k]);
         }
-        columns[10].texts.push_back(r.image);
+        columns[10].texts.push_back(r.image.view());
         columns[11].numbers.push_back(r.fixed_number);
         columns[12].texts.push_back(r.fixed_flag);
         columns[13].texts.push_back(r.passable);
@@ -118,9 +118,8 @@ void compare_read_back(const std::vector<DbRow>& table, std::vector<TableRow> ro
     }
     throw std::runtime_error("the table does not read back what was written: column " +
                              std::to_string(k + 1) + " (`" + names[k] + "`) of location " +
-                             (*meant)[0] + " reads " + shown_value(k, (*got)[k]) +
-                             " instead of " + shown_value(k, (*meant)[k]) +
-                             "; nothing was changed");
+                             (*meant)[0] + " reads " + shown_value(k, (*got)[k]) + " instead of " +
+                             shown_value(k, (*meant)[k]) + "; nothing was changed");
 }
 
 } // namespace
@@ -136,7 +135,7 @@ TableRow table_row(const LocationRow& r) {
     for (int k = 0; k < 8; ++k) {
         row[2 + k] = std::to_string(r.neighbours[k]);
     }
-    row[10] = r.image;
+    row[10] = r.image.view();
     row[11] = std::to_string(r.fixed_number);
     row[12] = r.fixed_flag;
     row[13] = r.passable;
@@ -168,7 +167,8 @@ TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>
     }
     for (const DbRow& row : table) {
         if (old_by_id.count(table_id(row)) != 0) {
-            plan.changes.push_back({TableChange::Kind::removed, table_id(row), as_table_row(row), {}});
+            plan.changes.push_back(
+                {TableChange::Kind::removed, table_id(row), as_table_row(row), {}});
             ++plan.removed;
         }
     }
@@ -247,8 +247,8 @@ std::vector<std::string> check_table(DbConnection& db, const std::vector<TableRo
         const std::string shown = "column " + std::to_string(k + 1) + " (`" + name + "`, " +
                                   columns[k][2].value_or("") + ")";
         if (!is_text_column(k) && !is_integer_type(type)) {
-            throw std::runtime_error("the " + table + " cannot take the location script: " +
-                                     shown + " must be INT or BIGINT");
+            throw std::runtime_error("the " + table + " cannot take the location script: " + shown +
+                                     " must be INT or BIGINT");
         }
         if (is_text_column(k)) {
             if (!is_text_type(type)) {
@@ -261,9 +261,9 @@ std::vector<std::string> check_table(DbConnection& db, const std::vector<TableRo
             }
             const std::string room = columns[k][3].value_or("0");
             if (std::stoull(room) < longest) {
-                throw std::runtime_error("the " + table + " cannot take the location script: " +
-                                         shown + " is too short for a value of " +
-                                         std::to_string(longest) + " characters");
+                throw std::runtime_error(
+                    "the " + table + " cannot take the location script: " + shown +
+                    " is too short for a value of " + std::to_string(longest) + " characters");
             }
         }
         names.push_back(name);
@@ -280,7 +280,8 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, PushMode mode, std:
     Transaction transaction(db);
     // Shared locks on every row: the plan stays true until the commit, and writers of the table
     // wait for this push rather than the other way round.
-    const TablePlan plan = plan_push(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows);
+    const TablePlan plan =
+        plan_push(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows);
     if (mode == PushMode::dry_run) {
         for (const TableChange& change : plan.changes) {
             out << change_line(change, names) << '\n';

@@ -45,17 +45,17 @@ mariadb_server_setup() {
     # Each run works in a fresh directory with a short name (a socket path must stay short).
     local tmp_root=${TMPDIR:-/tmp} old owner old_server
     for old in "$tmp_root"/mapeditor-mariadb.*; do
-        [ -d "$old" ] && [ -f "$old/owner.pid" ] || continue
-        owner=$(cat "$old/owner.pid")
+        # Another run may remove its directory at any moment: a file gone meanwhile means the
+        # directory is no leftover to clean.
+        owner=$(cat "$old/owner.pid" 2>/dev/null) || continue
         kill -0 "$owner" 2>/dev/null && continue
-        if [ -f "$old/mysqld.pid" ]; then
-            old_server=$(cat "$old/mysqld.pid")
+        if old_server=$(cat "$old/mysqld.pid" 2>/dev/null); then
             # Only a server started on that very directory, not whatever now has its number.
             if tr '\0' ' ' <"/proc/$old_server/cmdline" 2>/dev/null | grep -qF -- "--datadir=$old/data"; then
                 kill -KILL "$old_server" 2>/dev/null || true
             fi
         fi
-        rm -rf "$old"
+        rm -rf "$old" 2>/dev/null || true
     done
     mariadb_work=$(mktemp -d "$tmp_root/mapeditor-mariadb.XXXXXX")
     echo $$ >"$mariadb_work/owner.pid"

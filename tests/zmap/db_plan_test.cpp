@@ -9,30 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 using namespace zmap_test;
 
 namespace {
 
-TableRow row_of(int id, std::string description) {
-    LocationRow r;
-    r.id = id;
-    r.description = description;
-    r.image = "images/land/1.png";
-    r.fixed_flag = "n";
-    r.passable = "y";
-    TableRow row = table_row(r);
-    return row;
+// The row of a one-location map whose cell (1, 1) has `id` and `description`, tile 1.
+TableRow row_of(int id, const std::string& description) {
+    auto map = std::make_unique<MapDocument>();
+    map->map_width = map->map_height = 10;
+    cell(*map, 1, 1) = make_cell(id, 1, 1);
+    desc(*map, 1, 1).assign(description);
+    return table_row(location_row(*map, 1, 1));
 }
 
 DbRow db_row(const TableRow& row) {
     return DbRow(row.begin(), row.end());
 }
 
-const std::vector<std::string> kNames = {"id",   "description", "nw",  "n",    "ne",
-                                         "w",    "e",           "sw",  "s",    "se",
-                                         "image", "number",     "flag", "passable", "text"};
+const std::vector<std::string> kNames = {"id",    "description", "nw",   "n",        "ne",
+                                         "w",     "e",           "sw",   "s",        "se",
+                                         "image", "number",      "flag", "passable", "text"};
 
 } // namespace
 
@@ -88,7 +87,8 @@ TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
         std::string error;
     } cases[] = {
         {{"db", "load", "a.map"}, "unknown db command 'load': choose push or diff"},
-        {{"db", "diff", dir / "a.map", "--dry-run"}, "option '--dry-run' belongs to 'zmap db push'"},
+        {{"db", "diff", dir / "a.map", "--dry-run"},
+         "option '--dry-run' belongs to 'zmap db push'"},
         {{"db", "push", dir / "a.map"}, "Stream read error"},
         {{"db", "push", "a.map", "--port"}, "option '--port' needs a value (see 'zmap db --help')"},
         {{"db", "push"}, "'db' takes 2 arguments, not 1 (see 'zmap db --help')"},

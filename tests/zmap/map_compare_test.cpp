@@ -73,7 +73,7 @@ TEST(MapDump, HeaderUsedAreaInRowOrderThenCellsOutsideHoldingAnything) {
     c.reserved_after_passable[0] = 0xAB;
     c.reserved_tail[7] = 0x01;
     desc(*map, 2, 1).assign("Say \"hi\"");
-    desc(*map, 100, 100).assign("far");  // outside, holding a text only
+    desc(*map, 100, 100).assign("far");     // outside, holding a text only
     cell(*map, 11, 1).reserved_tail[0] = 2; // outside, holding a reserved byte only
     cell(*map, 12, 1) = TMap{};             // outside and empty: not listed
     const auto lines = lines_of(map_dump(*map));
