@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -235,4 +236,91 @@ void replace_file(const std::string& path, std::string_view bytes, WriteFailureT
         }
     }
     write_in_place(target_fd, path, bytes, write_failure);
+}
+
+FileReplacement::FileReplacement(std::string path, WriteFailureText write_failure)
+    : m_path(std::move(path)), m_write_failure(write_failure), m_target(follow_links(m_path)) {
+    struct stat old {};
+    const bool exists = ::stat(m_target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        throw_cannot_create(m_path, errno);
+    }
+    if (exists) {
+        // Refuses what this process may not write, as replace_file does.
+        open_existing_target(m_path, m_target);
+        if (old.st_nlink != 1) {
+            m_in_memory = true;
+            return;
+        }
+    }
+    Fd temp_fd = create_temp_beside(m_target, m_temp);
+    if (!temp_fd) {
+        throw_cannot_create(m_path, errno);
+    }
+    if (exists && !take_ownership(temp_fd.get(), old)) {
+        temp_fd.reset();
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        m_in_memory = true;
+        return;
+    }
+    m_fd = temp_fd.release();
+    // After the owner: a change of owner clears set-user-ID bits.
+    if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+        fail(errno, false);
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+    }
+}
+
+void FileReplacement::fail(int error, bool writing) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    if (writing) {
+        throw std::runtime_error(write_failure_message(m_write_failure, m_path, error));
+    }
+    throw_cannot_create(m_path, error);
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    if (m_in_memory) {
+        m_gathered += bytes;
+        return;
+    }
+    assert(m_fd >= 0);
+    if (!write_all(m_fd, bytes)) {
+        fail(errno, true);
+    }
+}
+
+void FileReplacement::commit() {
+    if (m_in_memory) {
+        replace_file(m_path, m_gathered, m_write_failure);
+        return;
+    }
+    assert(m_fd >= 0);
+    // The data reaches the disk before the rename, as replace_file's does.
+    if (::fsync(m_fd) != 0) {
+        fail(errno, true);
+    }
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0) {
+        fail(errno, true);
+    }
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        fail(errno, false);
+    }
+    m_temp.clear();
 }

@@ -39,3 +39,33 @@ enum class WriteFailureText {
 // chosen by `write_failure` when reserving, writing, flushing or closing fails. A failure before
 // the rename, or of the reservation in place, leaves the target untouched and no temporary file.
 void replace_file(const std::string& path, std::string_view bytes, WriteFailureText write_failure);
+
+// The same replacement written piece by piece, for content too large to hold at once. The
+// constructor checks the target and creates the temporary file, so a target that cannot be
+// written is refused before any content is made; write() appends; commit() flushes to disk
+// and renames. The same rules and texts as replace_file; after any failure, and when the
+// object goes away without commit(), the temporary file is removed and the target untouched.
+// Where replace_file would rewrite the target in place (it has other hard links, or its owner
+// and group cannot be given to a new file), the pieces are gathered in memory instead and
+// handed to replace_file by commit(), so a failure on the way never leaves half a file.
+class FileReplacement {
+public:
+    FileReplacement(std::string path, WriteFailureText write_failure);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error, bool writing);
+
+    std::string m_path;
+    WriteFailureText m_write_failure;
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    bool m_in_memory = false;
+    std::string m_gathered; // when in memory
+};

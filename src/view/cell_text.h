@@ -4,10 +4,13 @@
 #include "model/document.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
+
+#include <optional>
 
 #include <string_view>
 
@@ -29,3 +32,17 @@ void draw_cell_text(QPainter& painter, QPoint at, const QString& text);
 // The pixels draw_cell_text gives for `text`, as an image of the box's size in `format`
 // (Format_ARGB32_Premultiplied or Format_RGB32). Null for an empty text.
 QImage render_cell_text(const QString& text, QImage::Format format);
+
+// Renders one text after another with the pixels of render_cell_text, keeping what they share:
+// one painter open on a scratch line, its font and its metrics. For a renderer's own thread.
+class CellTextRenderer {
+public:
+    explicit CellTextRenderer(QImage::Format format);
+    QImage render(const QString& text);
+
+private:
+    QImage::Format m_format;
+    QImage m_scratch;
+    std::optional<QPainter> m_painter;
+    std::optional<QFontMetrics> m_metrics;
+};

@@ -4,9 +4,13 @@
 // - Pictures without partially transparent pixels are copied as opaque runs (picture_plan.h);
 //   a picture that blends is drawn by the raster engine, as the plain composition draws it.
 // - A cell text is an opaque box whose pixels do not depend on what lies beneath it
-//   (draw_cell_text), so it is rendered once, kept, and copied. Within a text pass only the
-//   texts of one row band can overlap, and a later column covers an earlier one: each box is
-//   copied only where no later box of its band lies.
+//   (draw_cell_text), so it is rendered once, kept, and copied. Kept texts live in two
+//   generations: at the start of a tick in which the current one has grown past half the
+//   budget, it becomes the old one and the old one is dropped; a text found in the old one
+//   moves back. So what recent ticks used stays, and the bytes stay within the budget plus
+//   what one tick adds. Within a text pass only the texts of one row band can overlap, and a
+//   later column covers an earlier one: each box is copied only where no later box of its band
+//   lies.
 // - When every picture stays inside its cell, the cells do not touch each other's pixels, so
 //   the land, grid and mark passes can run cell by cell; a fully opaque tile with its overlays
 //   is then one kept 52 x 52 picture, copied once.
@@ -32,10 +36,6 @@
 #include <vector>
 
 namespace {
-
-// Rendered cell texts are dropped whole, at the start of a tick, once they take more than this;
-// one tick needs far less (it looks up at most a few hundred texts).
-constexpr qsizetype kTextCacheBudget = 16 * 1024 * 1024;
 
 static_assert(kViewTextHeight <= kCellPixels, "texts of different rows must not overlap");
 
@@ -79,10 +79,13 @@ struct MapRenderer::Cache {
     PicturePlan impassable_plan;
     std::vector<ComposedCell> composed; // by tile number * 4 + grid * 2 + mark
 
+    using DescTexts = std::unordered_map<std::string, QImage, StringHash, std::equal_to<>>;
+    using NumberTexts = std::unordered_map<int32_t, QImage>;
     QImage::Format text_format = QImage::Format_Invalid;
-    std::unordered_map<std::string, QImage, StringHash, std::equal_to<>> descs;
-    std::unordered_map<int32_t, QImage> numbers;
-    qsizetype text_bytes = 0;
+    std::optional<CellTextRenderer> text_renderer; // for text_format
+    DescTexts descs, old_descs;
+    NumberTexts numbers, old_numbers;
+    qsizetype text_bytes = 0; // of the current generation
     // Upper bounds of a text's width, to pass over texts far left of the view unlooked-up.
     int max_desc_width = 0;
     int max_number_width = 0;
@@ -122,7 +125,7 @@ struct MapRenderer::Cache {
 
     const QImage& composed_cell(int32_t n, const PicturePlan& tile, const PicturePlan* grid,
                                 const PicturePlan* mark);
-    void prepare_texts(QImage::Format format);
+    void prepare_texts(QImage::Format format, qsizetype budget);
     const QImage& number_text(int32_t value);
     const QImage& desc_text(std::string_view bytes);
     void draw_band(int y);
@@ -166,12 +169,22 @@ const QImage& MapRenderer::Cache::composed_cell(int32_t n, const PicturePlan& ti
     return entry.pixels;
 }
 
-void MapRenderer::Cache::prepare_texts(QImage::Format format) {
-    if (text_format != format || text_bytes > kTextCacheBudget) {
+void MapRenderer::Cache::prepare_texts(QImage::Format format, qsizetype budget) {
+    if (text_format != format) {
+        descs.clear();
+        numbers.clear();
+        old_descs.clear();
+        old_numbers.clear();
+        text_bytes = 0;
+        text_format = format;
+        text_renderer.emplace(format);
+    }
+    if (text_bytes > budget / 2) {
+        old_descs = std::move(descs);
+        old_numbers = std::move(numbers);
         descs.clear();
         numbers.clear();
         text_bytes = 0;
-        text_format = format;
     }
     if (max_desc_width == 0) {
         QString every_character;
@@ -187,7 +200,12 @@ void MapRenderer::Cache::prepare_texts(QImage::Format format) {
 const QImage& MapRenderer::Cache::number_text(int32_t value) {
     auto [it, added] = numbers.try_emplace(value);
     if (added) {
-        it->second = render_cell_text(QString::number(value), text_format);
+        if (auto old = old_numbers.find(value); old != old_numbers.end()) {
+            it->second = std::move(old->second);
+            old_numbers.erase(old);
+        } else {
+            it->second = text_renderer->render(QString::number(value));
+        }
         text_bytes += it->second.sizeInBytes();
     }
     return it->second;
@@ -196,9 +214,14 @@ const QImage& MapRenderer::Cache::number_text(int32_t value) {
 const QImage& MapRenderer::Cache::desc_text(std::string_view bytes) {
     auto it = descs.find(bytes);
     if (it == descs.end()) {
-        it =
-            descs.try_emplace(std::string(bytes), render_cell_text(desc_string(bytes), text_format))
-                .first;
+        QImage pixels;
+        if (auto old = old_descs.find(bytes); old != old_descs.end()) {
+            pixels = std::move(old->second);
+            old_descs.erase(old);
+        } else {
+            pixels = text_renderer->render(desc_string(bytes));
+        }
+        it = descs.try_emplace(std::string(bytes), std::move(pixels)).first;
         text_bytes += it->second.sizeInBytes();
     }
     return it->second;
@@ -234,8 +257,10 @@ void MapRenderer::Cache::draw_band(int y) {
     band.clear();
 }
 
-MapRenderer::MapRenderer(const TileCatalogue& tiles, const SystemOverlays& system)
-    : m_tiles(tiles), m_system(system), m_cache(std::make_unique<Cache>()) {}
+MapRenderer::MapRenderer(const TileCatalogue& tiles, const SystemOverlays& system,
+                         qsizetype text_budget)
+    : m_tiles(tiles), m_system(system), m_text_budget(text_budget),
+      m_cache(std::make_unique<Cache>()) {}
 
 MapRenderer::~MapRenderer() = default;
 
@@ -247,7 +272,7 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
     }
     Cache& cache = *m_cache;
     cache.tile_plans.resize(m_tiles.tiles.size());
-    cache.prepare_texts(image.format());
+    cache.prepare_texts(image.format(), m_text_budget);
     cache.begin(image);
 
     const PicturePlan& grid = plan_for(cache.grid_plan, m_system.grid);

@@ -14,8 +14,14 @@
 
 class MapRenderer {
 public:
-    // Holds references to the catalogue and overlays, which must outlive it.
-    MapRenderer(const TileCatalogue& tiles, const SystemOverlays& system);
+    // What the window's renderer keeps of rendered texts.
+    static constexpr qsizetype kDefaultTextBudget = qsizetype{16} << 20;
+
+    // Holds references to the catalogue and overlays, which must outlive it. `text_budget`
+    // bounds the bytes of kept texts: those not used for a while are dropped once the ones in
+    // use take half of it.
+    MapRenderer(const TileCatalogue& tiles, const SystemOverlays& system,
+                qsizetype text_budget = kDefaultTextBudget);
     ~MapRenderer();
     void compose_view(QImage& image, const MapDocument& map, ViewPosition at,
                       ViewSwitches switches);
@@ -31,5 +37,6 @@ private:
     struct Cache;
     const TileCatalogue& m_tiles;
     const SystemOverlays& m_system;
+    qsizetype m_text_budget;
     std::unique_ptr<Cache> m_cache;
 };

@@ -160,7 +160,10 @@ int run_render(const Context& context, const ParsedArgs& args) {
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, args.positional[1]);
+    const PictureGeometry geometry = picture_geometry(
+        *map, parse_picture_frame(args.value("--region"), args.value("--scale"),
+                                  args.value("--size")));
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry, args.positional[1]);
     return kDone;
 }
 
@@ -225,17 +228,27 @@ const std::vector<Command>& commands() {
         {"render",
          2,
          "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
-         "                   [--tiles DIR]\n"
+         "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
          "\n"
          "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
          "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
          "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
-         "config.ini and land/), by default from the tile set shipped with zmap.\n",
+         "config.ini and land/), by default from the tile set shipped with zmap.\n"
+         "\n"
+         "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row R2\n"
+         "                        (counted from 1, inclusive): the crop of the whole picture\n"
+         "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
+         "  --size N              the picture downscaled so that its longer side is N pixels\n"
+         "                        (never enlarged); not together with --scale\n"
+         "The region is cut first, then scaled.\n",
          {{"--grid", false},
           {"--pass", false},
           {"--id", false},
           {"--number", false},
           {"--desc", false},
+          {"--region", true},
+          {"--scale", true},
+          {"--size", true},
           {"--tiles", true}},
          run_render},
         {"check",

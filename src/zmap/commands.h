@@ -6,6 +6,7 @@
 #include "model/document.h"
 #include "view/view_switches.h"
 #include "zmap/cli_args.h"
+#include "zmap/picture_frame.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,11 +16,11 @@
 #include <vector>
 
 struct PictureBackend {
-    // Writes the picture of the whole used area to `out_path` (PNG, through a temporary file
-    // renamed over it). `tile_dir` holds config.ini and land/ and ends in '/'. Throws
+    // Writes the picture that `geometry` describes to `out_path` (PNG, through a temporary
+    // file renamed over it). `tile_dir` holds config.ini and land/ and ends in '/'. Throws
     // std::runtime_error.
     std::function<void(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
-                       const std::string& out_path)>
+                       const PictureGeometry& geometry, const std::string& out_path)>
         render;
     // The numbers among `tiles` that the tile set in `tile_dir` has no picture for. Loads the
     // set as render does and throws std::runtime_error as render would when it fails.

@@ -3,6 +3,7 @@
 #include "model/grid_geometry.h"
 #include "system/replace_file.h"
 #include "view/map_renderer.h"
+#include "zmap/picture_scaler.h"
 #include "zmap/png_writer.h"
 #include "zmap/view_tiling.h"
 
@@ -15,11 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,44 +34,282 @@ namespace {
 // A view image before its first composition; the shipped tiles are opaque and cover it.
 constexpr QRgb kViewFill = qRgb(255, 255, 255);
 constexpr unsigned kMaxThreads = 8;
+// Cell rows a strip holds. Two keep a strip of a full-width picture at 1.6 MB, so the strips
+// in flight stay small, and give a 100-row map 50 strips to share out.
+constexpr int kStripCells = 2;
+// What one thread's renderer may keep of rendered texts. A strip's texts are needed by its own
+// view and the next one to the right, so little has to stay.
+constexpr qsizetype kTextBudget = qsizetype{1} << 20;
 
-struct ViewJob {
-    ViewBand columns;
-    ViewBand rows;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Rows of cells, 0-based: the picture's strips from top to bottom.
+struct Strip {
+    int first_row;
+    int rows;
 };
 
-// The picture's pixels, taken once: QImage::scanLine would detach, which is no thread's business.
-struct PictureBits {
-    uchar* bits;
-    qsizetype bytes_per_line;
+// One view across: composed scrolled past `scroll` columns, giving the picture `count` columns
+// from column `first` (0-based).
+struct ColumnView {
+    int scroll;
+    int first;
+    int count;
 };
 
-// Copies the band of `view` that the picture takes from it. Bands of different jobs never
-// overlap, so jobs may copy at the same time.
-void copy_band(const QImage& view, const ViewJob& job, PictureBits picture) {
-    constexpr qsizetype kPixelBytes = 4;
-    // The picture is the view of the whole map scrolled nowhere: the band's first cell lies there.
-    const PixelPoint at = cell_origin(job.columns.scroll + 1, job.rows.scroll + 1, {});
-    const qsizetype x = at.x;
-    const qsizetype y = at.y;
-    const auto bytes = static_cast<std::size_t>(job.columns.count * kCellPixels * kPixelBytes);
-    for (int line = 0; line < job.rows.count * kCellPixels; ++line) {
-        std::memcpy(picture.bits + (y + line) * picture.bytes_per_line + x * kPixelBytes,
-                    view.constScanLine(line), bytes);
+std::vector<Strip> strips_of(const CellRect& cells) {
+    std::vector<Strip> strips;
+    for (int row = cells.first_row - 1; row < cells.last_row; row += kStripCells)
+        strips.push_back({row, std::min(kStripCells, cells.last_row - row)});
+    return strips;
+}
+
+// The views of the full picture (view_bands) that hold the region's columns, so a region is
+// exactly the crop of the full picture.
+std::vector<ColumnView> column_views_of(const MapDocument& map, const CellRect& cells) {
+    std::vector<ColumnView> views;
+    for (const ViewBand& band : view_bands(map.map_width)) {
+        const int first = std::max(band.scroll, cells.first_col - 1);
+        const int end = std::min(band.scroll + band.count, cells.last_col);
+        if (first < end)
+            views.push_back({band.scroll, first, end - first});
+    }
+    return views;
+}
+
+// Runs the steps of items 0, 1, 2, ... strictly in order and one at a time, each on whichever
+// thread delivers the item that completes a run of ready ones; no thread waits for another.
+template <typename Item> class InOrder {
+public:
+    // Hands in item `index`, then runs every step that has become due: `step(item)` in order,
+    // and for each its `after(result)` outside the order, while a later step may already run.
+    template <typename Step, typename After>
+    void deliver(std::size_t index, Item item, Step&& step, After&& after) {
+        std::unique_lock lock(m_mutex);
+        m_ready.emplace(index, std::move(item));
+        while (!m_busy) {
+            const auto due = m_ready.find(m_next);
+            if (due == m_ready.end())
+                return;
+            Item current = std::move(due->second);
+            m_ready.erase(due);
+            m_busy = true;
+            lock.unlock();
+            auto result = step(current);
+            lock.lock();
+            m_busy = false;
+            ++m_next;
+            lock.unlock();
+            after(result);
+            lock.lock();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::size_t, Item> m_ready;
+    std::size_t m_next = 0;
+    bool m_busy = false;
+};
+
+// The threads' own sums of PictureTimes, added up at the end.
+struct StageTimes {
+    double compose = 0, pack = 0, scale = 0, compress = 0, write = 0;
+};
+
+// The column sums of a strip's source rows on their way to the rows of the downscaled picture
+// they finish, which are then compressed; each knows its strip, since any thread may carry it.
+struct SourceSums {
+    std::size_t index;
+    bool last;
+    std::vector<uint32_t> sums;
+};
+struct ScaledRows {
+    std::size_t index;
+    bool last;
+    std::vector<uint8_t> rows;
+};
+
+// Converts `count` pixels of an RGB32 line into R, G, B bytes.
+void pack_pixels(const QRgb* pixels, int count, uint8_t* out) {
+    for (int x = 0; x < count; ++x, out += 3) {
+        out[0] = static_cast<uint8_t>(qRed(pixels[x]));
+        out[1] = static_cast<uint8_t>(qGreen(pixels[x]));
+        out[2] = static_cast<uint8_t>(qBlue(pixels[x]));
     }
 }
+
+class PictureJob {
+public:
+    PictureJob(const MapDocument& map, const TileCatalogue& tiles, const SystemOverlays& system,
+               ViewSwitches switches, const PictureGeometry& geometry,
+               const PngAssembler::Sink& sink)
+        : m_map(map), m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
+          m_strips(strips_of(geometry.cells)), m_views(column_views_of(map, geometry.cells)),
+          m_assembler(geometry.width, geometry.height, PngOptions{}, sink) {
+        if (geometry.scaled())
+            m_scaler.emplace(geometry.source_width, geometry.source_height, geometry.width,
+                             geometry.height);
+    }
+
+    std::size_t strip_count() const { return m_strips.size(); }
+
+    // One thread's share: strips taken in order until none is left or a thread failed.
+    void work(StageTimes& times) {
+        Worker worker(m_tiles, m_system);
+        for (std::size_t i = m_next++; i < m_strips.size() && !m_failed; i = m_next++) {
+            try {
+                make_strip(worker, i, times);
+            } catch (...) {
+                const std::lock_guard lock(m_error_mutex);
+                if (!m_error)
+                    m_error = std::current_exception();
+                m_failed = true;
+            }
+        }
+    }
+
+    void finish() const {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    struct Worker {
+        Worker(const TileCatalogue& tiles, const SystemOverlays& system)
+            : renderer(tiles, system, kTextBudget),
+              view(kViewPixels, kViewPixels, QImage::Format_RGB32) {}
+        MapRenderer renderer;
+        QImage view;
+        std::vector<uint8_t> rows;
+        PngSegmentCompressor compressor;
+    };
+
+    // The source rows of strip `index` in the PNG's row layout, in worker.rows.
+    void compose_strip(Worker& worker, const Strip& strip, StageTimes& times) {
+        const int source_width = m_geometry.source_width;
+        const std::size_t row_bytes = png_row_bytes(source_width);
+        const int lines = strip.rows * kCellPixels;
+        worker.rows.resize(row_bytes * static_cast<std::size_t>(lines));
+        // The editor's view scrolled so that the strip's first row is at the top, or as far as
+        // the scroll range allows; it is composed only down to the strip's last row.
+        const int scroll = std::min(strip.first_row, m_map.map_height - kViewCells);
+        const int skipped = (strip.first_row - scroll) * kCellPixels;
+        QImage view(worker.view.bits(), kViewPixels, skipped + lines, worker.view.bytesPerLine(),
+                    QImage::Format_RGB32);
+        const int first_col = m_geometry.cells.first_col - 1;
+        for (const ColumnView& cv : m_views) {
+            auto start = Clock::now();
+            view.fill(kViewFill);
+            worker.renderer.compose_view(view, m_map, ViewPosition{cv.scroll, scroll, 0},
+                                         m_switches);
+            times.compose += ms_since(start);
+            start = Clock::now();
+            const int from = (cv.first - cv.scroll) * kCellPixels;
+            uint8_t* out =
+                worker.rows.data() + 1 + std::size_t(cv.first - first_col) * kCellPixels * 3;
+            for (int line = 0; line < lines; ++line, out += row_bytes)
+                pack_pixels(reinterpret_cast<const QRgb*>(view.constScanLine(skipped + line)) +
+                                from,
+                            cv.count * kCellPixels, out);
+            times.pack += ms_since(start);
+        }
+    }
+
+    void make_strip(Worker& worker, std::size_t index, StageTimes& times) {
+        const Strip& strip = m_strips[index];
+        const bool last = index + 1 == m_strips.size();
+        compose_strip(worker, strip, times);
+        if (!m_scaler) {
+            const auto start = Clock::now();
+            PngSegment segment = worker.compressor.compress(worker.rows, m_geometry.width, last);
+            times.compress += ms_since(start);
+            write_in_order(index, std::move(segment), times);
+            return;
+        }
+        // Downscaled: the column sums of every source row here, then the rows in order.
+        auto start = Clock::now();
+        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
+        const std::size_t lines = worker.rows.size() / row_bytes;
+        const std::size_t sums_per_row = std::size_t(m_geometry.width) * 3;
+        std::vector<uint32_t> sums(sums_per_row * lines);
+        for (std::size_t line = 0; line < lines; ++line)
+            m_scaler->reduce_row(worker.rows.data() + line * row_bytes + 1,
+                                 sums.data() + line * sums_per_row);
+        times.scale += ms_since(start);
+        m_rows_in_order.deliver(
+            index, SourceSums{index, last, std::move(sums)},
+            [&](const SourceSums& due) {
+                const auto begin = Clock::now();
+                ScaledRows result{due.index, due.last, {}};
+                const std::size_t out_bytes = png_row_bytes(m_geometry.width);
+                for (std::size_t at = 0; at < due.sums.size(); at += sums_per_row)
+                    m_scaler->add_row(due.sums.data() + at, [&](const uint8_t* rgb) {
+                        result.rows.resize(result.rows.size() + out_bytes);
+                        std::memcpy(result.rows.data() + result.rows.size() - out_bytes + 1, rgb,
+                                    out_bytes - 1);
+                    });
+                times.scale += ms_since(begin);
+                return result;
+            },
+            [&](ScaledRows& done) {
+                // The last strip always finishes the last row, and with it the stream.
+                std::optional<PngSegment> segment;
+                if (!done.rows.empty() || done.last) {
+                    const auto begin = Clock::now();
+                    segment = worker.compressor.compress(done.rows, m_geometry.width, done.last);
+                    times.compress += ms_since(begin);
+                }
+                write_in_order(done.index, std::move(segment), times);
+            });
+    }
+
+    void write_in_order(std::size_t index, std::optional<PngSegment> segment, StageTimes& times) {
+        m_segments_in_order.deliver(
+            index, std::move(segment),
+            [&](const std::optional<PngSegment>& due) {
+                const auto start = Clock::now();
+                if (due)
+                    m_assembler.add(*due);
+                times.write += ms_since(start);
+                return 0;
+            },
+            [](int) {});
+    }
+
+    const MapDocument& m_map;
+    const TileCatalogue& m_tiles;
+    const SystemOverlays& m_system;
+    ViewSwitches m_switches;
+    PictureGeometry m_geometry;
+    std::vector<Strip> m_strips;
+    std::vector<ColumnView> m_views;
+    std::optional<PictureScaler> m_scaler;
+    PngAssembler m_assembler;
+    InOrder<SourceSums> m_rows_in_order;
+    InOrder<std::optional<PngSegment>> m_segments_in_order;
+
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_failed{false};
+    std::mutex m_error_mutex;
+    std::exception_ptr m_error;
+};
 
 class Stopwatch {
 public:
     double lap_ms() {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - m_last).count();
         m_last = now;
         return ms;
     }
 
 private:
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    Clock::time_point m_last = Clock::now();
 };
 
 // The render command prints nothing on success; Qt's own warnings (a missing runtime
@@ -147,36 +391,40 @@ void check_tile_dir(const std::string& dir) {
 
 } // namespace
 
-QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
-                           const SystemOverlays& system, ViewSwitches switches) {
-    QImage picture(map.map_width * kCellPixels, map.map_height * kCellPixels, QImage::Format_RGB32);
-    std::vector<ViewJob> jobs;
-    for (const ViewBand& rows : view_bands(map.map_height)) {
-        for (const ViewBand& columns : view_bands(map.map_width)) {
-            jobs.push_back({columns, rows});
+unsigned picture_threads(int strips) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cpus = 1;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cpus = std::max(1, CPU_COUNT(&allowed));
+    return static_cast<unsigned>(
+        std::clamp(std::min(cpus, static_cast<int>(kMaxThreads)), 1, std::max(strips, 1)));
+}
+
+void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
+                       const SystemOverlays& system, ViewSwitches switches,
+                       const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                       PictureTimes* times) {
+    PictureJob job(map, tiles, system, switches, geometry, sink);
+    const unsigned threads = picture_threads(static_cast<int>(job.strip_count()));
+    std::vector<StageTimes> stage_times(threads);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back([&job, &stage_times, t] { job.work(stage_times[t]); });
+        job.work(stage_times[0]);
+    } // joins: every strip is written or a thread failed
+    job.finish();
+    if (times != nullptr) {
+        *times = PictureTimes{threads};
+        for (const StageTimes& t : stage_times) {
+            times->compose_ms += t.compose;
+            times->pack_ms += t.pack;
+            times->scale_ms += t.scale;
+            times->compress_ms += t.compress;
+            times->write_ms += t.write;
         }
     }
-    const PictureBits bits{picture.bits(), picture.bytesPerLine()};
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        MapRenderer renderer(tiles, system);
-        QImage view(kViewPixels, kViewPixels, QImage::Format_RGB32);
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            view.fill(kViewFill);
-            renderer.compose_view(view, map, {jobs[i].columns.scroll, jobs[i].rows.scroll, 0},
-                                  switches);
-            copy_band(view, jobs[i], bits);
-        }
-    };
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
-                                                  std::min<std::size_t>(kMaxThreads, jobs.size()));
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        helpers.emplace_back(work);
-    }
-    work();
-    helpers.clear(); // joins: every band is in place
-    return picture;
 }
 
 TileCatalogue load_tile_set(const std::string& tile_dir) {
@@ -200,31 +448,42 @@ TileCatalogue load_tile_set(const std::string& tile_dir) {
 }
 
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
-                     const std::string& out_path) {
+                     const PictureGeometry& geometry, const std::string& out_path) {
     Stopwatch clock;
     qInstallMessageHandler(quiet_messages);
     OffscreenArgs args;
     const QGuiApplication app(args.argc, args.argv); // outlives every picture and font below
+    FileReplacement file(out_path, WriteFailureText::path_and_reason);
     const double start_ms = clock.lap_ms();
     const TileCatalogue tiles = load_tile_set(tile_dir);
     const SystemOverlays system = make_system_overlays();
     const double tiles_ms = clock.lap_ms();
-    const QImage picture = compose_map_picture(map, tiles, system, switches);
-    const double compose_ms = clock.lap_ms();
-    std::string png;
+    std::size_t bytes = 0;
+    PictureTimes times;
     try {
-        png = encode_png(picture);
+        write_map_picture(
+            map, tiles, system, switches, geometry,
+            [&](std::string_view piece) {
+                file.write(piece);
+                bytes += piece.size();
+            },
+            &times);
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error("Cannot write file \"" + out_path + "\". " + e.what());
+        const std::string what = e.what();
+        if (what.starts_with("Cannot "))
+            throw;
+        throw std::runtime_error("Cannot write file \"" + out_path + "\". " + what);
     }
-    const double encode_ms = clock.lap_ms();
-    replace_file(out_path, png, WriteFailureText::path_and_reason);
-    const double write_ms = clock.lap_ms();
+    const double picture_ms = clock.lap_ms();
+    file.commit();
+    const double commit_ms = clock.lap_ms();
     if (std::getenv("ZMAP_TIMING") != nullptr) {
         std::fprintf(stderr,
-                     "zmap: render timing: qt %.1f ms, tiles %.1f ms, compose %.1f ms, "
-                     "encode %.1f ms, write %.1f ms (%lld bytes)\n",
-                     start_ms, tiles_ms, compose_ms, encode_ms, write_ms,
-                     static_cast<long long>(png.size()));
+                     "zmap: render timing: qt %.1f ms, tiles %.1f ms, picture %.1f ms, "
+                     "commit %.1f ms (%zu bytes, %d x %d); on %u threads together: compose "
+                     "%.1f ms, pack %.1f ms, scale %.1f ms, compress %.1f ms, write %.1f ms\n",
+                     start_ms, tiles_ms, picture_ms, commit_ms, bytes, geometry.width,
+                     geometry.height, times.threads, times.compose_ms, times.pack_ms,
+                     times.scale_ms, times.compress_ms, times.write_ms);
     }
 }

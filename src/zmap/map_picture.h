@@ -1,21 +1,41 @@
 #pragma once
-// "zmap render": the whole used area of a map as one picture, 52 pixels a cell, pieced together
-// from 520 x 520 views that the view's own MapRenderer composes at the scroll positions of
-// view_bands, so every part is exactly what the editor shows there.
+// "zmap render": the used area of a map (or a part of it) as one PNG picture, 52 pixels a cell,
+// pieced together from views that the view's own MapRenderer composes at the editor's scroll
+// positions, so every part is exactly what the editor shows there. The picture is made in
+// strips of rows that are composed, filtered and compressed on several threads and written in
+// order as soon as they are done; it is never held whole.
 
 #include "model/document.h"
 #include "view/tile_catalogue.h"
 #include "view/view_switches.h"
 #include "zmap/commands.h"
-
-#include <QImage>
+#include "zmap/picture_frame.h"
+#include "zmap/png_writer.h"
 
 #include <string>
 
-// Format_RGB32, map_width * 52 x map_height * 52 pixels. Views are composed on several threads
-// at once, each with its own renderer and view image.
-QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
-                           const SystemOverlays& system, ViewSwitches switches);
+// Where the time of one picture went, summed over its threads, in milliseconds.
+struct PictureTimes {
+    unsigned threads = 0;
+    double compose_ms = 0; // the views, by MapRenderer
+    double pack_ms = 0;    // their pixels into rows of the PNG's layout
+    double scale_ms = 0;   // downscaling, both steps
+    double compress_ms = 0;
+    double write_ms = 0; // the ordered hand-over of finished strips to the sink
+};
+
+// The threads a picture is made on: the processors this process may run on (its CPU
+// affinity), at most 8, and no more than there are strips.
+unsigned picture_threads(int strips);
+
+// Streams the PNG file of `geometry` drawn over `map` with `switches` through `sink`, in order.
+// The sink is called from the threads in turn, never from two at once. Throws what the sink
+// throws, or std::runtime_error "PNG encoding failed: REASON"; a failure stops every thread
+// and leaves the file unfinished.
+void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
+                       const SystemOverlays& system, ViewSwitches switches,
+                       const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                       PictureTimes* times = nullptr);
 
 // Loads the tile set of `tile_dir` (config.ini and land/) through the editor's own tile loader,
 // as render and check both do. Prints nothing: the PNG library's reports and Qt's warnings are
@@ -23,10 +43,11 @@ QImage compose_map_picture(const MapDocument& map, const TileCatalogue& tiles,
 // directory.
 TileCatalogue load_tile_set(const std::string& tile_dir);
 
-// The render command: starts QtGui on the offscreen platform, loads the tiles, composes, encodes
-// (encode_png, default options) and writes `out_path` through a temporary file. An encoding
-// failure throws std::runtime_error "Cannot write file "OUT_PATH". PNG encoding failed: REASON",
-// and the target is left as it was. With ZMAP_TIMING set in the environment the time of each
-// step goes to standard error.
+// The render command: starts QtGui on the offscreen platform, opens the target's temporary file
+// (a target that cannot be written is refused before anything is drawn), loads the tiles,
+// streams the picture into it and renames it over `out_path`. A failure while writing (a full
+// disk) or encoding throws std::runtime_error "Cannot write file "OUT_PATH". REASON" and leaves
+// the target as it was. With ZMAP_TIMING set in the environment the time of each step goes to
+// standard error.
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
-                     const std::string& out_path);
+                     const PictureGeometry& geometry, const std::string& out_path);

@@ -1,180 +1,173 @@
 #include "zmap/png_writer.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
-#include <cstdio>
+#include <cassert>
+#include <climits>
+#include <new>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
-// How the pixels of one row become the bytes of the file.
-enum class RowLayout {
-    rgb,  // any (A)RGB32 format whose pixels are all opaque: alpha is dropped
-    rgba, // ARGB32
-};
+constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr int kRawDeflate = -15; // window of 32 KiB, no zlib header or trailer of its own
+constexpr int kMemLevel = 8;
+constexpr std::size_t kPixelBytes = 3;
+constexpr uint32_t kMaxSide = 0x7fffffff;
 
-// libpng's IDAT chunks are as long as its compression buffer; large ones mean fewer calls into
-// the sink for a picture of megabytes.
-constexpr std::size_t kCompressionBuffer = std::size_t{1} << 20;
-
-// Where libpng's output and its error go. libpng tells the detail of some errors in warnings
-// just before ("Image width is zero in IHDR", then "Invalid IHDR data"), so the first warning
-// is kept too. Both are fixed arrays so that recording them cannot fail.
-struct PngSink {
-    std::string bytes;
-    char error[200] = "";
-    char warning[200] = "";
-};
-
-PngSink& sink_of_error(png_structp png) {
-    return *static_cast<PngSink*>(png_get_error_ptr(png));
+void put_u32_be(std::string& out, uint32_t value) {
+    out += static_cast<char>(value >> 24);
+    out += static_cast<char>(value >> 16);
+    out += static_cast<char>(value >> 8);
+    out += static_cast<char>(value);
 }
 
-// libpng's error handler: keeps the reason and jumps back to the setjmp of write_rows. libpng
-// is C, so a C++ exception must not pass through its frames.
-void on_png_error(png_structp png, png_const_charp message) {
-    std::snprintf(sink_of_error(png).error, sizeof(PngSink::error), "%s", message);
-    png_longjmp(png, 1);
+std::runtime_error encoding_failed(const std::string& reason) {
+    return std::runtime_error("PNG encoding failed: " + reason);
 }
 
-void on_png_warning(png_structp png, png_const_charp message) {
-    PngSink& sink = sink_of_error(png);
-    if (sink.warning[0] == '\0') {
-        std::snprintf(sink.warning, sizeof(PngSink::warning), "%s", message);
-    }
+// zlib takes a null buffer as the question for the initial value, so nothing is added as such.
+uint32_t crc_of(uint32_t crc, std::string_view bytes) {
+    if (bytes.empty())
+        return crc;
+    return static_cast<uint32_t>(
+        crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
-std::string failure_text(const PngSink& sink) {
-    std::string text = std::string("PNG encoding failed: ") + sink.error;
-    if (sink.warning[0] != '\0') {
-        text += std::string(" (") + sink.warning + ")";
-    }
-    return text;
-}
-
-void on_png_write(png_structp png, png_bytep data, png_size_t length) {
-    auto& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        sink.bytes.append(reinterpret_cast<const char*>(data), length);
-    } catch (const std::exception&) {
-        stored = false;
-    }
-    if (!stored) {
-        png_error(png, "Out of memory");
-    }
-}
-
-void on_png_flush(png_structp) {}
-
-bool all_opaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 255) {
-                return false;
-            }
+void filter_rows(std::span<uint8_t> rows, std::size_t row_bytes, PngFilter filter) {
+    for (std::size_t at = 0; at < rows.size(); at += row_bytes) {
+        uint8_t* row = rows.data() + at;
+        if (filter == PngFilter::none) {
+            row[0] = 0;
+            continue;
+        }
+        row[0] = 1;
+        // Right to left, so every byte is still the original when its right neighbour reads it.
+        for (std::size_t i = row_bytes - 1; i > kPixelBytes; --i) {
+            row[i] = static_cast<uint8_t>(row[i] - row[i - kPixelBytes]);
         }
     }
-    return true;
 }
 
-void pack_row(const QRgb* pixels, int width, RowLayout layout, png_bytep out) {
-    switch (layout) {
-    case RowLayout::rgb:
-        for (int x = 0; x < width; ++x, out += 3) {
-            out[0] = static_cast<png_byte>(qRed(pixels[x]));
-            out[1] = static_cast<png_byte>(qGreen(pixels[x]));
-            out[2] = static_cast<png_byte>(qBlue(pixels[x]));
-        }
-        break;
-    case RowLayout::rgba:
-        for (int x = 0; x < width; ++x, out += 4) {
-            out[0] = static_cast<png_byte>(qRed(pixels[x]));
-            out[1] = static_cast<png_byte>(qGreen(pixels[x]));
-            out[2] = static_cast<png_byte>(qBlue(pixels[x]));
-            out[3] = static_cast<png_byte>(qAlpha(pixels[x]));
-        }
-        break;
-    }
+// The two bytes that open the zlib stream: deflate with a 32 KiB window and the level class
+// that decoders may show, checked so that the pair is a multiple of 31.
+std::string zlib_header(int level) {
+    const int level_class = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+    const unsigned cmf = 0x78;
+    unsigned flg = static_cast<unsigned>(level_class) << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    return {static_cast<char>(cmf), static_cast<char>(flg)};
 }
-
-// Everything that may raise a libpng error. Returns false after one, with the reason in the
-// sink. Nothing in this frame has a destructor, so the long jump back here skips none.
-bool write_rows(png_structp png, png_infop info, const QImage& image, RowLayout layout,
-                PngOptions options, png_bytep row) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    const int color = layout == RowLayout::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
-                 static_cast<png_uint_32>(image.height()), 8, color, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_compression_level(png, options.zlib_level);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                   options.filter == PngFilter::sub ? PNG_FILTER_SUB : PNG_FILTER_NONE);
-    png_set_compression_buffer_size(png, kCompressionBuffer);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y) {
-        pack_row(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), layout, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    return true;
-}
-
-// Frees libpng's structures however the encoding ends.
-class PngWriteStructs {
-public:
-    explicit PngWriteStructs(PngSink& sink)
-        : m_png(
-              png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_png_error, on_png_warning)) {
-        if (m_png != nullptr) {
-            m_info = png_create_info_struct(m_png);
-        }
-    }
-    ~PngWriteStructs() { png_destroy_write_struct(&m_png, m_info != nullptr ? &m_info : nullptr); }
-    PngWriteStructs(const PngWriteStructs&) = delete;
-    PngWriteStructs& operator=(const PngWriteStructs&) = delete;
-
-    bool ok() const { return m_png != nullptr && m_info != nullptr; }
-    png_structp png() const { return m_png; }
-    png_infop info() const { return m_info; }
-
-private:
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-};
 
 } // namespace
 
-std::string encode_png(const QImage& picture, PngOptions options) {
-    QImage image = picture; // shared, not copied, when the format is one of the three below
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                              : QImage::Format_RGB32);
+struct PngSegmentCompressor::Stream {
+    z_stream z{};
+    bool open = false;
+    ~Stream() {
+        if (open)
+            deflateEnd(&z);
     }
-    RowLayout layout = RowLayout::rgb;
-    if (image.format() != QImage::Format_RGB32 && !all_opaque(image)) {
-        // Qt's own division back to straight alpha, so the file holds what QImage gives as
-        // ARGB32 (its rounding differs from qUnpremultiply's in places).
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        layout = RowLayout::rgba;
-    }
+};
 
-    PngSink sink;
-    PngWriteStructs structs(sink);
-    if (!structs.ok()) {
-        throw std::runtime_error("PNG encoding failed: Out of memory");
+PngSegmentCompressor::PngSegmentCompressor(PngOptions options)
+    : m_options(options), m_stream(std::make_unique<Stream>()) {}
+
+PngSegmentCompressor::~PngSegmentCompressor() = default;
+
+PngSegment PngSegmentCompressor::compress(std::span<uint8_t> rows, int width, bool last) {
+    const std::size_t row_bytes = png_row_bytes(width);
+    assert(rows.size() % row_bytes == 0);
+    filter_rows(rows, row_bytes, m_options.filter);
+
+    z_stream& z = m_stream->z;
+    const int status = m_stream->open ? deflateReset(&z)
+                                      : deflateInit2(&z, m_options.zlib_level, Z_DEFLATED,
+                                                     kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY);
+    if (status != Z_OK)
+        throw encoding_failed(status == Z_MEM_ERROR ? "Out of memory" : "zlib cannot start");
+    m_stream->open = true;
+
+    PngSegment segment;
+    segment.raw_bytes = rows.size();
+    segment.last = last;
+    segment.adler = static_cast<uint32_t>(adler32_z(1, rows.data(), rows.size()));
+    try {
+        // The bound holds for the whole stream; a full flush adds at most an empty stored block.
+        segment.deflated.resize(deflateBound(&z, rows.size()) + 16);
+    } catch (const std::bad_alloc&) {
+        throw encoding_failed("Out of memory");
     }
-    png_set_write_fn(structs.png(), &sink, on_png_write, on_png_flush);
-    const std::size_t channels = layout == RowLayout::rgb ? 3 : 4;
-    std::vector<png_byte> row(static_cast<std::size_t>(image.width()) * channels);
-    if (!write_rows(structs.png(), structs.info(), image, layout, options, row.data())) {
-        throw std::runtime_error(failure_text(sink));
+    z.next_in = rows.data();
+    z.next_out = reinterpret_cast<Bytef*>(segment.deflated.data());
+    // zlib counts in uInt; a segment is far below 4 GiB, but say so rather than wrap.
+    if (rows.size() > UINT_MAX || segment.deflated.size() > UINT_MAX)
+        throw encoding_failed("segment too large");
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.avail_out = static_cast<uInt>(segment.deflated.size());
+    const int done = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0)
+        throw encoding_failed(z.msg != nullptr ? z.msg : "deflate did not finish the segment");
+    segment.deflated.resize(segment.deflated.size() - z.avail_out);
+    segment.crc = crc_of(0, segment.deflated);
+    return segment;
+}
+
+PngAssembler::PngAssembler(int width, int height, PngOptions options, Sink sink)
+    : m_sink(std::move(sink)), m_zlib_level(options.zlib_level) {
+    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxSide ||
+        static_cast<uint32_t>(height) > kMaxSide)
+        throw encoding_failed("no picture of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels");
+    std::string header;
+    put_u32_be(header, static_cast<uint32_t>(width));
+    put_u32_be(header, static_cast<uint32_t>(height));
+    header += '\x08'; // bit depth
+    header += '\x02'; // colour type RGB
+    header += '\0';   // deflate
+    header += '\0';   // adaptive filtering, one filter type byte per row
+    header += '\0';   // not interlaced
+    m_sink(kSignature);
+    chunk("IHDR", header, nullptr, {});
+}
+
+void PngAssembler::add(const PngSegment& segment) {
+    assert(!m_finished);
+    const std::string head = m_started ? std::string() : zlib_header(m_zlib_level);
+    m_started = true;
+    m_adler = static_cast<uint32_t>(
+        adler32_combine(m_adler, segment.adler, static_cast<z_off_t>(segment.raw_bytes)));
+    std::string tail;
+    if (segment.last)
+        put_u32_be(tail, m_adler);
+    chunk("IDAT", head, &segment, tail);
+    if (segment.last) {
+        chunk("IEND", {}, nullptr, {});
+        m_finished = true;
     }
-    return std::move(sink.bytes);
+}
+
+// Length, type, data (head + the segment's deflate bytes + tail) and the CRC of type and data;
+// the segment's own CRC is joined in rather than its bytes read again.
+void PngAssembler::chunk(std::string_view type, std::string_view head, const PngSegment* body,
+                         std::string_view tail) {
+    const std::size_t body_bytes = body != nullptr ? body->deflated.size() : 0;
+    const std::size_t length = head.size() + body_bytes + tail.size();
+    if (length > kMaxSide)
+        throw encoding_failed("a chunk of " + std::to_string(length) + " bytes");
+    std::string opening;
+    put_u32_be(opening, static_cast<uint32_t>(length));
+    opening += type;
+    opening += head;
+    uint32_t crc = crc_of(crc_of(0, type), head);
+    if (body != nullptr)
+        crc =
+            static_cast<uint32_t>(crc32_combine(crc, body->crc, static_cast<z_off_t>(body_bytes)));
+    crc = crc_of(crc, tail);
+    std::string closing(tail);
+    put_u32_be(closing, crc);
+    m_sink(opening);
+    if (body != nullptr)
+        m_sink(body->deflated);
+    m_sink(closing);
 }

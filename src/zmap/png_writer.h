@@ -1,10 +1,16 @@
 #pragma once
-// PNG encoding of whole-map pictures with libpng, tuned for speed: a 5200 x 5200 picture is
-// 81 MB of pixels, and trying every row filter at a high zlib level would take most of a render.
+// PNG writing of 8-bit RGB pictures in segments: consecutive rows are filtered and compressed on
+// any thread, each segment as raw deflate blocks ending in a full flush (the last one finishing
+// the stream), and the segments are then joined in order into one valid file whose IDAT chunks
+// carry a single zlib stream. The Adler-32 of the stream is joined from the segments' own.
 
-#include <QImage>
-
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 // The row filter that every row is written with (one for all rows: choosing per row is what
 // costs the time).
@@ -21,11 +27,60 @@ struct PngOptions {
     PngFilter filter = PngFilter::none;
 };
 
-// `picture` as the bytes of an 8-bit PNG file: RGB when every pixel is opaque (always so for the
-// formats without alpha), RGBA otherwise. The file decodes to exactly the pixels of
-// picture.convertToFormat(Format_ARGB32): lossless for opaque pictures and 8-bit straight
-// alpha, premultiplied pixels divided back as Qt does it, deeper formats cut to 8 bits.
-// Throws std::runtime_error "PNG encoding failed: REASON" with libpng's reason and the detail it
-// gave in a warning, if any: "PNG encoding failed: Invalid IHDR data (Image width is zero in IHDR)"
-// for a picture of no pixels.
-std::string encode_png(const QImage& picture, PngOptions options = {});
+// Bytes of one row as the image data holds it: the filter type byte, then R, G, B per pixel.
+constexpr std::size_t png_row_bytes(int width) {
+    return 1 + 3 * static_cast<std::size_t>(width);
+}
+
+// One compressed segment: its deflate bytes and what joining needs to know of them.
+struct PngSegment {
+    std::string deflated;
+    uint32_t crc = 0;   // CRC-32 of `deflated`
+    uint32_t adler = 1; // Adler-32 of the filtered rows it was made from
+    std::size_t raw_bytes = 0;
+    bool last = false;
+};
+
+// Filters and compresses segments; one per thread, reused from segment to segment.
+class PngSegmentCompressor {
+public:
+    explicit PngSegmentCompressor(PngOptions options = {});
+    ~PngSegmentCompressor();
+    PngSegmentCompressor(const PngSegmentCompressor&) = delete;
+    PngSegmentCompressor& operator=(const PngSegmentCompressor&) = delete;
+
+    // `rows` holds whole rows of png_row_bytes(width) each, the first byte of every row free
+    // for the filter type; they are filtered in place. `last` for the picture's final segment.
+    // Throws std::runtime_error "PNG encoding failed: REASON" (zlib's reason, or "Out of memory").
+    PngSegment compress(std::span<uint8_t> rows, int width, bool last);
+
+private:
+    struct Stream;
+    PngOptions m_options;
+    std::unique_ptr<Stream> m_stream;
+};
+
+// Writes the file in order through `sink`: the signature and header, then each segment as one
+// IDAT chunk (the zlib header before the first segment's data and the stream's Adler-32 after
+// the last), then IEND after the last segment.
+class PngAssembler {
+public:
+    using Sink = std::function<void(std::string_view)>;
+
+    // Throws std::runtime_error "PNG encoding failed: REASON" for a size PNG cannot hold
+    // (0, or more than 2^31 - 1 pixels a side).
+    PngAssembler(int width, int height, PngOptions options, Sink sink);
+
+    void add(const PngSegment& segment);
+    bool finished() const { return m_finished; }
+
+private:
+    void chunk(std::string_view type, std::string_view head, const PngSegment* body,
+               std::string_view tail);
+
+    Sink m_sink;
+    int m_zlib_level;
+    bool m_started = false;
+    bool m_finished = false;
+    uint32_t m_adler = 1;
+};

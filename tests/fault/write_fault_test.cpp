@@ -1,4 +1,4 @@
-// Writing a map file or an SQL script when the system refuses: a full file system, a read-only
+// Writing a map file, an SQL script or a file streamed in pieces when the system refuses: a full file system, a read-only
 // mount, a directory where the file should be, a missing directory, a user without write
 // access, and a process killed in the middle of a save; and the saves that write the file in
 // place because a new file could not take its place. Every case runs through the real writers
@@ -9,6 +9,7 @@
 #include "fault_support.h"
 
 #include "files/map_file.h"
+#include "system/replace_file.h"
 #include "files/sql_script.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
@@ -39,7 +40,18 @@ namespace {
 using WriteFunction = void (*)(const MapDocument&, const std::string&);
 using BytesFunction = std::string (*)(const MapDocument&);
 
-// One of the two writers, with what it writes and how it reports a failed write.
+// The SQL script's bytes written piece by piece through a FileReplacement, as zmap render
+// streams its picture.
+void write_in_pieces(const MapDocument& map, const std::string& path) {
+    constexpr std::size_t kPiece = 4096;
+    const std::string bytes = sql_script(map);
+    FileReplacement file(path, WriteFailureText::path_and_reason);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+        file.write(std::string_view(bytes).substr(at, kPiece));
+    file.commit();
+}
+
+// One of the writers, with what it writes and how it reports a failed write.
 struct Writer {
     const char* name;
     WriteFunction write;
@@ -56,6 +68,10 @@ const Writer kWriters[] = {
     {"MapFile", save_map_file, encode_map_file,
      [](const std::string&, int) { return std::string("Stream write error"); }},
     {"SqlScript", write_sql_script, sql_script,
+     [](const std::string& path, int error) {
+         return "Cannot write file \"" + path + "\". " + std::strerror(error);
+     }},
+    {"StreamedFile", write_in_pieces, sql_script,
      [](const std::string& path, int error) {
          return "Cannot write file \"" + path + "\". " + std::strerror(error);
      }},

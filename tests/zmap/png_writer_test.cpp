@@ -1,138 +1,105 @@
-// The PNG writer: what it writes must decode (with Qt's own reader) to exactly the pixels it was
-// given, for every format, filter and level, as RGB when opaque and RGBA otherwise.
+// The segment PNG writer: rows cut into segments of any size, compressed by different
+// compressors in any order and joined in order, must make one file that decodes to exactly the
+// rows given, with every filter and level.
 
 #include "zmap/png_writer.h"
 
 #include "support/test_support.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The colour type byte of the IHDR chunk: 2 RGB, 6 RGBA. The bit depth is the byte before.
-constexpr std::size_t kBitDepthOffset = 24;
-constexpr std::size_t kColorTypeOffset = 25;
-constexpr int kRgb = 2;
-constexpr int kRgba = 6;
-
-QImage decode(const std::string& png) {
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()),
-                       "PNG");
-    return image;
+// Rows in the image data's layout whose neighbouring bytes differ.
+std::vector<uint8_t> pattern_rows(int width, int height) {
+    std::vector<uint8_t> rows(png_row_bytes(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * 3; ++i)
+            rows[png_row_bytes(width) * std::size_t(y) + 1 + std::size_t(i)] =
+                static_cast<uint8_t>((i * 37 + y * 11 + i * i) % 256);
+    return rows;
 }
 
-// Success when `got` shows the straight-alpha pixels of `expected`, every one of them.
-testing::AssertionResult same_pixels(const QImage& got, const QImage& expected) {
-    if (got.size() != expected.size()) {
-        return testing::AssertionFailure() << "size " << got.width() << "x" << got.height();
+QRgb pixel_of(const std::vector<uint8_t>& rows, int width, int x, int y) {
+    const uint8_t* p = rows.data() + png_row_bytes(width) * std::size_t(y) + 1 + std::size_t(x) * 3;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+// Encodes `rows` cut after the row counts in `cuts`, compressing the segments from last to
+// first on two compressors taken in turn, then joining them in order.
+std::string encode_in_segments(std::vector<uint8_t> rows, int width, int height,
+                               const std::vector<int>& cuts, PngOptions options) {
+    std::vector<std::pair<int, int>> spans; // first row, rows
+    int first = 0;
+    for (const int cut : cuts) {
+        spans.push_back({first, cut - first});
+        first = cut;
     }
-    const QImage a = got.convertToFormat(QImage::Format_ARGB32);
-    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < b.height(); ++y) {
-        for (int x = 0; x < b.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                return testing::AssertionFailure()
-                       << "at (" << x << ", " << y << "): " << std::hex << a.pixel(x, y)
-                       << " instead of " << b.pixel(x, y);
-            }
-        }
+    spans.push_back({first, height - first});
+    PngSegmentCompressor compressors[2] = {PngSegmentCompressor(options),
+                                           PngSegmentCompressor(options)};
+    std::vector<PngSegment> segments(spans.size());
+    for (std::size_t i = spans.size(); i-- > 0;) {
+        const auto [from, count] = spans[i];
+        const std::span<uint8_t> part(rows.data() + png_row_bytes(width) * std::size_t(from),
+                                      png_row_bytes(width) * std::size_t(count));
+        segments[i] = compressors[i % 2].compress(part, width, i + 1 == spans.size());
     }
-    return testing::AssertionSuccess();
-}
-
-// A picture whose neighbouring pixels differ in every channel, in `format`, with the alpha
-// that `alpha(x, y)` gives (drawn on an ARGB32 picture first, so premultiplying is Qt's).
-QImage pattern(int width, int height, QImage::Format format,
-               const std::function<int(int, int)>& alpha) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(
-                x, y,
-                qRgba((x * 37 + y) % 256, (y * 11 + x * x) % 256, (x ^ y) % 256, alpha(x, y)));
-        }
-    }
-    return image.convertToFormat(format);
-}
-
-int opaque(int, int) {
-    return 255;
-}
-
-// Every alpha from 0 to 255, colours kept under alpha 0 too.
-int every_alpha(int x, int y) {
-    return (x + y * 16) % 256;
+    std::string png;
+    PngAssembler assembler(width, height, options, [&](std::string_view piece) { png += piece; });
+    for (const PngSegment& segment : segments)
+        assembler.add(segment);
+    EXPECT_TRUE(assembler.finished());
+    return png;
 }
 
 } // namespace
 
-TEST(ZmapPngWriter, EachFormatDecodesToItsPixelsAsRgbWhenOpaque) {
+TEST(ZmapPngWriter, SegmentsOfAnySizeJoinIntoTheRowsGiven) {
     struct Case {
         const char* name;
-        QImage picture;
-        int color_type;
+        int width, height;
+        std::vector<int> cuts;
     };
     const Case cases[] = {
-        {"RGB32", pattern(40, 30, QImage::Format_RGB32, opaque), kRgb},
-        {"ARGB32, opaque", pattern(40, 30, QImage::Format_ARGB32, opaque), kRgb},
-        {"premultiplied, opaque", pattern(40, 30, QImage::Format_ARGB32_Premultiplied, opaque),
-         kRgb},
-        {"RGB888", pattern(40, 30, QImage::Format_RGB888, opaque), kRgb},
-        {"grayscale", pattern(40, 30, QImage::Format_Grayscale8, opaque), kRgb},
-        {"ARGB32, one translucent pixel",
-         pattern(40, 30, QImage::Format_ARGB32,
-                 [](int x, int y) { return x == 39 && y == 29 ? 254 : 255; }),
-         kRgba},
-        {"ARGB32, every alpha", pattern(64, 16, QImage::Format_ARGB32, every_alpha), kRgba},
-        {"premultiplied, every alpha",
-         pattern(64, 16, QImage::Format_ARGB32_Premultiplied, every_alpha), kRgba},
-        {"RGBA8888, every alpha", pattern(64, 16, QImage::Format_RGBA8888, every_alpha), kRgba},
-        {"RGBA64, every alpha", pattern(64, 16, QImage::Format_RGBA64, every_alpha), kRgba},
-        {"one pixel", pattern(1, 1, QImage::Format_RGB32, opaque), kRgb},
+        {"one segment", 40, 30, {}},
+        {"one row each", 17, 6, {1, 2, 3, 4, 5}},
+        {"uneven", 300, 200, {1, 90, 91, 199}},
+        {"one pixel", 1, 1, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string png = encode_png(c.picture);
-        ASSERT_GT(png.size(), kColorTypeOffset);
-        EXPECT_EQ(png[kBitDepthOffset], 8);
-        EXPECT_EQ(png[kColorTypeOffset], c.color_type);
-        EXPECT_TRUE(same_pixels(decode(png), c.picture));
-    }
-}
-
-TEST(ZmapPngWriter, EveryFilterAndLevelIsLossless) {
-    const QImage opaque_picture = pattern(300, 200, QImage::Format_RGB32, opaque);
-    const QImage translucent = pattern(300, 200, QImage::Format_ARGB32_Premultiplied, every_alpha);
-    for (const PngFilter filter : {PngFilter::none, PngFilter::sub}) {
-        for (const int level : {1, 2, 3, 9}) {
-            SCOPED_TRACE(testing::Message()
-                         << "filter " << static_cast<int>(filter) << ", level " << level);
-            const PngOptions options{level, filter};
-            EXPECT_TRUE(same_pixels(decode(encode_png(opaque_picture, options)), opaque_picture));
-            EXPECT_TRUE(same_pixels(decode(encode_png(translucent, options)), translucent));
+        for (const PngFilter filter : {PngFilter::none, PngFilter::sub}) {
+            for (const int level : {1, 2, 9}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", filter " << static_cast<int>(filter)
+                                                << ", level " << level);
+                const std::vector<uint8_t> rows = pattern_rows(c.width, c.height);
+                const std::string png =
+                    encode_in_segments(rows, c.width, c.height, c.cuts, {level, filter});
+                QImage image;
+                ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                               static_cast<int>(png.size()), "PNG"));
+                ASSERT_EQ(image.size(), QSize(c.width, c.height));
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        ASSERT_EQ(image.pixel(x, y), pixel_of(rows, c.width, x, y))
+                            << "at (" << x << ", " << y << ")";
+            }
         }
     }
 }
 
-TEST(ZmapPngWriter, LibpngErrorsBecomeRuntimeErrorsWithTheirDetail) {
-    struct Case {
-        const char* name;
-        QImage picture;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"no pixels", QImage(),
-         "PNG encoding failed: Invalid IHDR data (Image width is zero in IHDR)"},
-        {"wider than libpng allows", QImage(1'000'001, 1, QImage::Format_RGB32),
-         "PNG encoding failed: Invalid IHDR data (Image width exceeds user limit in IHDR)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(test_support::error_text([&] { encode_png(c.picture); }), c.message);
+TEST(ZmapPngWriter, APictureOfNoPixelsIsRefused) {
+    for (const auto& [width, height] : {std::pair{0, 10}, {10, 0}, {-1, 5}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        EXPECT_EQ(test_support::error_text(
+                      [&] { PngAssembler(width, height, {}, [](std::string_view) {}); }),
+                  "PNG encoding failed: no picture of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels");
     }
 }

@@ -379,6 +379,37 @@ TEST_F(ZmapCli, RenderFailsWithoutTileSetAndLeavesTheTarget) {
     EXPECT_EQ(read_file(path("out.png")), "old picture");
 }
 
+TEST_F(ZmapCli, RenderRefusesBadPictureOptionsAndWritesNothing) {
+    put_map("a.map", startup_map());
+    write_file(path("old.png"), "old picture");
+    const struct {
+        std::vector<std::string> options;
+        const char* error;
+    } cases[] = {
+        {{"--scale", "0"}, "invalid value '0' for option '--scale': a number above 0 and at most 1"},
+        {{"--size", "abc"},
+         "invalid value 'abc' for option '--size': a whole number of pixels, at least 1"},
+        {{"--scale", "0.5", "--size", "100"},
+         "options '--scale' and '--size' cannot be used together"},
+        {{"--region", "4,4,2,2"}, "invalid value '4,4,2,2' for option '--region': the last "
+                                  "column and row may not come before the first"},
+        {{"--region", "1,1,11,10"}, "region 1,1,11,10 lies outside the used area of 10 x 10 cells"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        for (const char* out : {"new.png", "old.png"}) {
+            std::vector<std::string> args = {"render", "a.map", out, "--tiles", tiles()};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, std::string("zmap: ") + c.error + "\n");
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_FALSE(file_exists(path("new.png")));
+        EXPECT_EQ(read_file(path("old.png")), "old picture");
+    }
+}
+
 TEST_F(ZmapCli, RenderToAnUnwritablePathReportsItAndLeavesNoFile) {
     put_map("a.map", startup_map());
     std::filesystem::create_directory(path("pictures"));
