@@ -254,12 +254,15 @@ FileReplacement::FileReplacement(std::string path, WriteFailureText write_failur
         }
     }
     Fd temp_fd = create_temp_beside(m_target, m_temp);
-    if (!temp_fd) {
+    if (!temp_fd && !exists) {
         throw_cannot_create(m_path, errno);
     }
-    if (exists && !take_ownership(temp_fd.get(), old)) {
-        temp_fd.reset();
-        ::unlink(m_temp.c_str());
+    // Where no new file can take the old one's place, replace_file rewrites it in place.
+    if (!temp_fd || (exists && !take_ownership(temp_fd.get(), old))) {
+        if (temp_fd) {
+            temp_fd.reset();
+            ::unlink(m_temp.c_str());
+        }
         m_temp.clear();
         m_in_memory = true;
         return;

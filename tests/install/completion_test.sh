@@ -55,7 +55,7 @@ expect_among "zmap " "--help --version check info new number render sql template
 expect "zmap ren" "render"
 expect "zmap render " "north.map tiles"
 expect "zmap render north.map " "north.png tiles"
-expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --tiles"
+expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles"
 expect "zmap render --tiles " "tiles"
 expect "zmap render --grid --tiles tiles north.map " "north.png tiles"
 expect "zmap template north.map " "desert herbage ice sea"
