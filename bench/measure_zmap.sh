@@ -6,7 +6,9 @@
 #   bench/measure_zmap.sh [BUILD_DIR]      (default: build; RUNS=20 by default)
 #
 # The render is also timed inside the process (ZMAP_TIMING=1), which splits it into starting
-# QtGui, loading the tiles, composing the views, encoding the PNG and writing the file.
+# QtGui, loading the tiles, making the picture and committing the file, with the time its
+# threads spent composing, packing, scaling, compressing and writing, and what they held.
+# Then zmap render is measured against the peer's renderer (see the end of this script).
 set -euo pipefail
 
 build=${1:-build}
@@ -17,6 +19,7 @@ if [[ ! -x $zmap ]]; then
     exit 2
 fi
 zmap=$(cd "$(dirname "$zmap")" && pwd)/zmap
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,7 +83,7 @@ info=$(time_runs "$zmap" info full.map | median)
 for ((i = 0; i < runs; ++i)); do
     ZMAP_TIMING=1 "$zmap" render full.map full.png --grid --pass --id --number --desc 2>&1 >/dev/null
 done > timing.txt
-part() { sed -n "s/.* $1 \([0-9.]*\) ms.*/\1/p" timing.txt | median; }
+part() { sed -n "s/.* $1 \([0-9.]*\) .*/\1/p" timing.txt | median; }
 
 size=$(identify -format '%wx%h' full.png 2>/dev/null || echo "?")
 echo "zmap on a full 100 x 100 map, median of $runs runs (floor: \`true\`, $(ms "$floor") ms" \
@@ -93,11 +96,67 @@ if [[ -n $shm ]]; then
         "$(ms "$sql_shm") ms" "$(ratio "$sql_shm" "$floor")x" "12 ms"
 fi
 printf '%-58s %9s %7s %8s\n' "zmap render ... --grid --pass --id --number --desc ($size)" \
-    "$(ms "$render") ms" "$(ratio "$render" "$floor")x" "850 ms"
+    "$(ms "$render") ms" "$(ratio "$render" "$floor")x" "-"
 printf '%-58s %9s %7s %8s\n' "zmap check full.map" "$(ms "$check") ms" \
     "$(ratio "$check" "$floor")x" "-"
 printf '%-58s %9s %7s %8s\n' "zmap info full.map" "$(ms "$info") ms" \
     "$(ratio "$info" "$floor")x" "-"
 echo "render inside (medians): qt $(part qt) ms, tiles $(part tiles) ms," \
-     "compose $(part compose) ms, encode $(part encode) ms, write $(part write) ms," \
-     "PNG $(stat -c %s full.png) bytes"
+     "picture $(part picture) ms, commit $(part commit) ms; PNG $(stat -c %s full.png) bytes"
+echo "  summed over its $(sed -n 's/.* on \([0-9]*\) threads.*/\1/p' timing.txt | median) threads:" \
+     "compose $(part compose) ms, pack $(part pack) ms, compress $(part compress) ms," \
+     "write $(part write) ms"
+echo "  held at most: picture bands $(part bands) MiB, text caches $(part texts) MiB," \
+     "encoder $(part encoder) MiB"
+
+# zmap render against the peer's renderer (tmxrasterizer of the Debian package tiled) on its map
+# of the same size (100 x 100 cells of 52 x 52), run in turn in the same loop so that both see
+# the same machine, PEER_RUNS times each (7 by default). Set PEER_DIR to the folder of
+# map100.tmx; CORES=0,1 pins both to those processors. Skipped when the peer or its map is
+# missing.
+peer_dir=${PEER_DIR:-$repo/../shared/peer}
+peer_runs=${PEER_RUNS:-7}
+pin=()
+[[ -n ${CORES:-} ]] && pin=(taskset -c "$CORES")
+if ! command -v tmxrasterizer > /dev/null || [[ ! -f $peer_dir/map100.tmx ]]; then
+    echo "no tmxrasterizer or no $peer_dir/map100.tmx: the comparison with the peer is skipped"
+    exit 0
+fi
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# One run: wall seconds, CPU seconds (user + system) and peak resident KiB.
+measure() {
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "${pin[@]}" "$@" > /dev/null 2>&1
+    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$work/time.txt"
+}
+column_median() { awk -v c="$1" '{ print $c }' "$2" | median; }
+
+compare() {
+    local name=$1 zmap_args=$2 peer_args=$3 i
+    : > "$work/a.txt"; : > "$work/b.txt"
+    for ((i = 0; i < peer_runs; ++i)); do
+        # shellcheck disable=SC2086
+        measure "$zmap" render full.map ours.png $zmap_args >> "$work/a.txt"
+        # shellcheck disable=SC2086
+        measure tmxrasterizer $peer_args "$peer_dir/map100.tmx" peer.png >> "$work/b.txt"
+    done
+    local aw ac am bw bc bm
+    aw=$(column_median 1 "$work/a.txt"); ac=$(column_median 2 "$work/a.txt")
+    am=$(column_median 3 "$work/a.txt"); bw=$(column_median 1 "$work/b.txt")
+    bc=$(column_median 2 "$work/b.txt"); bm=$(column_median 3 "$work/b.txt")
+    printf '%-34s %7.3f s %6.3f s %6.1f MiB | %7.3f s %6.3f s %6.1f MiB | %5.2f %5.2f %5.2f\n' \
+        "$name" "$aw" "$ac" "$(awk -v k="$am" 'BEGIN { print k / 1024 }')" \
+        "$bw" "$bc" "$(awk -v k="$bm" 'BEGIN { print k / 1024 }')" \
+        "$(ratio3 "$aw" "$bw")" "$(ratio3 "$ac" "$bc")" "$(ratio3 "$am" "$bm")"
+}
+ratio3() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo
+echo "zmap render against tmxrasterizer, medians of $peer_runs runs each, in turn;" \
+     "$(nproc) processors$([[ -n ${CORES:-} ]] && echo ", pinned to $CORES")"
+printf '%-34s %-31s | %-31s | %s\n' "" "zmap: wall, CPU, peak" "tmxrasterizer: wall, CPU, peak" \
+    "ratios wall CPU peak"
+compare "all five switches" "--grid --pass --id --number --desc" ""
+compare "no switches" "" ""
+compare "--size 1024, no switches" "--size 1024" "--size 1024"

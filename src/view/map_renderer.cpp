@@ -85,7 +85,8 @@ struct MapRenderer::Cache {
     std::optional<CellTextRenderer> text_renderer; // for text_format
     DescTexts descs, old_descs;
     NumberTexts numbers, old_numbers;
-    qsizetype text_bytes = 0; // of the current generation
+    qsizetype text_bytes = 0;     // of the current generation
+    qsizetype old_text_bytes = 0; // of the old one
     // Upper bounds of a text's width, to pass over texts far left of the view unlooked-up.
     int max_desc_width = 0;
     int max_number_width = 0;
@@ -176,6 +177,7 @@ void MapRenderer::Cache::prepare_texts(QImage::Format format, qsizetype budget) 
         old_descs.clear();
         old_numbers.clear();
         text_bytes = 0;
+        old_text_bytes = 0;
         text_format = format;
         text_renderer.emplace(format);
     }
@@ -184,6 +186,7 @@ void MapRenderer::Cache::prepare_texts(QImage::Format format, qsizetype budget) 
         old_numbers = std::move(numbers);
         descs.clear();
         numbers.clear();
+        old_text_bytes = text_bytes;
         text_bytes = 0;
     }
     if (max_desc_width == 0) {
@@ -203,6 +206,7 @@ const QImage& MapRenderer::Cache::number_text(int32_t value) {
         if (auto old = old_numbers.find(value); old != old_numbers.end()) {
             it->second = std::move(old->second);
             old_numbers.erase(old);
+            old_text_bytes -= it->second.sizeInBytes();
         } else {
             it->second = text_renderer->render(QString::number(value));
         }
@@ -218,6 +222,7 @@ const QImage& MapRenderer::Cache::desc_text(std::string_view bytes) {
         if (auto old = old_descs.find(bytes); old != old_descs.end()) {
             pixels = std::move(old->second);
             old_descs.erase(old);
+            old_text_bytes -= pixels.sizeInBytes();
         } else {
             pixels = text_renderer->render(desc_string(bytes));
         }
@@ -377,6 +382,10 @@ void MapRenderer::compose_palette(QImage& image, int tiles) {
     for (int n = span.first; n <= span.last; ++n)
         cache.draw_picture(palette_origin(n, tiles), m_system.grid, frame);
     cache.end();
+}
+
+qsizetype MapRenderer::text_cache_bytes() const {
+    return m_cache->text_bytes + m_cache->old_text_bytes;
 }
 
 bool MapRenderer::recomposition_is_idempotent() const {

@@ -33,6 +33,9 @@ public:
     // then may a caller skip a tick whose inputs have not changed.
     bool recomposition_is_idempotent() const;
 
+    // The bytes of the rendered texts kept now, both generations.
+    qsizetype text_cache_bytes() const;
+
 private:
     struct Cache;
     const TileCatalogue& m_tiles;

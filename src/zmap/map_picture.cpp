@@ -43,6 +43,10 @@ constexpr qsizetype kTextBudget = qsizetype{1} << 20;
 
 using Clock = std::chrono::steady_clock;
 
+double mib(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -119,14 +123,15 @@ private:
 // The threads' own sums of PictureTimes, added up at the end.
 struct StageTimes {
     double compose = 0, pack = 0, scale = 0, compress = 0, write = 0;
+    std::size_t band_bytes = 0, text_bytes = 0, encoder_bytes = 0;
 };
 
-// The column sums of a strip's source rows on their way to the rows of the downscaled picture
-// they finish, which are then compressed; each knows its strip, since any thread may carry it.
-struct SourceSums {
+// A downscaled strip on its way to being joined with its neighbours and then compressed; each
+// knows its strip, since any thread may carry it.
+struct SourceStrip {
     std::size_t index;
     bool last;
-    std::vector<uint32_t> sums;
+    ScaledStrip strip;
 };
 struct ScaledRows {
     std::size_t index;
@@ -151,9 +156,11 @@ public:
         : m_map(map), m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
           m_strips(strips_of(geometry.cells)), m_views(column_views_of(map, geometry.cells)),
           m_assembler(geometry.width, geometry.height, PngOptions{}, sink) {
-        if (geometry.scaled())
+        if (geometry.scaled()) {
             m_scaler.emplace(geometry.source_width, geometry.source_height, geometry.width,
                              geometry.height);
+            m_joiner.emplace(*m_scaler);
+        }
     }
 
     std::size_t strip_count() const { return m_strips.size(); }
@@ -171,6 +178,10 @@ public:
                 m_failed = true;
             }
         }
+        times.band_bytes = worker.rows.capacity() + std::size_t(worker.view.sizeInBytes()) +
+                           worker.sums.capacity() * sizeof(uint32_t);
+        times.text_bytes = worker.text_peak;
+        times.encoder_bytes = worker.compressor.bytes_held();
     }
 
     void finish() const {
@@ -186,7 +197,9 @@ private:
         MapRenderer renderer;
         QImage view;
         std::vector<uint8_t> rows;
+        std::vector<uint32_t> sums;
         PngSegmentCompressor compressor;
+        std::size_t text_peak = 0;
     };
 
     // The source rows of strip `index` in the PNG's row layout, in worker.rows.
@@ -207,6 +220,8 @@ private:
             view.fill(kViewFill);
             worker.renderer.compose_view(view, m_map, ViewPosition{cv.scroll, scroll, 0},
                                          m_switches);
+            worker.text_peak =
+                std::max(worker.text_peak, std::size_t(worker.renderer.text_cache_bytes()));
             times.compose += ms_since(start);
             start = Clock::now();
             const int from = (cv.first - cv.scroll) * kCellPixels;
@@ -231,28 +246,26 @@ private:
             write_in_order(index, std::move(segment), times);
             return;
         }
-        // Downscaled: the column sums of every source row here, then the rows in order.
+        // Downscaled: the strip's rows are scaled here; the rows it shares with its
+        // neighbours are finished when the strips are joined in order.
         auto start = Clock::now();
         const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
         const std::size_t lines = worker.rows.size() / row_bytes;
         const std::size_t sums_per_row = std::size_t(m_geometry.width) * 3;
-        std::vector<uint32_t> sums(sums_per_row * lines);
+        worker.sums.resize(sums_per_row * lines);
         for (std::size_t line = 0; line < lines; ++line)
             m_scaler->reduce_row(worker.rows.data() + line * row_bytes + 1,
-                                 sums.data() + line * sums_per_row);
+                                 worker.sums.data() + line * sums_per_row);
+        const int first_line = (strip.first_row - (m_geometry.cells.first_row - 1)) * kCellPixels;
+        ScaledStrip scaled =
+            m_scaler->scale_strip(first_line, static_cast<int>(lines), worker.sums.data());
         times.scale += ms_since(start);
         m_rows_in_order.deliver(
-            index, SourceSums{index, last, std::move(sums)},
-            [&](const SourceSums& due) {
+            index, SourceStrip{index, last, std::move(scaled)},
+            [&](SourceStrip& due) {
                 const auto begin = Clock::now();
                 ScaledRows result{due.index, due.last, {}};
-                const std::size_t out_bytes = png_row_bytes(m_geometry.width);
-                for (std::size_t at = 0; at < due.sums.size(); at += sums_per_row)
-                    m_scaler->add_row(due.sums.data() + at, [&](const uint8_t* rgb) {
-                        result.rows.resize(result.rows.size() + out_bytes);
-                        std::memcpy(result.rows.data() + result.rows.size() - out_bytes + 1, rgb,
-                                    out_bytes - 1);
-                    });
+                m_joiner->join(due.strip, result.rows);
                 times.scale += ms_since(begin);
                 return result;
             },
@@ -290,7 +303,8 @@ private:
     std::vector<ColumnView> m_views;
     std::optional<PictureScaler> m_scaler;
     PngAssembler m_assembler;
-    InOrder<SourceSums> m_rows_in_order;
+    std::optional<PictureScaler::Joiner> m_joiner;
+    InOrder<SourceStrip> m_rows_in_order;
     InOrder<std::optional<PngSegment>> m_segments_in_order;
 
     std::atomic<std::size_t> m_next{0};
@@ -423,6 +437,9 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
             times->scale_ms += t.scale;
             times->compress_ms += t.compress;
             times->write_ms += t.write;
+            times->band_bytes += t.band_bytes;
+            times->text_bytes += t.text_bytes;
+            times->encoder_bytes += t.encoder_bytes;
         }
     }
 }
@@ -481,9 +498,11 @@ void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSw
         std::fprintf(stderr,
                      "zmap: render timing: qt %.1f ms, tiles %.1f ms, picture %.1f ms, "
                      "commit %.1f ms (%zu bytes, %d x %d); on %u threads together: compose "
-                     "%.1f ms, pack %.1f ms, scale %.1f ms, compress %.1f ms, write %.1f ms\n",
+                     "%.1f ms, pack %.1f ms, scale %.1f ms, compress %.1f ms, write %.1f ms; "
+                     "held at most: bands %.1f MiB, texts %.1f MiB, encoder %.1f MiB\n",
                      start_ms, tiles_ms, picture_ms, commit_ms, bytes, geometry.width,
                      geometry.height, times.threads, times.compose_ms, times.pack_ms,
-                     times.scale_ms, times.compress_ms, times.write_ms);
+                     times.scale_ms, times.compress_ms, times.write_ms, mib(times.band_bytes),
+                     mib(times.text_bytes), mib(times.encoder_bytes));
     }
 }

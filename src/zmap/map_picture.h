@@ -14,12 +14,16 @@
 
 #include <string>
 
-// Where the time of one picture went, summed over its threads, in milliseconds.
+// Where the time of one picture went, summed over its threads, in milliseconds, and what its
+// threads held at most, in bytes, summed over the threads.
 struct PictureTimes {
     unsigned threads = 0;
-    double compose_ms = 0; // the views, by MapRenderer
-    double pack_ms = 0;    // their pixels into rows of the PNG's layout
-    double scale_ms = 0;   // downscaling, both steps
+    std::size_t band_bytes = 0;    // a strip's rows in the PNG layout, the view, column sums
+    std::size_t text_bytes = 0;    // the renderers' kept texts
+    std::size_t encoder_bytes = 0; // zlib's state and output buffer
+    double compose_ms = 0;         // the views, by MapRenderer
+    double pack_ms = 0;            // their pixels into rows of the PNG's layout
+    double scale_ms = 0;           // downscaling, both steps
     double compress_ms = 0;
     double write_ms = 0; // the ordered hand-over of finished strips to the sink
 };

@@ -8,8 +8,7 @@
 // overlap, so the weights of a result column add up to source_width. Rows alike.
 PictureScaler::PictureScaler(int source_width, int source_height, int width, int height)
     : m_source_width(source_width), m_source_height(source_height), m_width(width),
-      m_height(height), m_acc(static_cast<std::size_t>(width) * 3),
-      m_row_pixels(static_cast<std::size_t>(width) * 3) {
+      m_height(height) {
     assert(width >= 1 && height >= 1 && width <= source_width && height <= source_height);
     for (int c = 0; c < width; ++c) {
         const int64_t begin = int64_t{c} * source_width;
@@ -41,18 +40,69 @@ void PictureScaler::reduce_row(const uint8_t* rgb, uint32_t* sums) const {
     }
 }
 
-void PictureScaler::accumulate(const uint32_t* sums, int64_t weight) {
-    const auto w = static_cast<uint64_t>(weight);
-    for (std::size_t i = 0; i < m_acc.size(); ++i)
-        m_acc[i] += w * sums[i];
+// Appends the row of `sums` divided by the weight of a whole result pixel, rounded.
+void PictureScaler::finish(const std::vector<uint64_t>& sums, std::vector<uint8_t>& rows) const {
+    const uint64_t total = uint64_t(m_source_width) * uint64_t(m_source_height);
+    std::size_t at = rows.size();
+    rows.resize(at + 1 + sums.size());
+    rows[at++] = 0;
+    for (const uint64_t sum : sums)
+        rows[at++] = static_cast<uint8_t>((sum + total / 2) / total);
 }
 
-const uint8_t* PictureScaler::finish_row() {
-    const uint64_t total = uint64_t(m_source_width) * uint64_t(m_source_height);
-    for (std::size_t i = 0; i < m_acc.size(); ++i) {
-        m_row_pixels[i] = static_cast<uint8_t>((m_acc[i] + total / 2) / total);
-        m_acc[i] = 0;
+ScaledStrip PictureScaler::scale_strip(int first, int count, const uint32_t* sums) const {
+    const std::size_t row_sums = std::size_t(m_width) * 3;
+    ScaledStrip strip;
+    std::vector<uint64_t> acc(row_sums, 0);
+    const auto add = [&](const uint32_t* source, int64_t weight) {
+        const auto w = static_cast<uint64_t>(weight);
+        for (std::size_t i = 0; i < row_sums; ++i)
+            acc[i] += w * source[i];
+    };
+    // Source row y covers [y * height, (y + 1) * height), result row r [r * source_height,
+    // (r + 1) * source_height); a source row touches at most two result rows.
+    int row = static_cast<int>(int64_t{first} * m_height / m_source_height);
+    bool begun_before = int64_t{row} * m_source_height < int64_t{first} * m_height;
+    const auto done = [&](bool ends_here) {
+        if (begun_before)
+            strip.head = PartialRow{row, ends_here, acc};
+        else if (ends_here)
+            finish(acc, strip.rows);
+        else
+            strip.tail = PartialRow{row, false, acc};
+        std::fill(acc.begin(), acc.end(), 0);
+    };
+    for (int y = first; y < first + count; ++y, sums += row_sums) {
+        const int64_t top = int64_t{y} * m_height;
+        const int64_t bottom = top + m_height;
+        const int64_t row_end = int64_t{row + 1} * m_source_height;
+        add(sums, std::min(bottom, row_end) - top);
+        if (bottom >= row_end) {
+            done(true);
+            ++row;
+            begun_before = false;
+            if (bottom > row_end)
+                add(sums, bottom - row_end);
+        }
     }
-    ++m_row;
-    return m_row_pixels.data();
+    if (int64_t{row} * m_source_height < int64_t{first + count} * m_height)
+        done(false); // touched, not finished
+    return strip;
+}
+
+void PictureScaler::Joiner::join(ScaledStrip& strip, std::vector<uint8_t>& rows) {
+    if (strip.head.row >= 0) {
+        assert(m_carry.row == strip.head.row);
+        for (std::size_t i = 0; i < m_carry.sums.size(); ++i)
+            m_carry.sums[i] += strip.head.sums[i];
+        if (strip.head.ends_here) {
+            m_scaler.finish(m_carry.sums, rows);
+            m_carry = PartialRow{};
+        }
+    }
+    rows.insert(rows.end(), strip.rows.begin(), strip.rows.end());
+    if (strip.tail.row >= 0) {
+        assert(m_carry.row < 0);
+        m_carry = std::move(strip.tail);
+    }
 }

@@ -1,12 +1,28 @@
 #pragma once
-// Smooth downscaling of a picture by area averaging, fed row by row from the top: each pixel of
-// the result is the mean of the source area it covers, fractions of pixels weighed by the part
-// covered, in exact integer arithmetic. Since nothing depends on how the source rows are
-// grouped, scaling a picture band by band gives the same pixels as scaling it in one step.
+// Smooth downscaling of a picture by area averaging: each pixel of the result is the mean of
+// the source area it covers, fractions of pixels weighed by the part covered, in exact integer
+// arithmetic. The source is taken in strips of rows, each scaled on any thread; a result row
+// that two strips share is finished when their parts are joined in order. Since nothing depends
+// on how the source rows are grouped, scaling strip by strip gives the same pixels as scaling
+// the whole picture in one step.
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+// A result row that a strip covers only in part: its sums so far.
+struct PartialRow {
+    int row = -1;           // -1: none
+    bool ends_here = false; // the strip holds the row's last source rows
+    std::vector<uint64_t> sums;
+};
+
+// What one strip of source rows gives.
+struct ScaledStrip {
+    PartialRow head;           // the first row touched, when it began in an earlier strip
+    std::vector<uint8_t> rows; // the rows begun and finished here: R, G, B bytes, each row
+                               // after one free byte (the PNG row layout)
+    PartialRow tail;           // the last row touched, when it goes on into a later strip
+};
 
 class PictureScaler {
 public:
@@ -15,24 +31,24 @@ public:
 
     int width() const { return m_width; }
 
-    // The horizontal step, for any thread: one source row of R, G, B bytes into width() * 3
-    // column sums.
+    // One source row of R, G, B bytes into width() * 3 column sums.
     void reduce_row(const uint8_t* rgb, uint32_t* sums) const;
 
-    // The vertical step, strictly in order from the top: adds the sums of the next source row.
-    // `take_row(rgb)` receives every result row this completes, width() * 3 bytes, in order.
-    template <typename Take> void add_row(const uint32_t* sums, Take&& take_row) {
-        const int64_t top = int64_t{m_source_row} * m_height;
-        const int64_t bottom = top + m_height;
-        const int64_t row_end = int64_t{m_row + 1} * m_source_height;
-        accumulate(sums, std::min(bottom, row_end) - std::max(top, row_end - m_source_height));
-        if (bottom >= row_end) {
-            take_row(finish_row());
-            if (bottom > row_end)
-                accumulate(sums, bottom - row_end);
-        }
-        ++m_source_row;
-    }
+    // The result rows that source rows [first, first + count) touch, from their column sums
+    // (`count` rows of width() * 3). For any thread.
+    ScaledStrip scale_strip(int first, int count, const uint32_t* sums) const;
+
+    // Joins the strips in order from the top: appends to `rows` every result row that `strip`
+    // finishes, in ScaledStrip's row layout.
+    class Joiner {
+    public:
+        explicit Joiner(const PictureScaler& scaler) : m_scaler(scaler) {}
+        void join(ScaledStrip& strip, std::vector<uint8_t>& rows);
+
+    private:
+        const PictureScaler& m_scaler;
+        PartialRow m_carry;
+    };
 
 private:
     struct Span {
@@ -41,8 +57,7 @@ private:
         std::size_t at; // their weights in m_weights
     };
 
-    void accumulate(const uint32_t* sums, int64_t weight);
-    const uint8_t* finish_row();
+    void finish(const std::vector<uint64_t>& sums, std::vector<uint8_t>& rows) const;
 
     int m_source_width;
     int m_source_height;
@@ -50,8 +65,4 @@ private:
     int m_height;
     std::vector<Span> m_spans;
     std::vector<uint32_t> m_weights;
-    std::vector<uint64_t> m_acc;
-    std::vector<uint8_t> m_row_pixels;
-    int m_source_row = 0;
-    int m_row = 0;
 };

@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,8 @@ std::string zlib_header(int level) {
 struct PngSegmentCompressor::Stream {
     z_stream z{};
     bool open = false;
+    std::vector<char> out; // kept from segment to segment
+    std::size_t most = 0;  // of `out`, the most bytes a segment wrote
     ~Stream() {
         if (open)
             deflateEnd(&z);
@@ -92,25 +96,37 @@ PngSegment PngSegmentCompressor::compress(std::span<uint8_t> rows, int width, bo
     segment.raw_bytes = rows.size();
     segment.last = last;
     segment.adler = static_cast<uint32_t>(adler32_z(1, rows.data(), rows.size()));
+    std::vector<char>& out = m_stream->out;
     try {
         // The bound holds for the whole stream; a full flush adds at most an empty stored block.
-        segment.deflated.resize(deflateBound(&z, rows.size()) + 16);
+        out.resize(std::max(out.size(), std::size_t(deflateBound(&z, rows.size())) + 16));
     } catch (const std::bad_alloc&) {
         throw encoding_failed("Out of memory");
     }
     z.next_in = rows.data();
-    z.next_out = reinterpret_cast<Bytef*>(segment.deflated.data());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
     // zlib counts in uInt; a segment is far below 4 GiB, but say so rather than wrap.
-    if (rows.size() > UINT_MAX || segment.deflated.size() > UINT_MAX)
+    if (rows.size() > UINT_MAX || out.size() > UINT_MAX)
         throw encoding_failed("segment too large");
     z.avail_in = static_cast<uInt>(rows.size());
-    z.avail_out = static_cast<uInt>(segment.deflated.size());
+    z.avail_out = static_cast<uInt>(out.size());
     const int done = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
     if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0)
         throw encoding_failed(z.msg != nullptr ? z.msg : "deflate did not finish the segment");
-    segment.deflated.resize(segment.deflated.size() - z.avail_out);
+    m_stream->most = std::max(m_stream->most, out.size() - z.avail_out);
+    try {
+        segment.deflated.assign(out.data(), out.size() - z.avail_out);
+    } catch (const std::bad_alloc&) {
+        throw encoding_failed("Out of memory");
+    }
     segment.crc = crc_of(0, segment.deflated);
     return segment;
+}
+
+std::size_t PngSegmentCompressor::bytes_held() const {
+    constexpr std::size_t kZlibState =
+        (std::size_t{1} << (15 + 2)) + (std::size_t{1} << (kMemLevel + 9));
+    return (m_stream->open ? kZlibState : 0) + m_stream->most;
 }
 
 PngAssembler::PngAssembler(int width, int height, PngOptions options, Sink sink)

@@ -54,6 +54,10 @@ public:
     // Throws std::runtime_error "PNG encoding failed: REASON" (zlib's reason, or "Out of memory").
     PngSegment compress(std::span<uint8_t> rows, int width, bool last);
 
+    // The bytes this compressor holds in use: zlib's state (as zlib documents it for the window
+    // and memory level used) and the part of its output buffer that segments have written.
+    std::size_t bytes_held() const;
+
 private:
     struct Stream;
     PngOptions m_options;

@@ -71,8 +71,9 @@ QImage start_image(QImage::Format format, int width = 520, int height = 520) {
 // Runs both paths tick after tick on their own images and compares after each tick.
 void expect_same_as_recomposition(const TileCatalogue& catalogue, const MapDocument& map,
                                   QImage::Format format,
-                                  const SystemOverlays& system = make_system_overlays()) {
-    MapRenderer renderer(catalogue, system);
+                                  const SystemOverlays& system = make_system_overlays(),
+                                  qsizetype text_budget = MapRenderer::kDefaultTextBudget) {
+    MapRenderer renderer(catalogue, system, text_budget);
     QImage expected = start_image(format);
     QImage actual = start_image(format);
     for (const Scroll scroll : kScrolls)
@@ -84,6 +85,29 @@ void expect_same_as_recomposition(const TileCatalogue& catalogue, const MapDocum
             renderer.compose_view(actual, map, {scroll.h, scroll.v}, switches);
             ASSERT_TRUE(same_pixels(expected, actual));
         }
+}
+
+TEST(MapRenderer, SmallTextBudgetsKeepThePixelsAndStayBounded) {
+    const TileCatalogue catalogue = solid_catalogue(40);
+    const auto map = varied_map(3, 40);
+    // 0: every tick starts a new generation; 64 KiB: some texts come back from the old one.
+    for (const qsizetype budget : {qsizetype{0}, qsizetype{64} << 10}) {
+        SCOPED_TRACE(budget);
+        expect_same_as_recomposition(catalogue, *map, QImage::Format_RGB32, make_system_overlays(),
+                                     budget);
+    }
+    const SystemOverlays system = make_system_overlays();
+    MapRenderer renderer(catalogue, system, qsizetype{64} << 10);
+    QImage image = start_image(QImage::Format_RGB32);
+    qsizetype most = 0;
+    for (const Scroll scroll : kScrolls) {
+        renderer.compose_view(image, *map, {scroll.h, scroll.v},
+                              kSwitchSets[std::size(kSwitchSets) - 1]);
+        most = std::max(most, renderer.text_cache_bytes());
+    }
+    EXPECT_GT(most, 0);
+    // The budget, plus what one tick adds: at most 21 x 21 cells of three texts each.
+    EXPECT_LE(most, (qsizetype{64} << 10) + 21 * 21 * 3 * 400 * 13 * 4);
 }
 
 TEST(MapRenderer, MatchesRecompositionOnOpaqueTiles) {

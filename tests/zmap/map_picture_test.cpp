@@ -230,20 +230,21 @@ testing::AssertionResult same_pixels(const QImage& got, const QImage& expected, 
     return testing::AssertionSuccess();
 }
 
-// `picture` downscaled to `size` in one step by the same scaler.
+// `picture` downscaled to `size` in one step by the same scaler: all its rows one strip.
 QImage scaled_in_one_step(const QImage& picture, QSize size) {
     PictureScaler scaler(picture.width(), picture.height(), size.width(), size.height());
-    QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const std::size_t row_sums = std::size_t(size.width()) * 3;
+    std::vector<uint32_t> sums(row_sums * std::size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        scaler.reduce_row(rgb.constScanLine(y), sums.data() + row_sums * std::size_t(y));
+    ScaledStrip strip = scaler.scale_strip(0, rgb.height(), sums.data());
+    std::vector<uint8_t> rows;
+    PictureScaler::Joiner(scaler).join(strip, rows);
+    EXPECT_EQ(rows.size(), (1 + row_sums) * std::size_t(size.height()));
     QImage out(size, QImage::Format_RGB888);
-    std::vector<uint32_t> sums(std::size_t(size.width()) * 3);
-    int row = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        scaler.reduce_row(rgb.constScanLine(y), sums.data());
-        scaler.add_row(sums.data(), [&](const uint8_t* pixels) {
-            std::memcpy(out.scanLine(row++), pixels, std::size_t(size.width()) * 3);
-        });
-    }
-    EXPECT_EQ(row, size.height());
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(out.scanLine(y), rows.data() + (1 + row_sums) * std::size_t(y) + 1, row_sums);
     return out.convertToFormat(QImage::Format_RGB32);
 }
 

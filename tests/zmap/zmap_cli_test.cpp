@@ -7,6 +7,7 @@
 #include "model/map_ops.h"
 #include "model/templates.h"
 
+#include "../fault/fault_support.h"
 #include "support/tile_set_writer.h"
 #include "zmap_fixtures.h"
 
@@ -386,13 +387,15 @@ TEST_F(ZmapCli, RenderRefusesBadPictureOptionsAndWritesNothing) {
         std::vector<std::string> options;
         const char* error;
     } cases[] = {
-        {{"--scale", "0"}, "invalid value '0' for option '--scale': a number above 0 and at most 1"},
+        {{"--scale", "0"},
+         "invalid value '0' for option '--scale': a number above 0 and at most 1"},
         {{"--size", "abc"},
          "invalid value 'abc' for option '--size': a whole number of pixels, at least 1"},
         {{"--scale", "0.5", "--size", "100"},
          "options '--scale' and '--size' cannot be used together"},
-        {{"--region", "4,4,2,2"}, "invalid value '4,4,2,2' for option '--region': the last "
-                                  "column and row may not come before the first"},
+        {{"--region", "4,4,2,2"},
+         "invalid value '4,4,2,2' for option '--region': the last "
+         "column and row may not come before the first"},
         {{"--region", "1,1,11,10"}, "region 1,1,11,10 lies outside the used area of 10 x 10 cells"},
     };
     for (const auto& c : cases) {
@@ -408,6 +411,33 @@ TEST_F(ZmapCli, RenderRefusesBadPictureOptionsAndWritesNothing) {
         EXPECT_FALSE(file_exists(path("new.png")));
         EXPECT_EQ(read_file(path("old.png")), "old picture");
     }
+}
+
+TEST_F(ZmapCli, RenderOntoAFullDiskReportsItAndKeepsTheOldFile) {
+    if (const auto why = fault_test::enter_private_mounts()) {
+        GTEST_SKIP() << *why;
+    }
+    MapDocument map = startup_map();
+    new_map(map, "Big", 100, 100, "1");
+    put_map("big.map", map);
+    std::filesystem::create_directory(path("mnt"));
+    fault_test::mount_tmpfs(path("mnt"), "300k");
+    for (const bool old : {true, false}) {
+        SCOPED_TRACE(old ? "over an old file" : "a new file");
+        if (old)
+            write_file(path("mnt/out.png"), "old picture");
+        const RunResult r =
+            run({"render", "big.map", "mnt/out.png", "--tiles", tiles(), "--grid", "--id"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zmap: Cannot write file \"mnt/out.png\". No space left on device\n");
+        EXPECT_EQ(test_support::list_dir(path("mnt")),
+                  old ? std::vector<std::string>{"out.png"} : std::vector<std::string>{});
+        if (old) {
+            EXPECT_EQ(read_file(path("mnt/out.png")), "old picture");
+            std::filesystem::remove(path("mnt/out.png"));
+        }
+    }
+    fault_test::unmount(path("mnt"));
 }
 
 TEST_F(ZmapCli, RenderToAnUnwritablePathReportsItAndLeavesNoFile) {
