@@ -34,7 +34,7 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-char encode(char32_t cp) {
+std::optional<char> encode(char32_t cp) {
     if (cp < 0x80) {
         return static_cast<char>(cp);
     }
@@ -43,7 +43,7 @@ char encode(char32_t cp) {
             return static_cast<char>(0x80 + i);
         }
     }
-    return '?';
+    return std::nullopt;
 }
 
 // Decodes one UTF-8 sequence at `pos`, advancing past it; nothing for a malformed one, after
@@ -97,7 +97,26 @@ std::string utf8_to_cp1251(std::string_view utf8) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const auto cp = decode_one(utf8, pos);
-        out += cp ? encode(*cp) : '?';
+        out += cp ? encode(*cp).value_or('?') : '?';
+    }
+    return out;
+}
+
+std::optional<std::string> utf8_to_cp1251_exact(std::string_view utf8, char32_t* unmapped) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto cp = decode_one(utf8, pos);
+        const std::optional<char> byte = cp ? encode(*cp) : std::nullopt;
+        if (!byte) {
+            if (unmapped != nullptr) {
+                // U+FFFD stands for a malformed sequence, which names no character.
+                *unmapped = cp.value_or(0xFFFD);
+            }
+            return std::nullopt;
+        }
+        out += *byte;
     }
     return out;
 }

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-namespace {
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -16,6 +14,8 @@ int hex_digit(char c) {
     }
     return -1;
 }
+
+namespace {
 
 std::optional<uint32_t> parse_hex(std::string_view digits) {
     if (digits.empty()) {

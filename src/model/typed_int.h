@@ -19,3 +19,6 @@ int32_t str_to_int(std::string_view text);
 
 // "'TEXT' is not a valid integer value"
 std::string conversion_error_text(std::string_view text);
+
+// The value 0..15 of a hexadecimal digit of either case, or -1 for any other character.
+int hex_digit(char c);

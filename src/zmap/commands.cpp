@@ -12,11 +12,14 @@
 #include "zmap/map_check.h"
 #include "zmap/map_info.h"
 #include "zmap/tile_dir.h"
+#include "zmap/tmx_command.h"
 
 #include <algorithm>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #ifndef ZMAP_VERSION
 #error "ZMAP_VERSION is the program's version"
@@ -45,6 +48,8 @@ constexpr char kOverview[] =
     "  dump MAP               print the whole map as text, one line a cell\n"
     "  db push MAP            load the map's locations into the game's database\n"
     "  db diff MAP            show what 'db push' would change in the database\n"
+    "  tmx export MAP OUT.tmx write the map for the tile-map editor Tiled\n"
+    "  tmx import TMX OUT.map read a map saved by Tiled back into a .map file\n"
     "\n"
     "Run 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -187,6 +192,14 @@ int run_info(const Context& context, const ParsedArgs& args) {
     return kDone;
 }
 
+int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
+    return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
+}
+
+int run_tmx_import_command(const Context&, const ParsedArgs& args) {
+    return run_tmx_import(args);
+}
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"new",
@@ -308,6 +321,8 @@ const std::vector<Command>& commands() {
              }
              return g_db_runner(context.out, args);
          }},
+        {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
+        {"tmx import", 2, kTmxImportHelp, {}, run_tmx_import_command},
     };
     return table;
 }
@@ -317,6 +332,31 @@ const Command* find_command(const std::string& name) {
     const auto found =
         std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
     return found == table.end() ? nullptr : &*found;
+}
+
+// The command that `args` names, one word ("sql") or two ("tmx export"), and how many words
+// its name takes; throws std::invalid_argument for an unknown one.
+std::pair<const Command*, std::size_t> named_command(const std::vector<std::string>& args) {
+    if (const Command* command = find_command(args[0])) {
+        return {command, 1};
+    }
+    std::string choices;
+    for (const Command& c : commands()) {
+        const std::string_view name = c.name;
+        if (name.starts_with(args[0] + " ")) {
+            choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
+        }
+    }
+    if (choices.empty()) {
+        throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
+    }
+    if (args.size() > 1) {
+        if (const Command* command = find_command(args[0] + " " + args[1])) {
+            return {command, 2};
+        }
+    }
+    throw std::invalid_argument("'" + args[0] + "' needs one of " + choices +
+                                " (see 'zmap --help')");
 }
 
 bool asks_for_help(const std::vector<std::string>& words) {
@@ -361,6 +401,9 @@ bool needs_database(const std::vector<std::string>& args) {
 }
 
 bool needs_pictures(const std::vector<std::string>& args) {
+    if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
+        return !asks_for_help({args.begin() + 2, args.end()});
+    }
     if (args.empty() || (args[0] != "render" && args[0] != "check")) {
         return false;
     }
@@ -384,11 +427,9 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             flush(out);
             return kDone;
         }
-        const Command* command = find_command(args[0]);
-        if (command == nullptr) {
-            throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
-        }
-        const std::vector<std::string> words(args.begin() + 1, args.end());
+        const auto [command, name_words] = named_command(args);
+        const std::vector<std::string> words(args.begin() + static_cast<long>(name_words),
+                                             args.end());
         if (asks_for_help(words)) {
             out << command->help;
             flush(out);

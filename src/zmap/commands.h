@@ -7,6 +7,7 @@
 #include "view/view_switches.h"
 #include "zmap/cli_args.h"
 #include "zmap/picture_frame.h"
+#include "zmap/tmx_export.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,10 @@ struct PictureBackend {
     // set as render does and throws std::runtime_error as render would when it fails.
     std::function<std::set<int32_t>(const std::string& tile_dir, const std::set<int32_t>& tiles)>
         missing_pictures;
+    // The pictures of the tile set in `tile_dir`, loaded as render loads them, so that a tile
+    // has a picture for Tiled exactly when the editor draws one. Throws std::runtime_error as
+    // that loading does.
+    std::function<std::vector<TilePicture>(const std::string& tile_dir)> tile_pictures;
     // The tile set that render and check use when --tiles names none: the one shipped with this
     // program, found beside it.
     std::string shipped_tile_dir;
@@ -41,7 +46,7 @@ void set_db_runner(DbRunner runner);
 bool needs_database(const std::vector<std::string>& args);
 
 // True when the command line asks for one of the commands that need the PictureBackend
-// (render, check), help excepted.
+// (render, check, tmx export), help excepted.
 bool needs_pictures(const std::vector<std::string>& args);
 
 // Runs the command line `args` (without the program name). Results go to `out`; errors go to

@@ -4,6 +4,7 @@
 #include "zmap/commands.h"
 #include "zmap/map_picture.h"
 #include "zmap/tile_dir.h"
+#include "zmap/tile_pictures.h"
 #include "zmap/tile_probe.h"
 
 #include <iostream>
@@ -17,7 +18,7 @@
 #endif
 
 int main(int argc, char** argv) {
-    const PictureBackend pictures{render_map_file, missing_tile_pictures,
+    const PictureBackend pictures{render_map_file, missing_tile_pictures, tile_set_pictures,
                                   beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR)};
     return zmap_main(std::vector<std::string>(argv + 1, argv + argc), &pictures, std::cout,
                      std::cerr);

@@ -79,3 +79,28 @@ TEST(Codec, UnmappableAndMalformedInputBecomesQuestionMarks) {
 }
 
 } // namespace
+
+TEST(Codec, ExactConversionRefusesWhatTheCodePageLacks) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    EXPECT_EQ(utf8_to_cp1251_exact(cp1251_to_utf8(all)), all);
+
+    const struct {
+        const char* name;
+        std::string utf8;
+        char32_t unmapped;
+    } cases[] = {
+        {"CJK", "a\xe4\xb8\xad", U'\u4e2d'},
+        {"latin with accent", "caf\xc3\xa9", U'\u00e9'},
+        {"malformed", "ok\xd0", U'\ufffd'},
+        {"question mark is no stand-in", "?\xf0\x9f\x98\x80", U'\U0001f600'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char32_t unmapped = 0;
+        EXPECT_EQ(utf8_to_cp1251_exact(c.utf8, &unmapped), std::nullopt);
+        EXPECT_EQ(unmapped, c.unmapped);
+    }
+}

@@ -25,27 +25,6 @@ using namespace zmap_test;
 
 namespace {
 
-// A tile set of tiles 0..55 whose pixels tell tile, column and row apart.
-constexpr int kTestTileCount = 55;
-
-QRgb test_tile_pixel(int n, int x, int y) {
-    return qRgb(n * 4, x * 4, y * 4);
-}
-
-// config.ini with CR LF line ends, as a tile set made on Windows has them.
-void write_test_tile_set(const std::string& dir) {
-    test_support::write_tile_pictures(dir, kTestTileCount, [](int n) {
-        QImage tile(52, 52, QImage::Format_RGB32);
-        for (int y = 0; y < 52; ++y) {
-            for (int x = 0; x < 52; ++x) {
-                tile.setPixel(x, y, test_tile_pixel(n, x, y));
-            }
-        }
-        return tile;
-    });
-    write_file(dir + "/config.ini", "[gfx]\r\ntiles=" + std::to_string(kTestTileCount) + "\r\n");
-}
-
 // Success when the 52 x 52 cell (col, row) of `picture` shows `tile` pixel for pixel.
 testing::AssertionResult cell_shows(const QImage& picture, int col, int row, const QImage& tile) {
     for (int y = 0; y < 52; ++y) {
@@ -65,32 +44,7 @@ QImage tile_picture(const std::string& tile_dir, int n) {
     return QImage(QString::fromStdString(tile_dir + "/land/" + std::to_string(n) + ".png"));
 }
 
-class ZmapCli : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_tiles = new TempDir;
-        write_test_tile_set(s_tiles->path());
-    }
-    static void TearDownTestSuite() {
-        delete s_tiles;
-        s_tiles = nullptr;
-    }
-
-    RunResult run(const std::vector<std::string>& args) { return run_zmap(args, m_dir.path()); }
-    std::string path(std::string_view name) const { return m_dir / name; }
-    // Saves `map` as NAME in the test's directory and returns its bytes.
-    std::string put_map(std::string_view name, const MapDocument& map) {
-        const std::string bytes = encode_map_file(map);
-        write_file(path(name), bytes);
-        return bytes;
-    }
-    static const std::string& tiles() { return s_tiles->path(); }
-
-    TempDir m_dir;
-    static TempDir* s_tiles;
-};
-
-TempDir* ZmapCli::s_tiles = nullptr;
+using ZmapCli = ZmapProgramTest;
 
 MapDocument decoded(const std::string& bytes) {
     MapDocument map;

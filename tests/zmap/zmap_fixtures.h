@@ -5,7 +5,9 @@
 #include "model/document.h"
 #include "support/test_support.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zmap_test {
@@ -26,6 +28,18 @@ MapDocument map_from_rows(const std::vector<std::string>& rows);
 // The editor's start-up map.
 MapDocument startup_map();
 
+// A map of size 10..`max_size` whose cells hold what a map file may bring: tile numbers with
+// and without a picture in a set of 0..99 (negative too), IDs negative, duplicated and at the
+// ends of their range, passable bytes 0..255, full reserved bytes, descriptions and a name with
+// quotes, backslashes, control bytes, CR and LF, 0x98 and Cyrillic, and cells outside the used
+// area that hold something. The same `seed` gives the same map.
+MapDocument random_odd_map(unsigned seed, int max_size = 40);
+
+// A tile set of tiles 0..55 in `dir` whose pixels tell tile, column and row apart.
+constexpr int kTestTileCount = 55;
+uint32_t test_tile_pixel(int n, int x, int y);
+void write_test_tile_set(const std::string& dir);
+
 struct RunResult {
     int status = -1; // exit status, or -1 when the child did not exit normally
     std::string out;
@@ -34,5 +48,27 @@ struct RunResult {
 
 // Runs the zmap program with `args` in the directory `cwd` and waits for it.
 RunResult run_zmap(const std::vector<std::string>& args, const std::string& cwd);
+
+// Runs the program `argv[0]` (a path) with `argv` in `cwd` and waits for it; with `env` given
+// the program gets exactly that environment ("NAME=VALUE" each), else this process's.
+RunResult run_program(const std::vector<std::string>& argv, const std::string& cwd,
+                      const std::vector<std::string>* env = nullptr);
+
+// A test of the zmap program: a private directory to run it in, and one test tile set
+// (write_test_tile_set) for the whole suite.
+class ZmapProgramTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    RunResult run(const std::vector<std::string>& args) { return run_zmap(args, m_dir.path()); }
+    std::string path(std::string_view name) const { return m_dir / name; }
+    // Saves `map` as NAME in the test's directory and returns its bytes.
+    std::string put_map(std::string_view name, const MapDocument& map);
+    static const std::string& tiles() { return s_tiles->path(); }
+
+    TempDir m_dir;
+    static TempDir* s_tiles;
+};
 
 } // namespace zmap_test
