@@ -65,9 +65,18 @@ mariadb_server_setup() {
     if [ "$(id -u)" -eq 0 ]; then
         mariadb_as_user=(--user=root)
     fi
-    mariadb-install-db --no-defaults --datadir="$mariadb_work/data" "${mariadb_as_user[@]}" \
-        --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
-        >"$mariadb_work/install.log" 2>&1 || { cat "$mariadb_work/install.log" >&2; fail "mariadb-install-db failed"; }
+    # The bootstrap server has been seen to crash on a heavily loaded machine before it wrote
+    # anything of ours; a second attempt on a fresh data directory tells that from a real fault.
+    local attempt
+    for attempt in 1 2; do
+        rm -rf "$mariadb_work/data"
+        mariadb-install-db --no-defaults --datadir="$mariadb_work/data" "${mariadb_as_user[@]}" \
+            --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
+            >"$mariadb_work/install.log" 2>&1 && break
+        echo "mariadb-install-db failed (attempt $attempt):" >&2
+        tail -n 20 "$mariadb_work/install.log" >&2
+        [ "$attempt" -lt 2 ] || fail "mariadb-install-db failed"
+    done
     mariadb_socket=$mariadb_work/mysqld.sock
     mariadb_client=(mariadb --no-defaults --socket="$mariadb_socket" --user=root)
 }
