@@ -5,6 +5,7 @@
 #include "view/map_renderer.h"
 #include "zmap/picture_scaler.h"
 #include "zmap/png_writer.h"
+#include "zmap/tile_rows.h"
 #include "zmap/view_tiling.h"
 
 #include <QGuiApplication>
@@ -160,6 +161,10 @@ public:
             m_scaler.emplace(geometry.source_width, geometry.source_height, geometry.width,
                              geometry.height);
             m_joiner.emplace(*m_scaler);
+            // Without overlays each cell is its tile's picture: the source rows are read
+            // from the tiles, which gives the very sums the composed picture gives.
+            if (switches == ViewSwitches{})
+                m_tile_rows = TileRows::of(map, tiles, geometry.cells, kViewFill);
         }
     }
 
@@ -198,6 +203,7 @@ private:
         QImage view;
         std::vector<uint8_t> rows;
         std::vector<uint32_t> sums;
+        std::vector<RowPiece> pieces;
         PngSegmentCompressor compressor;
         std::size_t text_peak = 0;
     };
@@ -235,11 +241,40 @@ private:
         }
     }
 
+    // The column sums of the strip's source rows, in worker.sums; returns how many rows.
+    std::size_t reduce_strip(Worker& worker, const Strip& strip, StageTimes& times) {
+        const std::size_t sums_per_row = std::size_t(m_geometry.width) * 3;
+        if (m_tile_rows) {
+            const auto start = Clock::now();
+            const std::size_t lines = std::size_t(strip.rows) * kCellPixels;
+            worker.sums.resize(sums_per_row * lines);
+            const int row = strip.first_row - (m_geometry.cells.first_row - 1);
+            for (std::size_t line = 0; line < lines; ++line) {
+                m_tile_rows->pieces_of(row + int(line) / kCellPixels, int(line) % kCellPixels,
+                                       worker.pieces);
+                m_scaler->reduce_pieces(worker.pieces.data(), kCellPixels,
+                                        worker.sums.data() + line * sums_per_row);
+            }
+            times.scale += ms_since(start);
+            return lines;
+        }
+        compose_strip(worker, strip, times);
+        const auto start = Clock::now();
+        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
+        const std::size_t lines = worker.rows.size() / row_bytes;
+        worker.sums.resize(sums_per_row * lines);
+        for (std::size_t line = 0; line < lines; ++line)
+            m_scaler->reduce_row(worker.rows.data() + line * row_bytes + 1,
+                                 worker.sums.data() + line * sums_per_row);
+        times.scale += ms_since(start);
+        return lines;
+    }
+
     void make_strip(Worker& worker, std::size_t index, StageTimes& times) {
         const Strip& strip = m_strips[index];
         const bool last = index + 1 == m_strips.size();
-        compose_strip(worker, strip, times);
         if (!m_scaler) {
+            compose_strip(worker, strip, times);
             const auto start = Clock::now();
             PngSegment segment = worker.compressor.compress(worker.rows, m_geometry.width, last);
             times.compress += ms_since(start);
@@ -248,14 +283,8 @@ private:
         }
         // Downscaled: the strip's rows are scaled here; the rows it shares with its
         // neighbours are finished when the strips are joined in order.
-        auto start = Clock::now();
-        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
-        const std::size_t lines = worker.rows.size() / row_bytes;
-        const std::size_t sums_per_row = std::size_t(m_geometry.width) * 3;
-        worker.sums.resize(sums_per_row * lines);
-        for (std::size_t line = 0; line < lines; ++line)
-            m_scaler->reduce_row(worker.rows.data() + line * row_bytes + 1,
-                                 worker.sums.data() + line * sums_per_row);
+        const std::size_t lines = reduce_strip(worker, strip, times);
+        const auto start = Clock::now();
         const int first_line = (strip.first_row - (m_geometry.cells.first_row - 1)) * kCellPixels;
         ScaledStrip scaled =
             m_scaler->scale_strip(first_line, static_cast<int>(lines), worker.sums.data());
@@ -302,6 +331,7 @@ private:
     std::vector<Strip> m_strips;
     std::vector<ColumnView> m_views;
     std::optional<PictureScaler> m_scaler;
+    std::optional<TileRows> m_tile_rows;
     PngAssembler m_assembler;
     std::optional<PictureScaler::Joiner> m_joiner;
     InOrder<SourceStrip> m_rows_in_order;

@@ -3,7 +3,8 @@
 // pieced together from views that the view's own MapRenderer composes at the editor's scroll
 // positions, so every part is exactly what the editor shows there. The picture is made in
 // strips of rows that are composed, filtered and compressed on several threads and written in
-// order as soon as they are done; it is never held whole.
+// order as soon as they are done; it is never held whole. A scaled picture without overlays
+// is downscaled from the tile pictures directly (see TileRows), with the same pixels.
 
 #include "model/document.h"
 #include "view/tile_catalogue.h"

@@ -40,6 +40,66 @@ void PictureScaler::reduce_row(const uint8_t* rgb, uint32_t* sums) const {
     }
 }
 
+void PictureScaler::reduce_pieces(const RowPiece* pieces, int piece_width, uint32_t* sums) const {
+    // The piece holding pixel x, found onwards from the last one: the spans move rightwards.
+    int piece = 0;
+    int piece_start = 0;
+    const auto seek = [&](int x) {
+        while (x >= piece_start + piece_width) {
+            ++piece;
+            piece_start += piece_width;
+        }
+    };
+    const auto pixel = [&](int x) {
+        seek(x);
+        return pieces[piece].rgb + std::size_t(x - piece_start) * 3;
+    };
+    for (const Span& span : m_spans) {
+        const uint32_t* weight = m_weights.data() + span.at;
+        const int last = span.first + span.count - 1;
+        seek(span.first);
+        if (span.count > 1 && last < piece_start + piece_width) {
+            // The usual case: the whole span in one piece.
+            const uint8_t* rgb = pieces[piece].rgb;
+            const uint32_t* run = pieces[piece].sums;
+            const int a = (span.first - piece_start) * 3;
+            const int z = (last - piece_start) * 3;
+            const uint32_t w0 = weight[0];
+            const uint32_t w1 = weight[span.count - 1];
+            const auto inner = static_cast<uint32_t>(m_width);
+            *sums++ = w0 * rgb[a] + w1 * rgb[z] + inner * (run[z] - run[a + 3]);
+            *sums++ = w0 * rgb[a + 1] + w1 * rgb[z + 1] + inner * (run[z + 1] - run[a + 4]);
+            *sums++ = w0 * rgb[a + 2] + w1 * rgb[z + 2] + inner * (run[z + 2] - run[a + 5]);
+            continue;
+        }
+        const uint8_t* p = pixel(span.first);
+        uint32_t r = weight[0] * p[0], g = weight[0] * p[1], b = weight[0] * p[2];
+        if (span.count > 1) {
+            // Pixels between the two ends lie wholly inside the result column: weight m_width.
+            uint32_t ir = 0, ig = 0, ib = 0;
+            for (int x = span.first + 1; x < last;) {
+                seek(x);
+                const int from = (x - piece_start) * 3;
+                const int to = std::min(last - piece_start, piece_width);
+                const uint32_t* run = pieces[piece].sums;
+                ir += run[to * 3] - run[from];
+                ig += run[to * 3 + 1] - run[from + 1];
+                ib += run[to * 3 + 2] - run[from + 2];
+                x = piece_start + to;
+            }
+            const uint32_t w = weight[span.count - 1];
+            const auto inner = static_cast<uint32_t>(m_width);
+            p = pixel(last);
+            r += w * p[0] + inner * ir;
+            g += w * p[1] + inner * ig;
+            b += w * p[2] + inner * ib;
+        }
+        *sums++ = r;
+        *sums++ = g;
+        *sums++ = b;
+    }
+}
+
 // Appends the row of `sums` divided by the weight of a whole result pixel, rounded.
 void PictureScaler::finish(const std::vector<uint64_t>& sums, std::vector<uint8_t>& rows) const {
     const uint64_t total = uint64_t(m_source_width) * uint64_t(m_source_height);

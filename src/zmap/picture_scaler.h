@@ -24,6 +24,13 @@ struct ScaledStrip {
     PartialRow tail;           // the last row touched, when it goes on into a later strip
 };
 
+// A piece of a source row: `width` pixels of R, G, B bytes and their running sums, entry
+// 3 * x + channel holding the sum of that channel over the piece's pixels [0, x).
+struct RowPiece {
+    const uint8_t* rgb;
+    const uint32_t* sums;
+};
+
 class PictureScaler {
 public:
     // Source and result sizes in pixels; the result is no larger than the source either way.
@@ -33,6 +40,11 @@ public:
 
     // One source row of R, G, B bytes into width() * 3 column sums.
     void reduce_row(const uint8_t* rgb, uint32_t* sums) const;
+
+    // The same column sums for the source row that `pieces`, each `piece_width` pixels, make
+    // side by side: the pixels a result column covers whole are taken from the running sums,
+    // only the two it covers in part are visited.
+    void reduce_pieces(const RowPiece* pieces, int piece_width, uint32_t* sums) const;
 
     // The result rows that source rows [first, first + count) touch, from their column sums
     // (`count` rows of width() * 3). For any thread.

@@ -338,6 +338,55 @@ TEST(ZmapMapPicture, DownscaledStripByStripWithoutSeams) {
     }
 }
 
+// Without switches a scaled picture is read from the tiles instead of composed: the pixels are
+// those of downscaling the whole composed picture, to the bit, on maps of several sizes, with
+// regions, with a cell whose tile has no picture (busy_map's tile 150) and with a used tile that
+// is not opaque, which only the composition draws.
+TEST(ZmapMapPicture, ScaledWithoutSwitchesTheSameAsTheWholePictureScaled) {
+    TileCatalogue translucent = pattern_tiles();
+    translucent.tiles[5].setPixel(10, 20, qRgba(0, 0, 0, 0));
+    struct Case {
+        const char* name;
+        int width, height;
+        PictureFrame frame;
+        bool translucent_tile;
+    };
+    const Case cases[] = {
+        {"25 x 15 --size 300", 25, 15, {{}, {}, 300}, false},
+        {"25 x 15 --scale 0.37", 25, 15, {{}, 0.37, {}}, false},
+        {"25 x 15 --size 7: result pixels over several cells", 25, 15, {{}, {}, 7}, false},
+        {"13 x 11 --scale 0.1", 13, 11, {{}, 0.1, {}}, false},
+        {"40 x 30 --size 2080: nothing to scale", 40, 30, {{}, {}, 2080}, false},
+        {"40 x 30 --size 411", 40, 30, {{}, {}, 411}, false},
+        {"--region 3,2,17,9 --size 100", 25, 15, {CellRect{3, 2, 17, 9}, {}, 100}, false},
+        {"--region 11,7,13,7 --scale 0.5", 25, 15, {CellRect{11, 7, 13, 7}, 0.5, {}}, false},
+        {"a translucent tile --size 300", 25, 15, {{}, {}, 300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument map = busy_map(c.width, c.height);
+        cell(map, 4, 3).land_tile = 5;
+        const TileCatalogue tiles = c.translucent_tile ? translucent : pattern_tiles();
+        const PictureGeometry geometry = geometry_of(map, c.frame);
+        const CellRect r = geometry.cells;
+        const QImage whole = editor_views(map, tiles, ViewSwitches{})
+                                 .copy((r.first_col - 1) * 52, (r.first_row - 1) * 52,
+                                       geometry.source_width, geometry.source_height);
+        const QImage got = qt_decode(png_of(map, tiles, ViewSwitches{}, geometry));
+        EXPECT_TRUE(same_pixels(got, scaled_in_one_step(whole, {geometry.width, geometry.height})));
+    }
+}
+
+TEST(ZmapMapPicture, ScaledFromTheTilesTheSameBytesOnOneProcessorAsOnMany) {
+    const TileCatalogue tiles = pattern_tiles();
+    const MapDocument map = busy_map(40, 30);
+    for (const PictureFrame& frame : {PictureFrame{{}, {}, 333}, PictureFrame{{}, 0.2, {}}}) {
+        const std::string many = png_of(map, tiles, ViewSwitches{}, geometry_of(map, frame));
+        on_one_processor(
+            [&] { EXPECT_EQ(png_of(map, tiles, ViewSwitches{}, geometry_of(map, frame)), many); });
+    }
+}
+
 TEST(ZmapMapPicture, TheFileIsOneValidPngForEveryDecoder) {
     const zmap_test::TempDir dir;
     write_tile_set(dir / "tiles", pattern_tiles());
