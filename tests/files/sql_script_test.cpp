@@ -213,6 +213,63 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
     }
 }
 
+// The line of a 10 x 10 map whose one location, cell (4, 6) with ID 7, has this description and
+// land tile.
+std::string single_line(std::string_view description, int32_t tile) {
+    auto map = std::make_unique<MapDocument>();
+    map->map_width = map->map_height = 10;
+    cell(*map, 4, 6) = make_cell(7, tile, 1);
+    desc(*map, 4, 6).assign(description);
+    return sql_script(*map);
+}
+
+std::string expected_line(std::string_view quoted_description, std::string_view tile) {
+    return kHead + "7, '" + std::string(quoted_description) +
+           "', 0, 0, 0, 0, 0, 0, 0, 0, 'images/land/" + std::string(tile) +
+           ".png', 0, 'n', 'y','');\r\n";
+}
+
+// A byte that needs an escape is found wherever it stands in the stored text, alone among
+// plain bytes: at either end of each 8-byte stretch, in a full 32-byte text and as the last byte
+// of a shorter one; the zeros after a shorter text are no NULs.
+TEST(SqlScript, EscapedByteIsFoundAtEveryPositionOfTheText) {
+    const struct {
+        char byte;
+        const char* written;
+    } escapes[] = {{'\'', "''"}, {'\\', "\\\\"}, {'\r', "\\r"}, {'\0', "\\0"}};
+    for (const auto& e : escapes) {
+        for (int at : {0, 7, 8, 15, 16, 23, 24, 30, 31}) {
+            SCOPED_TRACE(testing::Message() << "byte " << int(e.byte) << " at " << at);
+            std::string full(32, 'a');
+            full[at] = e.byte;
+            std::string quoted = full.substr(0, at) + e.written + full.substr(at + 1);
+            EXPECT_TRUE(same_lines(single_line(full, 1), expected_line(quoted, "1")));
+            const std::string shorter = full.substr(0, at + 1);
+            quoted = shorter.substr(0, at) + e.written;
+            EXPECT_TRUE(same_lines(single_line(shorter, 1), expected_line(quoted, "1")));
+        }
+    }
+    EXPECT_TRUE(
+        same_lines(single_line(std::string(31, 'a'), 1), expected_line(std::string(31, 'a'), "1")));
+}
+
+// Numbers of every width, at both ends of each, are written as std::to_string writes them.
+TEST(SqlScript, NumbersOfEveryWidthAreWrittenInFull) {
+    std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, 0};
+    for (int32_t power = 1; power <= 100000000; power *= 10) {
+        for (int32_t v : {power, 10 * power - 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    values.push_back(1000000000);
+    values.push_back(-1000000000);
+    for (int32_t v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_TRUE(same_lines(single_line("x", v), expected_line("x", std::to_string(v))));
+    }
+}
+
 TEST(SqlScript, HighestIdsAndFullMap) {
     const auto map = numbered_map(100, 100);
     cell(*map, 50, 50).loc_id = INT32_MAX;
