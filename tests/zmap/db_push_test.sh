@@ -158,6 +158,13 @@ refused "a missing table" "there is no table \`zandrel_locations\` of database \
 table_rows game >"$work/before.rows"
 sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 5000 LOCK IN SHARE MODE; SELECT SLEEP(120)" >/dev/null 2>&1 &
 holder=$!
+# Push starts only once the lock is held, that is once the holder has reached its sleep.
+deadline=$((SECONDS + 60))
+until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(120)'")" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the second session never took its lock"
+    kill -0 "$holder" 2>/dev/null || fail "the second session ended before taking its lock"
+    sleep 0.05
+done
 push "$work/mixed.map" >"$work/out" 2>"$work/err" &
 pusher=$!
 deadline=$((SECONDS + 60))
