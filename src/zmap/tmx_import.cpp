@@ -62,15 +62,27 @@ std::string cell_text(int col, int row) {
 
 pugi::xml_document parse(std::string_view text, const Place& place) {
     pugi::xml_document doc;
-    // Whitespace-only element text is kept where it is an element's only content: a property
-    // whose multi-line value is a line end.
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                        pugi::encoding_utf8);
+    // Whitespace-only text is kept too: a property whose multi-line value is a line end, or the
+    // line end between a comment and the rest of a value (see element_text). Elements are
+    // always looked up by name, so the indentation kept between them changes nothing.
+    const pugi::xml_parse_result result = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (!result) {
         place.fail_at(result.offset, std::string("XML error: ") + result.description());
     }
     return doc;
+}
+
+// The whole text of an element: a comment or a CDATA section splits it into several pieces,
+// and every piece is part of the value (pugixml's child_value() gives only the first).
+std::string element_text(pugi::xml_node node) {
+    std::string text;
+    for (const pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            text += child.value();
+        }
+    }
+    return text;
 }
 
 // A whole decimal integer within [min, max]: an optional '-' and digits, nothing else.
@@ -180,8 +192,8 @@ LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReade
     pugi::xml_node land;
     std::vector<uint32_t> firsts;
     for (const pugi::xml_node tileset : root.children("tileset")) {
-        const auto first = static_cast<uint32_t>(
-            number_attribute(tileset, "firstgid", 1, ~kFlipBits, place));
+        const auto first =
+            static_cast<uint32_t>(number_attribute(tileset, "firstgid", 1, ~kFlipBits, place));
         firsts.push_back(first);
         if (!land || first < land.attribute("firstgid").as_uint()) {
             land = tileset;
@@ -261,7 +273,7 @@ std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Pla
     }
     try {
         return tile_layer_gids(data.attribute("encoding").value(),
-                               data.attribute("compression").value(), data.child_value(),
+                               data.attribute("compression").value(), element_text(data),
                                static_cast<std::size_t>(shape.width) * shape.height);
     } catch (const std::invalid_argument& e) {
         place.fail(data, name + ": " + e.what());
@@ -280,9 +292,9 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node root, MapShape 
         if (gid == 0) {
             continue;
         }
-        const std::string at = "layer \"land\": the tile at " +
-                               cell_text(static_cast<int>(i % shape.width) + 1,
-                                         static_cast<int>(i / shape.width) + 1);
+        const std::string at =
+            "layer \"land\": the tile at " +
+            cell_text(static_cast<int>(i % shape.width) + 1, static_cast<int>(i / shape.width) + 1);
         if ((gid & kFlipBits) != 0) {
             place.fail(data, at + " is flipped or rotated (gid " + std::to_string(gid) + ")");
         }
@@ -317,18 +329,18 @@ std::map<std::string, pugi::xml_node> properties_of(pugi::xml_node node, const P
 
 // The value of a property of the kind we wrote: from its value attribute, or its text where
 // Tiled writes a value of several lines.
-std::string_view property_value(pugi::xml_node property, PropertyKind kind, const Place& place,
-                                const std::string& owner) {
+std::string property_value(pugi::xml_node property, PropertyKind kind, const Place& place,
+                           const std::string& owner) {
     const std::string_view type = property.attribute("type").value();
-    const bool fits = kind == PropertyKind::integer ? type == "int"
-                                                    : (type.empty() || type == "string");
+    const bool fits =
+        kind == PropertyKind::integer ? type == "int" : (type.empty() || type == "string");
     if (!fits) {
         place.fail(property, owner + ": property " + quoted(property.attribute("name").value()) +
                                  " is of type " + quoted(type.empty() ? "string" : type) +
                                  ", not " + (kind == PropertyKind::integer ? "int" : "string"));
     }
     const pugi::xml_attribute value = property.attribute("value");
-    return value ? value.value() : property.child_value();
+    return value ? std::string(value.value()) : element_text(property);
 }
 
 pugi::xml_node required(const std::map<std::string, pugi::xml_node>& properties,
@@ -343,7 +355,8 @@ pugi::xml_node required(const std::map<std::string, pugi::xml_node>& properties,
 
 int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, const Place& place,
                          const std::string& owner) {
-    const std::string_view text = property_value(property, PropertyKind::integer, place, owner);
+    const std::string value_text = property_value(property, PropertyKind::integer, place, owner);
+    const std::string_view text = value_text;
     const std::optional<int64_t> value = whole_number(text, min, max);
     if (!value) {
         place.fail(property, owner + ": property " + quoted(property.attribute("name").value()) +
@@ -397,22 +410,18 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
         return required(properties, name, object, place, owner);
     };
     Location location;
-    location.cell.loc_id =
-        static_cast<int32_t>(integer_property(get(tmx::kIdProperty), INT32_MIN, INT32_MAX, place,
-                                              owner));
-    location.cell.land_tile =
-        static_cast<int32_t>(integer_property(get(tmx::kTileProperty), INT32_MIN, INT32_MAX,
-                                              place, owner));
+    location.cell.loc_id = static_cast<int32_t>(
+        integer_property(get(tmx::kIdProperty), INT32_MIN, INT32_MAX, place, owner));
+    location.cell.land_tile = static_cast<int32_t>(
+        integer_property(get(tmx::kTileProperty), INT32_MIN, INT32_MAX, place, owner));
     location.cell.passable =
         static_cast<uint8_t>(integer_property(get(tmx::kPassableProperty), 0, 255, place, owner));
     const pugi::xml_node reserved = get(tmx::kReservedProperty);
-    set_reserved(location.cell,
-                 property_value(reserved, PropertyKind::text, place, owner), reserved, place,
-                 owner + ": property \"reserved\"");
+    set_reserved(location.cell, property_value(reserved, PropertyKind::text, place, owner),
+                 reserved, place, owner + ": property \"reserved\"");
     const pugi::xml_node description = get(tmx::kDescriptionProperty);
-    location.description =
-        short_text(property_value(description, PropertyKind::text, place, owner), description,
-                   place, owner + ": property \"description\"");
+    location.description = short_text(property_value(description, PropertyKind::text, place, owner),
+                                      description, place, owner + ": property \"description\"");
     return location;
 }
 
@@ -456,8 +465,8 @@ std::vector<Location> locations(pugi::xml_node root, MapShape shape, const Place
     std::vector<pugi::xml_node> object_at(cells);
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        const std::optional<int> index = plain_rectangle(object) ? object_cell(object, shape)
-                                                                 : std::nullopt;
+        const std::optional<int> index =
+            plain_rectangle(object) ? object_cell(object, shape) : std::nullopt;
         if (!index) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the map");
         }
@@ -465,8 +474,7 @@ std::vector<Location> locations(pugi::xml_node root, MapShape shape, const Place
         const int row = *index / shape.width + 1;
         if (object_at[*index]) {
             place.fail(object, owner + " lies on cell " + cell_text(col, row) + " as object " +
-                                   quoted(object_at[*index].attribute("id").value()) +
-                                   " does");
+                                   quoted(object_at[*index].attribute("id").value()) + " does");
         }
         object_at[*index] = object;
         found[*index] = location_of(object, place, owner + " of cell " + cell_text(col, row));
@@ -504,7 +512,8 @@ void read_outside_cell(MapDocument& map, pugi::xml_node property, const Place& p
     if (!at || (at->first <= map.map_width && at->second <= map.map_height)) {
         place.fail(property, owner + " names no cell outside the map's used area");
     }
-    const std::string_view value = property_value(property, PropertyKind::text, place, owner);
+    const std::string value_text = property_value(property, PropertyKind::text, place, owner);
+    const std::string_view value = value_text;
     // ID TILE PASSABLE RESERVED DESCRIPTION
     // An empty description may have lost the blank before it.
     std::string_view fields[4];
@@ -555,8 +564,8 @@ std::string read_limited_file(const std::string& path, std::size_t limit) {
         throw std::runtime_error(cannot_open_text(path, file.reason));
     }
     if (file.size > limit) {
-        throw std::runtime_error(cannot_open_text(
-            path, "Larger than " + std::to_string(limit >> 20) + " MiB"));
+        throw std::runtime_error(
+            cannot_open_text(path, "Larger than " + std::to_string(limit >> 20) + " MiB"));
     }
     return std::string(file.bytes());
 }

@@ -182,7 +182,11 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
         // A value of several lines, as Tiled writes one: the text of the element.
         pugi::xml_node c44 = property(object_at(root, 4, 4), "description");
         c44.remove_attribute("value");
-        c44.append_child(pugi::node_pcdata).set_value("line 1\nline 2");
+        // A comment edited in splits the text; a CDATA section is text too. Every piece counts.
+        c44.append_child(pugi::node_pcdata).set_value("line 1");
+        c44.append_child(pugi::node_comment).set_value(" the coast ");
+        c44.append_child(pugi::node_pcdata).set_value("\n");
+        c44.append_child(pugi::node_cdata).set_value("line <2>");
         // An unknown property, a shuffled object order and new object ids change nothing.
         pugi::xml_node extra = object_at(root, 5, 5).child("properties").prepend_child("property");
         extra.append_attribute("name") = "note";
@@ -213,7 +217,7 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
     for (uint8_t k = 0; k < 8; ++k) {
         cell(expected, 3, 3).reserved_tail[k] = k + 8;
     }
-    desc(expected, 4, 4).assign("line 1\nline 2");
+    desc(expected, 4, 4).assign("line 1\nline <2>");
     expected.map_name.assign("Coast \r");
     cell(expected, 20, 30) = test_support::make_cell(3, -4, 5);
     cell(expected, 20, 30).reserved_tail[7] = 0xFF;
@@ -237,9 +241,8 @@ TEST(TmxImport, ReadsCsvAndBase64PlainZlibAndGzip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TmxFiles encoded = edited(files, [&](pugi::xml_node root) {
-            set_base64(root, c.packed, c.compression);
-        });
+        const TmxFiles encoded =
+            edited(files, [&](pugi::xml_node root) { set_base64(root, c.packed, c.compression); });
         EXPECT_EQ(*imported(encoded), map);
     }
 }
@@ -250,7 +253,8 @@ TEST(TmxImport, EmbeddedTilesetAndAnotherFirstGid) {
     files.tmx = edited_xml(files.tmx, [&](pugi::xml_node root) {
         pugi::xml_document tsx;
         ASSERT_TRUE(tsx.load_string(files.tsx.c_str()));
-        pugi::xml_node tileset = root.insert_copy_after(tsx.document_element(), root.child("tileset"));
+        pugi::xml_node tileset =
+            root.insert_copy_after(tsx.document_element(), root.child("tileset"));
         root.remove_child(root.child("tileset"));
         tileset.prepend_attribute("firstgid") = 11;
         std::vector<uint32_t> gids = gids_of(root);
@@ -335,12 +339,10 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          [](pugi::xml_node root) { layer_data(root).remove_attribute("encoding"); },
          "layer \"land\": XML tile elements cannot be read; save it as CSV or base64 "
          "(uncompressed, zlib or gzip)"},
-        {"zstd",
-         [](pugi::xml_node root) { set_base64(root, "abc", "zstd"); },
+        {"zstd", [](pugi::xml_node root) { set_base64(root, "abc", "zstd"); },
          "layer \"land\": encoding \"base64\" with compression \"zstd\" cannot be read; save it "
          "as CSV or base64 (uncompressed, zlib or gzip)"},
-        {"damaged zlib",
-         [](pugi::xml_node root) { set_base64(root, "not zlib", "zlib"); },
+        {"damaged zlib", [](pugi::xml_node root) { set_base64(root, "not zlib", "zlib"); },
          "layer \"land\": the zlib data is damaged"},
         {"too many zlib tiles",
          [](pugi::xml_node root) {
@@ -388,7 +390,8 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          of_3_3 + "property \"description\" is 33 bytes long in Windows-1251, more than 32"},
         {"description not in Windows-1251", on_3_3("description", "caf\xc3\xa9"),
          of_3_3 + "property \"description\" holds U+00E9, a character that Windows-1251 lacks"},
-        {"name 33 bytes", [](pugi::xml_node root) { set_property(root, "name", std::string(33, 'n').c_str()); },
+        {"name 33 bytes",
+         [](pugi::xml_node root) { set_property(root, "name", std::string(33, 'n').c_str()); },
          "the map's property \"name\" is 33 bytes long in Windows-1251, more than 32"},
         {"missing property",
          [](pugi::xml_node root) {
@@ -405,9 +408,11 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              copy.attribute("id") = 101;
          },
          "object \"101\" lies on cell (3, 3) as object \"23\" does"},
-        {"object moved off the grid", [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
+        {"object moved off the grid",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"object outside the map", [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 520; },
+        {"object outside the map",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 520; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
         {"object far off",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("y") = "8259550000"; },
@@ -415,9 +420,11 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"object at no number",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = "nan"; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"object resized", [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
+        {"object resized",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"object an ellipse", [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
+        {"object an ellipse",
+         [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
          "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
         {"outside cell inside the used area",
          [](pugi::xml_node root) {
