@@ -41,15 +41,21 @@ fail() {
 
 root=$base/root
 dpkg-deb -x "$deb" "$root"
+# An install without recommended packages still gets the font and the toolkit's X11 plugin.
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in fonts-dejavu-core qt6-qpa-plugins libqt6widgets6; do
+    [[ ", $depends," == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $depends"
+done
 mkdir -p "$base/home" "$base/work"
 cp "$here/unpacked_user.sh" "$here/../window/x_session.sh" "$base/work/"
 chmod 755 "$base"
 
 # --- What needs no user: the files' places, sizes and contents. ---------------------------------
-for f in usr/bin/mapeditor usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt; do
+for f in usr/bin/mapeditor usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt \
+    usr/lib/mapeditor/zmap-db; do
     [ -x "$root/$f" ] || fail "$f is missing or not executable"
 done
-for f in usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt; do
+for f in usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt usr/lib/mapeditor/zmap-db; do
     file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped: $(file -b "$root/$f")"
 done
 for f in "$root"/usr/bin/* "$root"/usr/lib/mapeditor/*; do
