@@ -159,9 +159,9 @@ completion() {
     cat <<'HEAD'
 # bash completion for zmap, written at build time from zmap's own help texts.
 
-# _zmap_spec NAME: sets `arguments` (the kind of each positional argument) and `options` (each
+# _zmap_command_arguments NAME: sets `arguments` (the kind of each positional argument) and `options` (each
 # option, with =KIND when it takes a value) for the command NAME; fails for no command.
-_zmap_spec() {
+_zmap_command_arguments() {
     case $1 in
 HEAD
     for name in "${names[@]}"; do
@@ -209,7 +209,7 @@ _zmap() {
     local name= next c i=1 arguments options
     COMPREPLY=()
     # The command: the words after zmap that make up one of its names.
-    while ((i < COMP_CWORD)) && ! _zmap_spec "$name"; do
+    while ((i < COMP_CWORD)) && ! _zmap_command_arguments "$name"; do
         next=${name:+$name }${COMP_WORDS[i]}
         for c in "${_zmap_names[@]}"; do
             [[ $c == "$next" || $c == "$next "* ]] && break
@@ -218,7 +218,7 @@ _zmap() {
         name=$next
         i=$((i + 1))
     done
-    if ! _zmap_spec "$name"; then
+    if ! _zmap_command_arguments "$name"; then
         local words=()
         if [[ -z $name ]]; then words=(--help --version); fi
         for c in "${_zmap_names[@]}"; do
