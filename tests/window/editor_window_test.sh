@@ -195,15 +195,21 @@ xdotool type --delay 5 1
 click 1 $((624 + 8 + 60)) $((312 + 56 + 12)) # "Start!" with the start value 1
 
 # --- Saving through the save dialog, typing the name without its extension. -----------------
-# file_dialog KEYS TITLE NAME: the File menu's item reached with KEYS, then NAME typed into the
-# name field of its dialog TITLE and Return.
+# file_dialog KEYS TITLE NAME [completes]: the File menu's item reached with KEYS, then NAME
+# typed into the name field of its dialog TITLE and Return. With "completes", NAME is one the
+# folder holds, and the dialog's completion list must be showing when Return is pressed.
 file_dialog() {
-    local keys=$1 title=$2 name=$3
+    local keys=$1 title=$2 name=$3 completes=${4:-}
     menu_file $keys Return || return 1
     wait_for 10 find_window "^$title\$" || { echo "the $title dialog did not open" >&2; return 1; }
     xdotool key ctrl+a
     xdotool type --delay 5 "$name"
-    sleep 0.3 # the completion list shows for a name the folder holds
+    if [ -n "$completes" ]; then
+        # The main window, the dialog and the completion list.
+        wait_for 5 bash -c "[ \$(xdotool search --onlyvisible --pid $editor_pid | wc -l) -ge 3 ]" ||
+            { echo "the $title dialog showed no completion list for $name" >&2; return 1; }
+    fi
+    sleep 0.3
     xdotool key Return
     wait_for 10 dialog_gone "$title" || { echo "the $title dialog did not close" >&2; return 1; }
 }
@@ -224,12 +230,12 @@ press_acts_after() {
     wait_for 5 preview_now "$1" "$2" || fail "the press on the palette after the $2 dialog was lost"
     only_main_window || fail "a window of the $2 dialog stayed: $(visible_windows) windows"
 }
-file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" || fail "saving over painted.map"
+file_dialog "Down Down Down Down" 'Save As' "$run_dir/painted" completes || fail "saving over painted.map"
 press_acts_after 3 save # tile 4
 click 1 $((5 * 52 + 26)) 26 # cell (6, 1): tile 4, undone by opening the saved map again
 wait_for 15 bash -c "[ \"\$(md5sum <'$map_file')\" = '$saved_first' ]" || fail "the second save changed the map"
 
-file_dialog "Down Down Down" 'Open' "$run_dir/painted" || fail "opening painted.map"
+file_dialog "Down Down Down" 'Open' "$run_dir/painted" completes || fail "opening painted.map"
 press_acts_after 4 open # tile 5
 click 1 $((6 * 52 + 26)) 26 # cell (7, 1): tile 5
 
