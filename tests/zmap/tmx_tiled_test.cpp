@@ -89,10 +89,11 @@ TEST_F(Tiled, ResavedByTiledImportsToTheOriginalMap) {
         save_map_file(map, path("a.map"));
         zmap({"tmx", "export", "a.map", "ours.tmx"});
         resave();
-        // What Tiled wrote is its own file: the tileset named from its new place.
+        // What Tiled wrote is its own file, signed with its version (which zmap never writes),
+        // the tileset named from its new place.
         pugi::xml_document saved;
         ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
-        EXPECT_STREQ(saved.document_element().attribute("tiledversion").value(), "1.8.2");
+        EXPECT_STRNE(saved.document_element().attribute("tiledversion").value(), "");
         EXPECT_STREQ(saved.document_element().child("tileset").attribute("source").value(),
                      "../ours.tsx");
         EXPECT_EQ(import_resaved(), map);
@@ -118,8 +119,8 @@ TEST_F(Tiled, RasterizerDrawsWhatZmapRenders) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     const QImage ours(QString::fromStdString(path("zmap.png")));
-    const QImage theirs = QImage(QString::fromStdString(path("tiled.png")))
-                              .convertToFormat(QImage::Format_ARGB32);
+    const QImage theirs =
+        QImage(QString::fromStdString(path("tiled.png"))).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(ours.size(), QSize(23 * 52, 17 * 52));
     ASSERT_EQ(theirs.size(), ours.size());
     int differing = 0;
@@ -176,10 +177,8 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
         pugi::xml_document saved;
         ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
         const pugi::xml_node saved_data = saved.document_element().child("layer").child("data");
-        EXPECT_STREQ(saved_data.attribute("encoding").value(),
-                     format == "csv" ? "csv" : "base64");
-        EXPECT_STREQ(saved_data.attribute("compression").value(),
-                     format == "csv" ? "" : "zlib");
+        EXPECT_STREQ(saved_data.attribute("encoding").value(), format == "csv" ? "csv" : "base64");
+        EXPECT_STREQ(saved_data.attribute("compression").value(), format == "csv" ? "" : "zlib");
         EXPECT_EQ(import_resaved(), expected);
     }
 }
