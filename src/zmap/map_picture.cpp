@@ -217,7 +217,7 @@ private:
         // The editor's view scrolled so that the strip's first row is at the top, or as far as
         // the scroll range allows; it is composed only down to the strip's last row.
         const int scroll = std::min(strip.first_row, m_map.map_height - kViewCells);
-        const int skipped = (strip.first_row - scroll) * kCellPixels;
+        const int skipped = cell_origin(1, strip.first_row + 1, ViewPosition{0, scroll, 0}).y;
         QImage view(worker.view.bits(), kViewPixels, skipped + lines, worker.view.bytesPerLine(),
                     QImage::Format_RGB32);
         const int first_col = m_geometry.cells.first_col - 1;
@@ -230,7 +230,7 @@ private:
                 std::max(worker.text_peak, std::size_t(worker.renderer.text_cache_bytes()));
             times.compose += ms_since(start);
             start = Clock::now();
-            const int from = (cv.first - cv.scroll) * kCellPixels;
+            const int from = cell_origin(cv.first + 1, 1, ViewPosition{cv.scroll, 0, 0}).x;
             uint8_t* out =
                 worker.rows.data() + 1 + std::size_t(cv.first - first_col) * kCellPixels * 3;
             for (int line = 0; line < lines; ++line, out += row_bytes)

@@ -1,6 +1,6 @@
 #include "zmap/tmx_export.h"
 
-#include "model/brush.h"
+#include "model/grid_geometry.h"
 #include "system/replace_file.h"
 #include "zmap/tmx_format.h"
 
@@ -98,8 +98,10 @@ void add_locations(pugi::xml_node group, const MapDocument& map) {
             const TMap& c = cell(map, col, row);
             pugi::xml_node object = group.append_child("object");
             object.append_attribute("id") = ++id;
-            object.append_attribute("x") = (col - 1) * kCellPixels;
-            object.append_attribute("y") = (row - 1) * kCellPixels;
+            // The object covers the cell where the unscrolled view draws it.
+            const PixelPoint origin = cell_origin(col, row, ViewPosition{});
+            object.append_attribute("x") = origin.x;
+            object.append_attribute("y") = origin.y;
             object.append_attribute("width") = kCellPixels;
             object.append_attribute("height") = kCellPixels;
             // In name order, as Tiled keeps them.
