@@ -79,9 +79,9 @@ TmxFiles edited(TmxFiles files, const Edit& edit) {
 } // namespace
 
 TEST(TmxRoundTrip, OddMapsComeBackWhole) {
-    for (unsigned seed = 1; seed <= 24; ++seed) {
+    for (unsigned seed = 1; seed <= kOddMapCases; ++seed) {
         SCOPED_TRACE(seed);
-        const MapDocument map = random_odd_map(seed, seed == 24 ? 100 : 40);
+        const MapDocument map = odd_map_case(seed);
         EXPECT_EQ(*imported(exported(map)), map);
     }
 }

@@ -83,9 +83,9 @@ protected:
 } // namespace
 
 TEST_F(Tiled, ResavedByTiledImportsToTheOriginalMap) {
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= kOddMapCases; ++seed) {
         SCOPED_TRACE(seed);
-        const MapDocument map = random_odd_map(seed, seed == 6 ? 100 : 30);
+        const MapDocument map = odd_map_case(seed);
         save_map_file(map, path("a.map"));
         zmap({"tmx", "export", "a.map", "ours.tmx"});
         resave();

@@ -55,6 +55,10 @@ MapDocument startup_map() {
     return map;
 }
 
+MapDocument odd_map_case(unsigned seed) {
+    return random_odd_map(seed, seed == kOddMapCases ? 100 : 40);
+}
+
 MapDocument random_odd_map(unsigned seed, int max_size) {
     std::mt19937 random(seed);
     const auto pick = [&](int low, int high) {

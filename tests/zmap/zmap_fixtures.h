@@ -35,6 +35,11 @@ MapDocument startup_map();
 // area that hold something. The same `seed` gives the same map.
 MapDocument random_odd_map(unsigned seed, int max_size = 40);
 
+// The odd maps every TMX round trip is proven on, in-process and through the real Tiled alike:
+// seeds 1..kOddMapCases, the last of them up to 100 x 100.
+constexpr unsigned kOddMapCases = 24;
+MapDocument odd_map_case(unsigned seed);
+
 // A tile set of tiles 0..55 in `dir` whose pixels tell tile, column and row apart.
 constexpr int kTestTileCount = 55;
 uint32_t test_tile_pixel(int n, int x, int y);
