@@ -53,13 +53,20 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
             std::string(b.map_name.view()));
     compare_number(diff.header, "width", a.map_width, b.map_width);
     compare_number(diff.header, "height", a.map_height, b.map_height);
+    // The rows and columns of the larger of the two; a cell is compared when it lies inside
+    // at least one of the used areas.
     const int width = std::max(a.map_width, b.map_width);
     const int height = std::max(a.map_height, b.map_height);
     for (int row = 1; row <= height; ++row) {
         for (int col = 1; col <= width; ++col) {
+            const bool outside_old = !inside(a, col, row);
+            const bool outside_new = !inside(b, col, row);
+            if (outside_old && outside_new) {
+                continue; // in neither used area, as a corner of a 10 x 20 and a 20 x 10 map
+            }
             const TMap& x = cell(a, col, row);
             const TMap& y = cell(b, col, row);
-            CellChange change{col, row, !inside(a, col, row), !inside(b, col, row), {}};
+            CellChange change{col, row, outside_old, outside_new, {}};
             compare_number(change.fields, "tile", x.land_tile, y.land_tile);
             compare_number(change.fields, "passable", x.passable, y.passable);
             compare_number(change.fields, "id", x.loc_id, y.loc_id);

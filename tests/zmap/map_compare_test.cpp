@@ -145,3 +145,55 @@ TEST(MapDiff, UnionOfTheUsedAreasWithCellsOutsideOneSideMarked) {
     EXPECT_FALSE(back.cells[0].outside_old);
     EXPECT_TRUE(back.cells[0].outside_new);
 }
+
+TEST(MapDiff, AreasSideBySideLeaveOutTheCellsOutsideBoth) {
+    // A 10 x 20 and a 20 x 10 map: (15, 15) and (20, 20) lie in neither used area and differ,
+    // (15, 5) lies in the wide map only, (5, 15) in the tall one only.
+    auto tall = std::make_unique<MapDocument>();
+    tall->map_name.assign("Areas");
+    tall->map_width = 10;
+    tall->map_height = 20;
+    auto wide = std::make_unique<MapDocument>(*tall);
+    wide->map_width = 20;
+    wide->map_height = 10;
+    cell(*tall, 15, 15).land_tile = 3;
+    cell(*wide, 15, 15).land_tile = 4;
+    desc(*wide, 20, 20).assign("far");
+    cell(*wide, 15, 5).land_tile = 7;
+    cell(*tall, 5, 15).passable = 1;
+    struct Case {
+        const MapDocument* old_map;
+        const MapDocument* new_map;
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {tall.get(), wide.get(),
+         "width 10 -> 20\n"
+         "height 20 -> 10\n"
+         "(15, 5) outside the old used area: tile 0 -> 7\n"
+         "(5, 15) outside the new used area: passable 1 -> 0\n"
+         "2 changed cells\n",
+         "{\"width\": {\"old\": 10, \"new\": 20}, \"height\": {\"old\": 20, \"new\": 10}, "
+         "\"cells\": [{\"column\": 15, \"row\": 5, \"outside_old\": true, \"outside_new\": false, "
+         "\"tile\": {\"old\": 0, \"new\": 7}}, "
+         "{\"column\": 5, \"row\": 15, \"outside_old\": false, \"outside_new\": true, "
+         "\"passable\": {\"old\": 1, \"new\": 0}}], \"changed_cells\": 2}\n"},
+        {wide.get(), tall.get(),
+         "width 20 -> 10\n"
+         "height 10 -> 20\n"
+         "(15, 5) outside the new used area: tile 7 -> 0\n"
+         "(5, 15) outside the old used area: passable 0 -> 1\n"
+         "2 changed cells\n",
+         "{\"width\": {\"old\": 20, \"new\": 10}, \"height\": {\"old\": 10, \"new\": 20}, "
+         "\"cells\": [{\"column\": 15, \"row\": 5, \"outside_old\": false, \"outside_new\": true, "
+         "\"tile\": {\"old\": 7, \"new\": 0}}, "
+         "{\"column\": 5, \"row\": 15, \"outside_old\": true, \"outside_new\": false, "
+         "\"passable\": {\"old\": 0, \"new\": 1}}], \"changed_cells\": 2}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MapDiff diff = diff_maps(*c.old_map, *c.new_map);
+        EXPECT_EQ(diff_text(diff), c.text);
+        EXPECT_EQ(diff_json(diff), c.json);
+    }
+}
