@@ -98,67 +98,61 @@ void wipe(std::string& secret) {
 
 } // namespace
 
-DbConnection::DbConnection(const DbOptions& options, std::string* password) {
-    m_mysql = mysql_init(nullptr);
+DbConnection::DbConnection(const DbOptions& options, std::string* password)
+    : m_mysql(mysql_init(nullptr)) {
     if (m_mysql == nullptr) {
         throw std::runtime_error("out of memory for the database connection");
     }
     // A --defaults-file that cannot be read is an error, as for the client; the connector
     // itself would pass over it without a word.
     if (options.defaults_file && ::access(options.defaults_file->c_str(), R_OK) != 0) {
-        const std::string reason = std::strerror(errno);
-        mysql_close(m_mysql);
-        throw std::runtime_error(cannot_open_text(*options.defaults_file, reason));
+        throw std::runtime_error(cannot_open_text(*options.defaults_file, std::strerror(errno)));
     }
     std::optional<TlsOptionFile> tls_file;
-    try {
-        if (!options.tls.empty()) {
-            tls_file.emplace(options);
-        }
-    } catch (...) {
-        mysql_close(m_mysql);
-        throw;
+    if (!options.tls.empty()) {
+        tls_file.emplace(options);
     }
     const char* option_file = tls_file ? tls_file->path().c_str() : or_null(options.defaults_file);
-    mysql_optionsv(m_mysql, MYSQL_READ_DEFAULT_FILE, option_file);
-    mysql_optionsv(m_mysql, MYSQL_READ_DEFAULT_GROUP, "zmap");
+    mysql_optionsv(m_mysql.get(), MYSQL_READ_DEFAULT_FILE, option_file);
+    mysql_optionsv(m_mysql.get(), MYSQL_READ_DEFAULT_GROUP, "zmap");
     // Host, user, password, database, port and socket of the command line are connect
     // arguments, which win over whatever the files say.
-    const bool connected = mysql_real_connect(m_mysql, or_null(options.host), or_null(options.user),
-                                              password != nullptr ? password->c_str() : nullptr,
-                                              or_null(options.database), options.port.value_or(0),
-                                              or_null(options.socket), 0) != nullptr;
+    const bool connected =
+        mysql_real_connect(m_mysql.get(), or_null(options.host), or_null(options.user),
+                           password != nullptr ? password->c_str() : nullptr,
+                           or_null(options.database), options.port.value_or(0),
+                           or_null(options.socket), 0) != nullptr;
     if (password != nullptr) {
         wipe(*password);
     }
-    if (!connected || mysql_set_character_set(m_mysql, "cp1251") != 0) {
+    if (!connected || mysql_set_character_set(m_mysql.get(), "cp1251") != 0) {
         fail();
     }
 }
 
-DbConnection::~DbConnection() {
-    mysql_close(m_mysql);
+void DbConnection::Close::operator()(MYSQL* mysql) const {
+    mysql_close(mysql);
 }
 
 void DbConnection::fail() {
-    const std::string message = mysql_error(m_mysql);
+    const std::string message = mysql_error(m_mysql.get());
     throw std::runtime_error(message.empty() ? "the database connection failed" : message);
 }
 
 void DbConnection::execute(std::string_view sql) {
-    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) {
+    if (mysql_real_query(m_mysql.get(), sql.data(), sql.size()) != 0) {
         fail();
     }
-    if (MYSQL_RES* result = mysql_store_result(m_mysql)) {
+    if (MYSQL_RES* result = mysql_store_result(m_mysql.get())) {
         mysql_free_result(result);
     }
 }
 
 std::vector<DbRow> DbConnection::query(std::string_view sql) {
-    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) {
+    if (mysql_real_query(m_mysql.get(), sql.data(), sql.size()) != 0) {
         fail();
     }
-    MYSQL_RES* result = mysql_use_result(m_mysql);
+    MYSQL_RES* result = mysql_use_result(m_mysql.get());
     if (result == nullptr) {
         fail();
     }
@@ -173,7 +167,7 @@ std::vector<DbRow> DbConnection::query(std::string_view sql) {
             }
         }
     }
-    const bool failed = mysql_errno(m_mysql) != 0;
+    const bool failed = mysql_errno(m_mysql.get()) != 0;
     mysql_free_result(result);
     if (failed) {
         fail();
@@ -182,7 +176,7 @@ std::vector<DbRow> DbConnection::query(std::string_view sql) {
 }
 
 void DbConnection::insert_rows(std::string_view sql, const std::vector<Column>& columns) {
-    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql);
+    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql.get());
     if (stmt == nullptr) {
         fail();
     }

@@ -36,7 +36,6 @@ public:
     // with the connector's or the server's message. `password`, when given, is used and then
     // overwritten.
     DbConnection(const DbOptions& options, std::string* password);
-    ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
@@ -53,11 +52,15 @@ public:
     };
     void insert_rows(std::string_view sql, const std::vector<Column>& columns);
 
-    MYSQL* handle() { return m_mysql; }
+    MYSQL* handle() { return m_mysql.get(); }
 
 private:
     [[noreturn]] void fail();
-    MYSQL* m_mysql = nullptr;
+    // Closes the handle on every path, a constructor that throws included.
+    struct Close {
+        void operator()(MYSQL* mysql) const;
+    };
+    std::unique_ptr<MYSQL, Close> m_mysql;
 };
 
 // Reads a password from the terminal without echo, after the prompt "Enter password: ".

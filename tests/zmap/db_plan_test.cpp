@@ -3,6 +3,7 @@
 
 #include "zmap/commands.h"
 #include "zmap/db_commands.h"
+#include "zmap/db_connection.h"
 #include "zmap/db_push.h"
 
 #include "zmap_fixtures.h"
@@ -98,5 +99,26 @@ TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
         std::ostringstream out, err;
         EXPECT_EQ(zmap_main(c.args, nullptr, out, err), 2);
         EXPECT_EQ(err.str(), "zmap: " + c.error + "\n");
+    }
+}
+
+TEST(DbConnection, AFailedConnectionThrowsTheConnectorsMessageAndClosesItsHandle) {
+    // The handle is closed on this path too; the sanitizer build would find it left open.
+    TempDir dir;
+    write_file(dir / "only.cnf", "[client]\n");
+    DbOptions options;
+    options.defaults_file = dir / "only.cnf";
+    options.socket = dir / "no-server.sock";
+    for (const bool with_tls : {false, true}) {
+        SCOPED_TRACE(with_tls);
+        if (with_tls) {
+            options.tls = {{"ssl-ca", dir / "ca.pem"}};
+        }
+        const std::string error =
+            test_support::error_text([&] { DbConnection db(options, nullptr); });
+        EXPECT_NE(
+            error.find("Can't connect to local server through socket '" + dir / "no-server.sock'"),
+            std::string::npos)
+            << error;
     }
 }
