@@ -34,7 +34,7 @@ class DbConnection {
 public:
     // Connects and sets the connection's character set to cp1251. Throws std::runtime_error
     // with the connector's or the server's message. `password`, when given, is used and then
-    // overwritten.
+    // overwritten, also when the constructor throws.
     DbConnection(const DbOptions& options, std::string* password);
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -63,6 +63,10 @@ private:
     std::unique_ptr<MYSQL, Close> m_mysql;
 };
 
-// Reads a password from the terminal without echo, after the prompt "Enter password: ".
-// Throws std::runtime_error when there is no terminal.
+// Reads a password from the terminal without echo, after the prompt "Enter password: ". A
+// signal that ends the process at the prompt (Ctrl-C, Ctrl-\, SIGHUP, SIGTERM) first turns
+// echo back on. The bytes read are held in the returned string alone, which has room for the
+// longest password from the start and so never leaves a copy behind: wiping it wipes them
+// all. Throws std::runtime_error when there is no terminal or the password is longer than 4095
+// bytes.
 std::string ask_password_on_terminal();

@@ -254,5 +254,20 @@ chmod 600 "$work/secret.cnf"
 grep -qF "$password" "$work/out" && fail "the password from the option file was printed"
 echo "the password stays off the command line and out of the output"
 
+# A signal that ends the command at the prompt (Ctrl-C, Ctrl-\, a closed terminal, kill)
+# leaves the terminal echoing again; the command still dies of the signal.
+declare -A signal_status=([INT]=130 [QUIT]=131 [HUP]=129 [TERM]=143)
+for signal in INT QUIT HUP TERM; do
+    set +e
+    (ulimit -c 0 && TTY_SIGNAL=$signal "$tty_run" "$work/cmdline" "$zmap" db diff "$work/full.map" -p \
+        --socket="$mariadb_socket" --user designer --database=game) >"$work/out" 2>&1
+    status=$?
+    set -e
+    [ "$status" = "${signal_status[$signal]}" ] || fail "SIG$signal at the prompt: status $status: $(cat "$work/out")"
+    expect_output "$work/out" "echo at the prompt: off" "SIG$signal at the prompt"
+    expect_output "$work/out" "echo after the command: on" "SIG$signal at the prompt"
+done
+echo "a signal at the password prompt gives the terminal its echo back"
+
 mariadb_server_stop
 echo PASS
