@@ -35,7 +35,7 @@ DbOptions db_options(const ParsedArgs& args) {
     options.ask_password = args.has_flag("-p") || args.has_flag("--password");
     // "--ssl" asks for TLS whatever the files say; the connector calls it ssl-enforce.
     if (args.has_flag("--ssl")) {
-        options.tls.emplace_back("ssl-enforce", "");
+        options.tls.emplace_back("ssl-enforce", "1");
     }
     for (const char* name : kTlsValues) {
         if (const auto value = args.value(std::string("--") + name)) {
@@ -43,7 +43,7 @@ DbOptions db_options(const ParsedArgs& args) {
         }
     }
     if (args.has_flag("--ssl-verify-server-cert")) {
-        options.tls.emplace_back("ssl-verify-server-cert", "");
+        options.tls.emplace_back("ssl-verify-server-cert", "1");
     }
     return options;
 }

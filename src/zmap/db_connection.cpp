@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -32,18 +33,10 @@ std::vector<std::string> default_option_files() {
     return files;
 }
 
-// A value as an option-file line carries it: in double quotes (which the reader strips), a
-// backslash written twice. A line break cannot be carried at all.
-std::string option_file_value(const std::string& name, const std::string& value) {
-    if (value.find_first_of("\r\n") != std::string::npos) {
-        throw std::invalid_argument("the value of option '--" + name + "' holds a line break");
-    }
-    std::string out = "\"";
-    for (char c : value) {
-        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
-    return out + "\"";
-}
+// The longest line of an option file that the connector reads whole, without its line end: it
+// reads a line in pieces of at most 4094 bytes and takes each further piece for a line of its
+// own (one that holds only the line end is passed over as empty).
+constexpr std::size_t kLongestOptionLine = 4094;
 
 // The connector reads option files while it connects, after every option set before, so a TLS
 // setting set here directly would lose against the same setting in a file. The command line's
@@ -51,22 +44,42 @@ std::string option_file_value(const std::string& name, const std::string& value)
 // the connector would read and then gives those settings in group [zmap], read last.
 class TlsOptionFile {
 public:
+    // "!include FILE": the connector takes the rest of the line as the name, without the blanks
+    // at its end, and reads no escapes there.
+    // `file` names a file that exists, so it is never empty.
+    static std::string include_line(const std::string& file) {
+        const std::string line = "!include " + file;
+        std::string fault;
+        if (file.find('\n') != std::string::npos) {
+            fault = "its name holds a line break";
+        } else if (std::isspace(static_cast<unsigned char>(file.back()))) {
+            fault = "its name ends in a blank";
+        } else if (line.size() > kLongestOptionLine) {
+            fault = "its name is too long";
+        }
+        if (!fault.empty()) {
+            // A name with a line break is not shown: the message stays one line.
+            const std::string shown =
+                file.find('\n') == std::string::npos ? " \"" + file + "\"" : "";
+            throw std::invalid_argument("cannot read the option file" + shown +
+                                        " together with TLS options of the command line: " + fault);
+        }
+        return line + "\n";
+    }
+
     TlsOptionFile(const DbOptions& options) {
         std::string text;
         const std::vector<std::string> files =
             options.defaults_file ? std::vector<std::string>{*options.defaults_file}
                                   : default_option_files();
         for (const std::string& file : files) {
-            if (file.find_first_of("\r\n") != std::string::npos) {
-                throw std::invalid_argument("an option file name holds a line break");
-            }
             if (::access(file.c_str(), R_OK) == 0) {
-                text += "!include " + file + "\n";
+                text += include_line(file);
             }
         }
         text += "[zmap]\n";
         for (const auto& [name, value] : options.tls) {
-            text += name + "=" + (value.empty() ? "1" : option_file_value(name, value)) + "\n";
+            text += option_file_line(name, value);
         }
         m_fd = ::memfd_create("zmap-options", MFD_CLOEXEC);
         if (m_fd < 0 ||
@@ -158,6 +171,39 @@ private:
 constexpr std::size_t kLongestPassword = 4095;
 
 } // namespace
+
+std::string option_file_line(const std::string& name, const std::string& value) {
+    // The connector drops the blanks around a value and one quote at each of its ends, then
+    // reads \\, \", \', \n, \r, \t, \b and \s as the byte they stand for and keeps any other
+    // backslash. In double quotes, with a backslash before each backslash and double quote and
+    // line breaks written as \n and \r, every byte arrives as it is.
+    std::string line = name + "=\"";
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+        case '"':
+            line += '\\';
+            line += c;
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+    line += '"';
+    if (line.size() > kLongestOptionLine) {
+        throw std::invalid_argument(
+            "the value of option '--" + name + "' is too long for the connector's option file: " +
+            std::to_string(kLongestOptionLine - name.size() - 3) +
+            " bytes at most, each backslash, double quote and line break counting twice");
+    }
+    return line + "\n";
+}
 
 DbConnection::DbConnection(const DbOptions& options, std::string* password)
     : m_mysql(mysql_init(nullptr)) {

@@ -21,8 +21,8 @@ struct DbOptions {
     std::optional<std::string> user;
     std::optional<std::string> database;
     bool ask_password = false; // -p: asked on the terminal, without echo
-    // TLS settings of the command line, as option-file lines: name and value ("" for a switch
-    // such as "ssl"). They win over the option files.
+    // TLS settings of the command line, as option-file settings: name and value ("1" for a
+    // switch such as "ssl"). They win over the option files.
     std::vector<std::pair<std::string, std::string>> tls;
 };
 
@@ -62,6 +62,11 @@ private:
     };
     std::unique_ptr<MYSQL, Close> m_mysql;
 };
+
+// The line of an option file, line end included, from which MariaDB Connector/C reads the
+// setting `name` with exactly the bytes of `value`. Throws std::invalid_argument, naming the
+// option, when the line would be longer than the connector reads whole.
+std::string option_file_line(const std::string& name, const std::string& value);
 
 // Reads a password from the terminal without echo, after the prompt "Enter password: ". A
 // signal that ends the process at the prompt (Ctrl-C, Ctrl-\, SIGHUP, SIGTERM) first turns

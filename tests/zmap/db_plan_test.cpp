@@ -1,5 +1,6 @@
 // The parts of "zmap db" that need no server: the plan of a push against the rows a table
-// holds, its lines, and the command line's refusals.
+// holds, its lines, the command line's refusals, a failed connection and the option-file lines
+// as the connector reads them.
 
 #include "zmap/commands.h"
 #include "zmap/db_commands.h"
@@ -9,6 +10,8 @@
 #include "zmap_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <mysql.h>
 
 #include <memory>
 #include <sstream>
@@ -28,6 +31,26 @@ TableRow row_of(int id, const std::string& description) {
 
 DbRow db_row(const TableRow& row) {
     return DbRow(row.begin(), row.end());
+}
+
+// The value of ssl-ca that MariaDB Connector/C reads from an option file holding `line` in
+// group [zmap], or nothing when it reads none. Options are read at the start of a connection,
+// which fails here at once, and kept with CLIENT_REMEMBER_OPTIONS.
+std::optional<std::string> ssl_ca_read_back(const std::string& dir, const std::string& line) {
+    write_file(dir + "/read.cnf", "[zmap]\n" + line);
+    MYSQL* mysql = mysql_init(nullptr);
+    mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, (dir + "/read.cnf").c_str());
+    mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "zmap");
+    mysql_real_connect(mysql, nullptr, "nobody", nullptr, nullptr, 0,
+                       (dir + "/no-server.sock").c_str(), CLIENT_REMEMBER_OPTIONS);
+    const char* value = nullptr;
+    mysql_get_optionv(mysql, MYSQL_OPT_SSL_CA, &value);
+    std::optional<std::string> read;
+    if (value != nullptr) {
+        read = value;
+    }
+    mysql_close(mysql);
+    return read;
 }
 
 const std::vector<std::string> kNames = {"id",    "description", "nw",   "n",        "ne",
@@ -120,5 +143,67 @@ TEST(DbConnection, AFailedConnectionThrowsTheConnectorsMessageAndClosesItsHandle
             error.find("Can't connect to local server through socket '" + dir / "no-server.sock'"),
             std::string::npos)
             << error;
+    }
+}
+
+TEST(DbConnection, OptionFileLinesCarryEveryByteOfAValueToTheConnector) {
+    TempDir dir;
+    const std::string longest(4085, 'a'); // "ssl-ca=" and two quotes make 4094 bytes
+    const std::string cases[] = {
+        "/certs/plain.pem",
+        "C:\\certs\\ca.pem",
+        "ends in a backslash\\",
+        "\\\\two at the start",
+        "a \"quoted\" name",
+        "\"",
+        "ends in a quote\"",
+        "'single' and ends in one'",
+        "\\\"",
+        "\\n \\t \\s \\x are no escapes here",
+        "line\nbreak, carriage\rreturn, tab\tand\r\n",
+        "  blanks around  ",
+        "# not a comment ; = [zmap]",
+        "\x01\x7f\xc0\xff",
+        longest,
+        std::string(2042, '\\') + 'a',
+    };
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value.substr(0, 60));
+        EXPECT_EQ(ssl_ca_read_back(dir.path(), option_file_line("ssl-ca", value)), value);
+    }
+    // What the limit keeps off: a longer line is cut, and its rest read as a line of its own.
+    EXPECT_NE(ssl_ca_read_back(dir.path(), "ssl-ca=\"" + longest + "aa\"\n"), longest + "aa");
+    for (const std::string& value : {longest + "a", std::string(2043, '\\'),
+                                     std::string(2000, 'a') + std::string(1043, '"')}) {
+        EXPECT_EQ(test_support::error_text<std::invalid_argument>(
+                      [&] { option_file_line("ssl-ca", value); }),
+                  "the value of option '--ssl-ca' is too long for the connector's option file: "
+                  "4085 bytes at most, each backslash, double quote and line break counting "
+                  "twice");
+    }
+}
+
+TEST(DbConnection, WithTlsOptionsAnOptionFileNameTheConnectorCannotIncludeIsRefused) {
+    TempDir dir;
+    DbOptions options;
+    options.socket = dir / "no-server.sock";
+    options.tls = {{"ssl-ca", dir / "ca.pem"}};
+    struct Case {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {dir / "ends in a blank.cnf ",
+         "cannot read the option file \"" + dir / "ends in a blank.cnf " +
+             "\" together with TLS options of the command line: its name ends in a blank"},
+        {dir / "two\nlines.cnf", "cannot read the option file together with TLS options of the "
+                                 "command line: its name holds a line break"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_file(c.file, "[client]\n");
+        options.defaults_file = c.file;
+        EXPECT_EQ(test_support::error_text<std::invalid_argument>(
+                      [&] { DbConnection db(options, nullptr); }),
+                  c.error);
     }
 }

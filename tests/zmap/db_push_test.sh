@@ -219,6 +219,12 @@ done
     >"$work/out" 2>&1 || fail "--ssl-ca did not win over the file: $(cat "$work/out")"
 "$zmap" db diff "$work/full.map" --defaults-file="$work/tls-right.cnf" --ssl-ca "$work/other.pem" \
     >/dev/null 2>&1 && fail "the file's ssl-ca won over --ssl-ca"
+# A path holding double quotes, backslashes and a line break reaches the connector as it is.
+odd_dir="$work/tls \"odd\" \\ dir"$'\n'"of two lines\\"
+mkdir "$odd_dir"
+cp "$work/ca.pem" "$odd_dir/ca\\\".pem"
+"$zmap" db diff "$work/full.map" --defaults-file="$work/tls-wrong.cnf" --ssl-ca="$odd_dir/ca\\\".pem" \
+    >"$work/out" 2>&1 || fail "--ssl-ca with quotes, backslashes and a line break: $(cat "$work/out")"
 echo "TLS options of the command line win over the files"
 
 # The password: never taken as an argument value, asked on the terminal without echo, and
