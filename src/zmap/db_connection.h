@@ -1,7 +1,7 @@
 #pragma once
-// A connection to the game's MariaDB or MySQL database through MariaDB Connector/C, set up by
-// the client's own conventions: the option files it reads (groups [client], [client-server],
-// [client-mariadb] and [zmap]), or only --defaults-file; then what the command line gives.
+// A connection to the game's MariaDB database through MariaDB Connector/C, set up from the
+// option files as the connector reads them (groups [client], [client-server], [client-mariadb]
+// and [zmap]), or only --defaults-file; then what the command line gives.
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +45,9 @@ public:
     std::vector<DbRow> query(std::string_view sql);
     // One execution of the prepared `sql` for each row of `columns`: column k holds the k-th
     // parameter of every row, all columns of one length. Integers go as binary 32-bit values,
-    // texts as their bytes, so nothing is escaped and the server's SQL mode plays no part.
+    // texts as their bytes, so nothing is escaped and the server's SQL mode plays no part. The
+    // rows go in batches through the connector's array binding, which needs a MariaDB server
+    // (10.2.7 or later); a MySQL server has none, and the connector then refuses to execute.
     struct Column {
         std::vector<int32_t> numbers;        // an integer column, or
         std::vector<std::string_view> texts; // a text column
