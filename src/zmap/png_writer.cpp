@@ -66,8 +66,11 @@ std::string zlib_header(int level) {
 struct PngSegmentCompressor::Stream {
     z_stream z{};
     bool open = false;
-    std::vector<char> out; // kept from segment to segment
-    std::size_t most = 0;  // of `out`, the most bytes a segment wrote
+    // Kept from segment to segment and never cleared: only the pages deflate writes become
+    // resident, so the bound it must be sized for costs no memory of its own.
+    std::unique_ptr<char[]> out;
+    std::size_t out_size = 0;
+    std::size_t most = 0; // of `out`, the most bytes a segment wrote
     ~Stream() {
         if (open)
             deflateEnd(&z);
@@ -96,26 +99,30 @@ PngSegment PngSegmentCompressor::compress(std::span<uint8_t> rows, int width, bo
     segment.raw_bytes = rows.size();
     segment.last = last;
     segment.adler = static_cast<uint32_t>(adler32_z(1, rows.data(), rows.size()));
-    std::vector<char>& out = m_stream->out;
-    try {
-        // The bound holds for the whole stream; a full flush adds at most an empty stored block.
-        out.resize(std::max(out.size(), std::size_t(deflateBound(&z, rows.size())) + 16));
-    } catch (const std::bad_alloc&) {
-        throw encoding_failed("Out of memory");
+    // The bound holds for the whole stream; a full flush adds at most an empty stored block.
+    const std::size_t bound = std::size_t(deflateBound(&z, rows.size())) + 16;
+    if (bound > m_stream->out_size) {
+        m_stream->out.reset(new (std::nothrow) char[bound]);
+        m_stream->out_size = m_stream->out ? bound : 0;
+        if (!m_stream->out)
+            throw encoding_failed("Out of memory");
     }
+    char* const out = m_stream->out.get();
+    const std::size_t out_size = m_stream->out_size;
     z.next_in = rows.data();
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.next_out = reinterpret_cast<Bytef*>(out);
     // zlib counts in uInt; a segment is far below 4 GiB, but say so rather than wrap.
-    if (rows.size() > UINT_MAX || out.size() > UINT_MAX)
+    if (rows.size() > UINT_MAX || out_size > UINT_MAX)
         throw encoding_failed("segment too large");
     z.avail_in = static_cast<uInt>(rows.size());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.avail_out = static_cast<uInt>(out_size);
     const int done = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
     if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0)
         throw encoding_failed(z.msg != nullptr ? z.msg : "deflate did not finish the segment");
-    m_stream->most = std::max(m_stream->most, out.size() - z.avail_out);
+    const std::size_t written = out_size - z.avail_out;
+    m_stream->most = std::max(m_stream->most, written);
     try {
-        segment.deflated.assign(out.data(), out.size() - z.avail_out);
+        segment.deflated.assign(out, written);
     } catch (const std::bad_alloc&) {
         throw encoding_failed("Out of memory");
     }
