@@ -33,6 +33,13 @@ void replace_once(std::string& text, const std::string& from, const std::string&
     text.replace(at, from.size(), to);
 }
 
+// zmap refused the command with status 2 and the one line "zmap: ERROR", printing nothing else.
+void expect_refused(const RunResult& r, const std::string& error) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zmap: " + error + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
 } // namespace
 
 TEST_F(ZmapTmx, ExportThenImportGivesTheMapFileBack) {
@@ -50,16 +57,14 @@ TEST_F(ZmapTmx, ExportThenImportGivesTheMapFileBack) {
     for (const pugi::xml_node tile : tsx.document_element().children("tile")) {
         const std::string source = tile.child("image").attribute("source").value();
         EXPECT_NE(source[0], '/');
-        EXPECT_TRUE(std::filesystem::equivalent(path("out/" + source),
-                                                tiles() + "/land/" + tile.attribute("id").value() +
-                                                    ".png"));
+        EXPECT_TRUE(std::filesystem::equivalent(
+            path("out/" + source), tiles() + "/land/" + tile.attribute("id").value() + ".png"));
         ++tiles_listed;
     }
     EXPECT_EQ(tiles_listed, kTestTileCount + 1);
     pugi::xml_document tmx;
     ASSERT_TRUE(tmx.load_file(path("out/world.tmx").c_str()));
-    EXPECT_STREQ(tmx.document_element().child("tileset").attribute("source").value(),
-                 "world.tsx");
+    EXPECT_STREQ(tmx.document_element().child("tileset").attribute("source").value(), "world.tsx");
 
     r = run({"tmx", "import", "out/world.tmx", "b.map"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -85,10 +90,7 @@ TEST_F(ZmapTmx, ARefusedImportWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        const RunResult r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "zmap: " + c.error + "\n");
-        EXPECT_EQ(r.out, "");
+        expect_refused(run(c.args), c.error);
         EXPECT_EQ(read_file(path("b.map")), "old");
     }
 }
@@ -147,10 +149,7 @@ TEST_F(ZmapTmx, ExportFailuresNameTheFileAndKeepWhatWasThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        const RunResult r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "zmap: " + c.error + "\n");
-        EXPECT_EQ(r.out, "");
+        expect_refused(run(c.args), c.error);
         EXPECT_EQ(test_support::list_dir(m_dir.path()), c.files_after);
     }
 }
