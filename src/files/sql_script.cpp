@@ -95,19 +95,12 @@ constexpr bool has_special(std::string_view text) {
 static_assert(!has_special(kFixedFlag) && !has_special(kFixedText) && !has_special("y") &&
               !has_special("n") && !has_special(kImagePrefix) && !has_special(kImageSuffix));
 
-// 0x80 in each byte of `word` that is zero, 0 in every other byte; exact, no borrow crosses a
-// byte.
-constexpr uint64_t zero_bytes(uint64_t word) {
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((word & low7) + low7) | word | low7);
-}
-
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-
 // Whether one of the first `length` bytes of the 32-byte `slot` is special. All 32 bytes are
-// read whatever the length (the stored slot always has them), four words at once, and the
-// bytes past the length are masked off, since their zeros would otherwise count as NULs.
+// read whatever the length (the stored slot always has them), 16 at a time as vectors the
+// compiler keeps in SIMD registers, and the bytes past the length are masked off, since their
+// zeros would otherwise count as NULs.
 bool slot_has_special(const char* slot, std::size_t length) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     // 32 bytes of 0xFF then 32 of zero: from offset 32 - length, `length` bytes of 0xFF.
     static constexpr auto kLengthMasks = [] {
         std::array<unsigned char, 2 * kTextCapacity> m{};
@@ -116,18 +109,17 @@ bool slot_has_special(const char* slot, std::size_t length) {
         }
         return m;
     }();
-    uint64_t words[4];
-    uint64_t masks[4];
-    std::memcpy(words, slot, sizeof words);
-    std::memcpy(masks, kLengthMasks.data() + (kTextCapacity - length), sizeof masks);
-    uint64_t found = 0;
-    for (int k = 0; k < 4; ++k) {
-        const uint64_t w = words[k];
-        found |= (zero_bytes(w ^ (kOnes * '\'')) | zero_bytes(w ^ (kOnes * '\\')) |
-                  zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w)) &
-                 masks[k];
+    Bytes found{};
+    for (std::size_t half = 0; half < kTextCapacity; half += sizeof(Bytes)) {
+        Bytes b;
+        Bytes mask;
+        std::memcpy(&b, slot + half, sizeof b);
+        std::memcpy(&mask, kLengthMasks.data() + (kTextCapacity - length) + half, sizeof mask);
+        found |= reinterpret_cast<Bytes>((b == '\'') | (b == '\\') | (b == '\r') | (b == 0)) & mask;
     }
-    return found != 0;
+    uint64_t words[2];
+    std::memcpy(words, &found, sizeof words);
+    return (words[0] | words[1]) != 0;
 }
 
 // A quote or a backslash is written twice, CR as \r and NUL as \0; every other byte is copied.
