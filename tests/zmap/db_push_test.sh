@@ -102,7 +102,9 @@ read -r added _ changed _ removed _ <<<"${summary//,/}"
 [ "$(grep -c '^added ' "$work/out")" = "$added" ] || fail "db diff lists not every added location"
 grep -q '^removed 2147483647: 2147483647 "' "$work/out" || fail "db diff names no removed location"
 grep -q '^changed 13: description "' "$work/out" || fail "db diff names no changed location"
-push --dry-run "$work/full.map" >/dev/null && fail "push --dry-run with changes exits with 0"
+status=0
+push --dry-run "$work/full.map" >/dev/null || status=$?
+[ "$status" = 1 ] || fail "push --dry-run with changes exits with $status, not 1"
 table_rows game >"$work/again.rows"
 expect_same "$work/game.rows" "$work/again.rows" "db diff or --dry-run changed the table"
 push "$work/full.map" >"$work/out"
