@@ -59,6 +59,7 @@ DbRunner g_db_runner = nullptr;
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
+    std::ostream& err; // notes beside the output; errors are thrown
 };
 
 struct Command {
@@ -68,12 +69,6 @@ struct Command {
     std::vector<CommandOption> options;
     int (*run)(const Context&, const ParsedArgs&);
 };
-
-std::unique_ptr<MapDocument> load(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, path);
-    return map;
-}
 
 void throw_refusal(const Refusal& refusal) {
     if (refusal) {
@@ -129,21 +124,21 @@ Terrain terrain_named(const std::string& name) {
 
 int run_template(const Context&, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     template_command(*map, terrain);
     save_map_file(*map, args.positional[0]);
     return kDone;
 }
 
 int run_number(const Context&, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
 }
 
 int run_sql(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
     if (!target) {
         export_sql_script(*map);
@@ -158,22 +153,23 @@ int run_sql(const Context& context, const ParsedArgs& args) {
 }
 
 int run_render(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
     switches.pass = args.has_flag("--pass");
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    const PictureGeometry geometry = picture_geometry(
-        *map, parse_picture_frame(args.value("--region"), args.value("--scale"),
-                                  args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry, args.positional[1]);
+    const PictureGeometry geometry =
+        picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
+                                                   args.value("--size")));
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
+                                args.positional[1]);
     return kDone;
 }
 
 int run_check(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     const std::set<int32_t> missing =
         pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
@@ -185,7 +181,7 @@ int run_check(const Context& context, const ParsedArgs& args) {
 }
 
 int run_info(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
     flush(context.out);
@@ -319,7 +315,7 @@ const std::vector<Command>& commands() {
              if (g_db_runner == nullptr) {
                  throw std::logic_error("this zmap is built without its database part");
              }
-             return g_db_runner(context.out, args);
+             return g_db_runner(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
         {"tmx import", 2, kTmxImportHelp, {}, run_tmx_import_command},
@@ -436,7 +432,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             return kDone;
         }
         const ParsedArgs parsed = parse_command_line(*command, words);
-        return command->run(Context{pictures, out}, parsed);
+        return command->run(Context{pictures, out, err}, parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

@@ -22,5 +22,5 @@ void refuse_password_values(const std::vector<std::string>& words);
 DbOptions db_options(const ParsedArgs& args);
 
 // "push": 0 done, 2 an error (thrown); "diff" and "push --dry-run": 0 nothing would change,
-// 1 something would.
-int run_db(std::ostream& out, const ParsedArgs& args);
+// 1 something would. Notes (a commit found after a lost connection) go to `err`.
+int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args);

@@ -1,6 +1,7 @@
 #include "zmap/tmx_command.h"
 
 #include "files/map_file.h"
+#include "zmap/compare_commands.h"
 #include "zmap/tmx_export.h"
 #include "zmap/tmx_import.h"
 
@@ -31,8 +32,7 @@ const char kTmxImportHelp[] =
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, args.positional[0]);
+    const auto map = load_map_for_command(args.positional[0]);
     export_tmx(*map, pictures.tile_pictures(tile_dir), tile_dir, args.positional[1]);
     return 0;
 }
