@@ -163,8 +163,10 @@ std::vector<Reference> find_references(DbConnection& db, const std::vector<std::
     if (ids.empty()) {
         return {};
     }
-    // Statements of a bounded length, whatever the number of IDs.
-    constexpr std::size_t kIdsAtOnce = 5000;
+    // A few hundred IDs at a time: the server reads a short IN list through the index and locks
+    // only the rows named, where it turns a list of 1000 values or more into a join that may
+    // read, and lock, every row.
+    constexpr std::size_t kIdsAtOnce = 500;
     for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
         db.query("SELECT `id` FROM `zandrel_locations` WHERE `id` IN (" +
                  id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");

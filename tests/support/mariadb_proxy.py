@@ -13,7 +13,8 @@ MODE says what happens to the first connection; later ones are forwarded as they
                     10.1.48, as a server older than 10.2.7 would
 
 The server's side of a dropped client stays open until the server closes it, so that its
-session lives on as a session whose client went away unseen.
+session lives on as a session whose client went away unseen. The proxy ends when the process
+that started it does.
 """
 
 import os
@@ -125,9 +126,18 @@ def main():
     with open(port_file + ".tmp", "w") as f:
         f.write(str(listener.getsockname()[1]))
     os.rename(port_file + ".tmp", port_file)
+    # The proxy ends with the test that started it, however the test ends.
+    parent = os.getppid()
+    listener.settimeout(1)
     count = 0
     while True:
-        client, _ = listener.accept()
+        try:
+            client, _ = listener.accept()
+        except socket.timeout:
+            if os.getppid() != parent:
+                return
+            continue
+        client.settimeout(None)
         count += 1
         if count > 1 and mode == "commit-lost-alone":
             client.close()
