@@ -8,9 +8,11 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -30,8 +32,8 @@ std::string row_text(const TableRow& row) {
     return text;
 }
 
-std::string table_id(const DbRow& row) {
-    return !row.empty() && row[0] ? *row[0] : "NULL";
+std::string_view id_of(const DbRow& row) {
+    return !row.empty() && row[0] ? std::string_view(*row[0]) : std::string_view("NULL");
 }
 
 // A row read back; a NULL (which no row to write holds) reads "NULL" and so never matches.
@@ -41,6 +43,19 @@ TableRow as_table_row(const DbRow& row) {
         out[k] = row[k] ? *row[k] : "NULL";
     }
     return out;
+}
+
+// The row read equals `row`: as many values, none NULL, each of the same bytes.
+bool same_row(const DbRow& read, const TableRow& row) {
+    if (read.size() != row.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!read[k] || *read[k] != row[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 struct Transaction {
@@ -68,8 +83,11 @@ struct Transaction {
 };
 
 std::vector<TableRow> rows_to_write(const MapDocument& map) {
+    const std::vector<LocationRow> locations = location_rows(map);
+    // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
-    for (const LocationRow& row : location_rows(map)) {
+    rows.reserve(locations.size());
+    for (const LocationRow& row : locations) {
         rows.push_back(table_row(row));
     }
     return rows;
@@ -105,35 +123,52 @@ std::vector<DbConnection::Column> bound_columns(const std::vector<const TableRow
 
 std::vector<TableRow> as_table_rows(const std::vector<DbRow>& table) {
     std::vector<TableRow> read;
+    read.reserve(table.size());
     for (const DbRow& row : table) {
         read.push_back(as_table_row(row));
     }
-    std::sort(read.begin(), read.end());
     return read;
 }
 
+// Why `table` does not hold exactly `rows`, naming the first location that differs; nothing
+// when it does. Rows are matched by ID, whose values a primary key keeps unique.
+std::optional<std::string> read_back_fault(const std::vector<DbRow>& table,
+                                           const std::vector<TableRow>& rows,
+                                           const std::vector<std::string>& names) {
+    std::unordered_map<std::string_view, const DbRow*> read_by_id;
+    read_by_id.reserve(table.size());
+    for (const DbRow& row : table) {
+        read_by_id.emplace(id_of(row), &row);
+    }
+    if (table.size() != rows.size() || read_by_id.size() != table.size()) {
+        return "the table reads back " + std::to_string(table.size()) + " rows where " +
+               std::to_string(rows.size()) + " were meant";
+    }
+    for (const TableRow& row : rows) {
+        const auto found = read_by_id.find(row[0]);
+        if (found == read_by_id.end()) {
+            return "location " + row[0] + " is not in the table";
+        }
+        if (!same_row(*found->second, row)) {
+            const TableRow got = as_table_row(*found->second);
+            int k = 0;
+            while (k + 1 < kTableColumns && got[k] == row[k]) {
+                ++k;
+            }
+            return "the table does not read back what was written: column " +
+                   std::to_string(k + 1) + " (`" + names[k] + "`) of location " + row[0] +
+                   " reads " + shown_value(k, got[k]) + " instead of " + shown_value(k, row[k]);
+        }
+    }
+    return std::nullopt;
+}
+
 // Throws when the table does not hold exactly `rows`, naming the first location that differs.
-void compare_read_back(const std::vector<DbRow>& table, std::vector<TableRow> rows,
+void compare_read_back(const std::vector<DbRow>& table, const std::vector<TableRow>& rows,
                        const std::vector<std::string>& names) {
-    const std::vector<TableRow> read = as_table_rows(table);
-    std::sort(rows.begin(), rows.end());
-    if (read == rows) {
-        return;
+    if (const std::optional<std::string> fault = read_back_fault(table, rows, names)) {
+        throw std::runtime_error(*fault + "; nothing was changed");
     }
-    if (read.size() != rows.size()) {
-        throw std::runtime_error("the table holds " + std::to_string(read.size()) +
-                                 " rows after writing " + std::to_string(rows.size()) +
-                                 "; nothing was changed");
-    }
-    const auto [got, meant] = std::mismatch(read.begin(), read.end(), rows.begin());
-    int k = 0;
-    while (k + 1 < kTableColumns && (*got)[k] == (*meant)[k]) {
-        ++k;
-    }
-    throw std::runtime_error("the table does not read back what was written: column " +
-                             std::to_string(k + 1) + " (`" + names[k] + "`) of location " +
-                             (*meant)[0] + " reads " + shown_value(k, (*got)[k]) + " instead of " +
-                             shown_value(k, (*meant)[k]) + "; nothing was changed");
 }
 
 std::vector<std::string> removed_ids(const TablePlan& plan) {
@@ -155,6 +190,11 @@ std::string id_list(const std::vector<std::string>& ids, std::size_t first, std:
     return list;
 }
 
+// A few hundred IDs at a time: the server reads a short IN list through the index and locks
+// only the rows named, where it turns a list of 1000 values or more into a join that may
+// read, and lock, every row.
+constexpr std::size_t kIdsAtOnce = 500;
+
 // Locks the rows to be removed for writing, so that no other session can make a row refer to
 // them from now on, then counts, with locking reads, the rows of other tables that refer to
 // them through `keys`.
@@ -163,10 +203,6 @@ std::vector<Reference> find_references(DbConnection& db, const std::vector<std::
     if (ids.empty()) {
         return {};
     }
-    // A few hundred IDs at a time: the server reads a short IN list through the index and locks
-    // only the rows named, where it turns a list of 1000 values or more into a join that may
-    // read, and lock, every row.
-    constexpr std::size_t kIdsAtOnce = 500;
     for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
         db.query("SELECT `id` FROM `zandrel_locations` WHERE `id` IN (" +
                  id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");
@@ -304,6 +340,34 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
     }
 }
 
+// Reads back, under locks, what the push wrote and compares it byte for byte with `rows`. The
+// rows it did not write, and the gaps between them, have been locked since the plan read them
+// equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
+// the table, it is read whole instead.
+void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableRow>& rows,
+               const std::vector<std::string>& names) {
+    std::vector<std::string> written;
+    std::vector<TableRow> meant;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::removed) {
+            written.push_back(change.id);
+            meant.push_back(change.new_row);
+        }
+    }
+    if (written.size() * 2 > rows.size()) {
+        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
+        return;
+    }
+    std::vector<DbRow> read;
+    for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {
+        for (DbRow& row : db.query("SELECT * FROM `zandrel_locations` WHERE `id` IN (" +
+                                   id_list(written, first, kIdsAtOnce) + ") LOCK IN SHARE MODE")) {
+            read.push_back(std::move(row));
+        }
+    }
+    compare_read_back(read, meant, names);
+}
+
 // Connector failures and the server's own ending of the session: COMMIT may or may not have
 // been carried out. A failure the server reports otherwise has rolled it back.
 bool outcome_unknown(unsigned error) {
@@ -317,7 +381,8 @@ bool outcome_unknown(unsigned error) {
 // good, then reads the table. Returns normally when it holds the new rows; throws otherwise.
 void settle_lost_commit(const PushRequest& request, const std::string& session,
                         const std::string& lost, const std::vector<TableRow>& old_rows,
-                        std::vector<TableRow> new_rows, std::ostream& note) {
+                        const std::vector<TableRow>& new_rows,
+                        const std::vector<std::string>& names, std::ostream& note) {
     const std::string prefix = "the connection was lost during COMMIT (" + lost + "); ";
     const auto unknown = [&](const std::string& why) {
         return std::runtime_error(prefix + why +
@@ -350,13 +415,12 @@ void settle_lost_commit(const PushRequest& request, const std::string& session,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::vector<TableRow> read = as_table_rows(again->query(kSelectAll));
-    std::sort(new_rows.begin(), new_rows.end());
-    if (read == new_rows) {
+    const std::vector<DbRow> read = again->query(kSelectAll);
+    if (!read_back_fault(read, new_rows, names)) {
         note << "zmap: " << prefix << "the push was committed\n";
         return;
     }
-    if (read == old_rows) {
+    if (!read_back_fault(read, old_rows, names)) {
         throw std::runtime_error(prefix + "the push was not committed; the table is as it was");
     }
     throw unknown("the table holds neither the old rows nor the new ones");
@@ -384,11 +448,16 @@ TableRow table_row(const LocationRow& r) {
 }
 
 TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
-    std::map<std::string, std::vector<const DbRow*>> old_by_id;
+    // By the ID's text, viewed in the table's own rows: no copy of a row unless it changes.
+    std::unordered_map<std::string_view, std::vector<const DbRow*>> old_by_id;
+    old_by_id.reserve(table.size());
     for (const DbRow& row : table) {
-        old_by_id[table_id(row)].push_back(&row);
+        old_by_id[id_of(row)].push_back(&row);
     }
     TablePlan plan;
+    // Room for every change from the start: a change of two rows is costly to move. Pages
+    // that no change reaches are never touched.
+    plan.changes.reserve(rows.size() + table.size());
     for (const TableRow& row : rows) {
         const auto found = old_by_id.find(row[0]);
         if (found == old_by_id.end()) {
@@ -396,19 +465,20 @@ TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>
             ++plan.added;
             continue;
         }
-        const TableRow old_row = as_table_row(*found->second.front());
-        if (found->second.size() == 1 && old_row == row) {
+        const DbRow& old_row = *found->second.front();
+        if (found->second.size() == 1 && same_row(old_row, row)) {
             ++plan.unchanged;
         } else {
-            plan.changes.push_back({TableChange::Kind::changed, row[0], old_row, row});
+            plan.changes.push_back(
+                {TableChange::Kind::changed, row[0], as_table_row(old_row), row});
             ++plan.changed;
         }
         old_by_id.erase(found);
     }
     for (const DbRow& row : table) {
-        if (old_by_id.count(table_id(row)) != 0) {
+        if (old_by_id.count(id_of(row)) != 0) {
             plan.changes.push_back(
-                {TableChange::Kind::removed, table_id(row), as_table_row(row), {}});
+                {TableChange::Kind::removed, std::string(id_of(row)), as_table_row(row), {}});
             ++plan.removed;
         }
     }
@@ -498,7 +568,7 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     if (request.mode == PushMode::write && !plan.changes.empty()) {
         refuse_without_consent(plan, request);
         write_plan(db, map, plan, names);
-        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
+        read_back(db, plan, rows, names);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
             transaction.commit();
@@ -506,7 +576,7 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             if (!outcome_unknown(db.error_number())) {
                 throw;
             }
-            settle_lost_commit(request, session, e.what(), as_table_rows(table), rows, note);
+            settle_lost_commit(request, session, e.what(), as_table_rows(table), rows, names, note);
         }
     }
     out << plan_summary(plan) << '\n';
