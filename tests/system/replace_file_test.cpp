@@ -1,25 +1,87 @@
 // Saving over, beside and through existing files: what a failed save leaves, and what a
-// successful one keeps of the file it replaces. The map file is the client; the SQL export
-// shares the same writer. The refusals that both writers meet alike (a missing directory, a
-// directory as target, a user without write access) are the fault suite's.
-#include "files/map_file.h"
+// successful one keeps of the file it replaces. The map file, the SQL export and zmap's
+// pictures all save through this writer. The refusals that every writer meets alike (a
+// missing directory, a directory as target, a user without write access) are the fault
+// suite's.
 #include "system/replace_file.h"
 
-#include "files_support.h"
-#include "model/map_ops.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-using namespace files_test;
+using test_support::list_dir;
+using test_support::read_file;
+using test_support::same_bytes;
+using test_support::TempDir;
+using test_support::write_file;
 
 namespace {
 
 const std::string kOldContent = "the map that was on disk before";
+
+// The new content: more than the file size limit of the write failure, every byte value.
+std::string new_content() {
+    std::string bytes(150000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    }
+    return bytes;
+}
+
+// The outcome of a step run in a child process.
+struct ChildOutcome {
+    std::optional<std::string> skipped; // why the step could not be run as asked
+    std::optional<std::string> error;   // what() of the exception the step threw, if any
+};
+
+// The first byte of what the child sends back says how its step ended; the message follows.
+constexpr char kStepDone = 'D';
+constexpr char kStepThrew = 'E';
+constexpr char kStepSkipped = 'S';
+
+// Runs `step` in a child process whose files may grow to at most `limit` bytes, so that a
+// write beyond it fails as on a full disk.
+ChildOutcome run_with_file_size_limit(std::size_t limit, const std::function<void()>& step) {
+    const test_support::ChildReport report = test_support::run_in_child([&]() -> std::string {
+        // Without this the kernel ends the process instead of failing the write.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
+            return kStepSkipped + ("setrlimit: " + std::string(std::strerror(errno)));
+        }
+        try {
+            step();
+        } catch (const std::exception& e) {
+            return kStepThrew + std::string(e.what());
+        }
+        return std::string(1, kStepDone);
+    });
+    if (!WIFEXITED(report.status) || WEXITSTATUS(report.status) != 0 || report.text.empty()) {
+        throw std::runtime_error("the child process died with status " +
+                                 std::to_string(report.status));
+    }
+    ChildOutcome outcome;
+    const std::string message = report.text.substr(1);
+    if (report.text[0] == kStepThrew) {
+        outcome.error = message;
+    } else if (report.text[0] == kStepSkipped) {
+        outcome.skipped = message;
+    }
+    return outcome;
+}
 
 struct stat stat_of(const std::string& path) {
     struct stat st {};
@@ -27,9 +89,11 @@ struct stat stat_of(const std::string& path) {
     return st;
 }
 
-class SaveMapFile : public testing::Test {
+class ReplaceFileSave : public testing::Test {
 protected:
-    void SetUp() override { set_startup_map(*map); }
+    void save(const std::string& path) {
+        replace_file(path, content, WriteFailureText::stream_write_error);
+    }
 
     // Expects `outcome` to be the failure `message`, with the old file intact beside no
     // leftover temporary file.
@@ -44,26 +108,26 @@ protected:
         EXPECT_EQ(list_dir(its_dir), std::vector<std::string>{"old.map"});
     }
 
-    std::unique_ptr<MapDocument> map = std::make_unique<MapDocument>();
+    const std::string content = new_content();
     TempDir dir;
 };
 
-TEST_F(SaveMapFile, WriteFailureLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(ReplaceFileSave, WriteFailureLeavesTheOldFileAndNoTemporaryFile) {
     const std::string path = dir / "old.map";
     write_file(path, kOldContent);
-    const auto outcome = run_with_file_size_limit(100000, [&] { save_map_file(*map, path); });
+    const auto outcome = run_with_file_size_limit(100000, [&] { save(path); });
     expect_refused(outcome, "Stream write error", path, dir.path());
 }
 
-TEST_F(SaveMapFile, OverExistingFileReplacesItWhole) {
+TEST_F(ReplaceFileSave, OverExistingFileReplacesItWhole) {
     const std::string path = dir / "old.map";
-    write_file(path, std::string(kMapFileSize + 5000, 'x'));
-    save_map_file(*map, path);
-    EXPECT_TRUE(same_bytes(read_file(path), encode_map_file(*map)));
+    write_file(path, std::string(content.size() + 5000, 'x'));
+    save(path);
+    EXPECT_TRUE(same_bytes(read_file(path), content));
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"old.map"});
 }
 
-TEST_F(SaveMapFile, ThroughSymbolicLinkReplacesTheLinkedFileAndKeepsTheLink) {
+TEST_F(ReplaceFileSave, ThroughSymbolicLinkReplacesTheLinkedFileAndKeepsTheLink) {
     const std::string real_dir = dir / "real";
     const std::string link_dir = dir / "links";
     ASSERT_EQ(::mkdir(real_dir.c_str(), 0755), 0);
@@ -72,27 +136,27 @@ TEST_F(SaveMapFile, ThroughSymbolicLinkReplacesTheLinkedFileAndKeepsTheLink) {
     ASSERT_EQ(::symlink("../real/world.map", (link_dir + "/world.map").c_str()), 0);
     ASSERT_EQ(::symlink("world.map", (link_dir + "/again.map").c_str()), 0); // a chain
 
-    save_map_file(*map, link_dir + "/again.map");
+    save(link_dir + "/again.map");
 
     char target[256] = {};
     ASSERT_GT(::readlink((link_dir + "/again.map").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "world.map");
-    EXPECT_TRUE(same_bytes(read_file(real_dir + "/world.map"), encode_map_file(*map)));
+    EXPECT_TRUE(same_bytes(read_file(real_dir + "/world.map"), content));
     EXPECT_EQ(list_dir(real_dir), std::vector<std::string>{"world.map"});
     EXPECT_EQ(list_dir(link_dir), (std::vector<std::string>{"again.map", "world.map"}));
 }
 
-TEST_F(SaveMapFile, DanglingSymbolicLinkCreatesItsTarget) {
+TEST_F(ReplaceFileSave, DanglingSymbolicLinkCreatesItsTarget) {
     const std::string link = dir / "link.map";
     ASSERT_EQ(::symlink("made.map", link.c_str()), 0);
-    save_map_file(*map, link);
-    EXPECT_EQ(read_file(dir / "made.map").size(), kMapFileSize);
+    save(link);
+    EXPECT_TRUE(same_bytes(read_file(dir / "made.map"), content));
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(SaveMapFile, ReplacedFileKeepsItsPermissionsAndOwner) {
+TEST_F(ReplaceFileSave, ReplacedFileKeepsItsPermissionsAndOwner) {
     const std::string path = dir / "kept.map";
     write_file(path, kOldContent);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -100,7 +164,7 @@ TEST_F(SaveMapFile, ReplacedFileKeepsItsPermissionsAndOwner) {
     if (root) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
-    save_map_file(*map, path);
+    save(path);
     const struct stat st = stat_of(path);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (root) {
@@ -109,9 +173,9 @@ TEST_F(SaveMapFile, ReplacedFileKeepsItsPermissionsAndOwner) {
     }
 }
 
-TEST_F(SaveMapFile, NewFileGetsThePermissionsOfAPlainCreate) {
+TEST_F(ReplaceFileSave, NewFileGetsThePermissionsOfAPlainCreate) {
     const mode_t old_mask = ::umask(027);
-    save_map_file(*map, dir / "new.map");
+    save(dir / "new.map");
     ::umask(old_mask);
     EXPECT_EQ(stat_of(dir / "new.map").st_mode & 07777, 0640u);
 }
