@@ -1,49 +1,24 @@
 #include "zmap/compare_commands.h"
 
 #include "files/map_file.h"
-#include "zmap/map_diff.h"
-#include "zmap/map_dump.h"
+#include "reports/map_diff.h"
+#include "reports/map_dump.h"
+#include "zmap/map_input.h"
+#include "zmap/output.h"
 
-#include <filesystem>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 
-namespace {
-
-// 650041 as "650,041".
-std::string with_thousands(std::uintmax_t number) {
-    std::string digits = std::to_string(number);
-    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) {
-        digits.insert(static_cast<std::size_t>(k), ",");
-    }
-    return digits;
-}
-
-} // namespace
-
-std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    try {
-        load_map_file(*map, path);
-    } catch (const std::runtime_error& e) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (std::string_view(e.what()) != "Stream read error" || error || size >= kMapFileSize) {
-            throw;
-        }
-        throw std::runtime_error(path + ": Stream read error (" + with_thousands(size) +
-                                 " bytes; a map file has " + with_thousands(kMapFileSize) + ")");
-    }
-    return map;
-}
-
-void flush_output(std::ostream& out) {
-    out.flush();
-    if (!out) {
-        throw std::runtime_error("Stream write error");
-    }
-}
+const char kDiffHelp[] =
+    "Usage: zmap diff OLD.map NEW.map [--json]\n"
+    "\n"
+    "Shows what differs between two maps: the name, the width and the height, and for\n"
+    "every cell of the two used areas together that changed, its column and row and each\n"
+    "changed field, old value then new: tile, passable, id, description (in quotes, in\n"
+    "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
+    "area of one of the maps is marked so. The last line counts the changed cells; with\n"
+    "--json the same comes as one JSON object.\n"
+    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n";
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load_map_for_command(args.positional[0]);
@@ -53,6 +28,17 @@ int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     flush_output(out);
     return diff.empty() ? 0 : 1;
 }
+
+const char kDumpHelp[] =
+    "Usage: zmap dump MAP\n"
+    "\n"
+    "Prints the whole map as text: its name, width and height, then one line for every\n"
+    "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
+    "bytes in hex, the description in quotes), then the cells outside the used area that\n"
+    "hold anything. Descriptions are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The\n"
+    "same map always gives the same text, so version control can show a map's changes:\n"
+    "  echo '*.map diff=zmap' >> .gitattributes\n"
+    "  git config diff.zmap.textconv \"zmap dump\"\n";
 
 int run_map_dump(std::ostream& out, const ParsedArgs& args) {
     const auto map = load_map_for_command(args.positional[0]);

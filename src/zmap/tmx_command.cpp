@@ -1,9 +1,9 @@
 #include "zmap/tmx_command.h"
 
 #include "files/map_file.h"
-#include "zmap/compare_commands.h"
-#include "zmap/tmx_export.h"
-#include "zmap/tmx_import.h"
+#include "tmx/tmx_export.h"
+#include "tmx/tmx_import.h"
+#include "zmap/map_input.h"
 
 #include <memory>
 
