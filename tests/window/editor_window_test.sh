@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The editor driven as a person drives it, in a real window on a private Xvfb server with a
-# window manager: toolkit options on the command line change nothing; a dialog blocks the main
+# window manager: toolkit options on the command line are refused; the window carries the
+# program's icon (_NET_WM_ICON, read with xprop); a dialog blocks the main
 # window without changing how it looks; pick tiles in the palette, paint cells with the left
 # and right buttons; rename the map to a name the toolkit could take for markup; a typed number
 # that is markup shows literally in the error box; number the cells with "Start!"; save and open
@@ -50,18 +51,27 @@ else
     exe=$run_dir/MapEditor
 fi
 
-# --- Options the toolkit would read from a command line have no effect. ------------------------
-# A right-to-left layout would move the File menu away from the left edge, where the steps below
-# open it; the style sheet would paint the window red; the geometry would shrink it.
-printf '* { background: rgb(255, 0, 0); color: rgb(255, 0, 0); }\n' >"$work/red.qss"
+# --- The command line: an option the toolkit would read is refused before any window shows. -----
+printf '* { background: rgb(255, 0, 0); }\n' >"$work/red.qss"
 cd "$run_dir"
-"$exe" -reverse -geometry 300x200+0+0 -stylesheet "$work/red.qss" -style windows \
-    >"$work/editor.log" 2>&1 &
+status=0
+"$exe" -reverse -stylesheet "$work/red.qss" >"$work/refused.log" 2>&1 || status=$?
+[ "$status" -eq 2 ] && [ "$(cat "$work/refused.log")" = $'MapEditor: unknown option -reverse\nUsage: MapEditor [MAP]' ] ||
+    fail "toolkit options: status $status, \"$(cat "$work/refused.log")\""
+
+"$exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
+
+# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it). ----
+icons=$(dirname "$editor")/icons
+for size in 16 128; do
+    window_icon_is "$main" "$icons/${size}x$size/apps/invalid.mapeditor.MapEditor.png" ||
+        fail "_NET_WM_ICON lacks the program's icon of $size pixels: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
+done
 
 shots=$work/shots
 mkdir -p "$shots"
@@ -87,8 +97,6 @@ same_area() {
 }
 
 client_shot start
-[ "$(pixel start 700 530)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
-[ "$(pixel start 630 5)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
 
 if [ -n "$screenshot" ] || [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
     shot=${screenshot:-$work/screenshot.png}
