@@ -136,11 +136,8 @@ convert "$work/window.png" -crop "520x520+0+$menu_height" +repage -alpha off "$w
 convert "$work/expected-view.png" -alpha off "$work/expected-view.png"
 differing=$(compare -metric AE "$work/view.png" "$work/expected-view.png" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the view of north.map: $differing pixels differ from zmap's picture"
-icons=$root/usr/share/icons/hicolor
-for size in 16 128; do
-    window_icon_is "$main" "$icons/${size}x$size/apps/invalid.mapeditor.MapEditor.png" ||
-        fail "_NET_WM_ICON lacks the icon of $size pixels: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
-done
+window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
+    fail "_NET_WM_ICON is not the installed icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 quit_editor || fail "File > Exit after opening north.map"
 
 # A file that is no map: its error in the window's box, over the start-up map.

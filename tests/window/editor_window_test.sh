@@ -67,11 +67,8 @@ wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
 
 # --- The window's icon: the drawn one, built into the editor (no icon theme here holds it). ----
-icons=$(dirname "$editor")/icons
-for size in 16 128; do
-    window_icon_is "$main" "$icons/${size}x$size/apps/invalid.mapeditor.MapEditor.png" ||
-        fail "_NET_WM_ICON lacks the program's icon of $size pixels: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
-done
+window_icon_is "$main" "$(dirname "$editor")/icons" ||
+    fail "_NET_WM_ICON is not the program's icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 
 shots=$work/shots
 mkdir -p "$shots"

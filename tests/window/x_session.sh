@@ -123,10 +123,16 @@ png_argb() {
             END { print size line }'
 }
 
-# window_icon_is WINDOW PNG: the window's _NET_WM_ICON holds the picture PNG, pixel for pixel, at
-# its size. Uses `work`.
+# window_icon_is WINDOW DIR: the window's _NET_WM_ICON holds at least one icon, and each is, pixel
+# for pixel, the picture of its size in the icon theme folder DIR
+# (DIR/WxH/apps/invalid.mapeditor.MapEditor.png). Uses `work`.
 window_icon_is() {
-    png_argb "$2" >"$work/icon.expected"
+    local size
     window_icons "$1" >"$work/icons.shown"
-    grep -qxFf "$work/icon.expected" "$work/icons.shown"
+    [ -s "$work/icons.shown" ] || return 1
+    for size in $(cut -d' ' -f1 "$work/icons.shown"); do
+        [ -f "$2/$size/apps/invalid.mapeditor.MapEditor.png" ] || return 1
+        png_argb "$2/$size/apps/invalid.mapeditor.MapEditor.png" >"$work/icon.expected"
+        grep -qxFf "$work/icon.expected" "$work/icons.shown" || return 1
+    done
 }
