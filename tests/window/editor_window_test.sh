@@ -6,7 +6,8 @@
 # and right buttons; rename the map to a name the toolkit could take for markup; a typed number
 # that is markup shows literally in the error box; number the cells with "Start!"; save and open
 # the map through the file dialogs by typing a name the folder holds (no completion list stays
-# behind: the next press acts); export the SQL script; quit with File > Exit. Then the files
+# behind: the next press acts); Ctrl+O shows the Open dialog; export the SQL script; quit with
+# Ctrl+Q. Then the files
 # written are checked against what those clicks must have produced. Also saves a screenshot of
 # the window at start-up.
 #
@@ -163,6 +164,13 @@ palette_slot 2                             # tile 3
 click 1 $((4 * 52 + 26)) 26                # cell (5, 1), water: tile 3
 click 3 $((3 * 52 + 26)) $((3 * 52 + 26))  # cell (4, 4): right button clears the tile to 0
 
+# --- File's standard keys: Ctrl+O shows the Open dialog, which Escape cancels. ----------------
+park_pointer
+xdotool key ctrl+o
+wait_for 10 find_window '^Open$' || fail "Ctrl+O did not show the Open dialog"
+xdotool key Escape
+wait_for 10 dialog_gone 'Open' || fail "Escape did not close the Open dialog"
+
 # --- A map name the toolkit would take for its window-modified mark shows whole. ---------------
 open_dialog 55 'Map options' Down Return || fail "Map > Map options"
 dialog_button $((8 + 96 + 40)) $((8 + 16 + 10)) # mapname_e
@@ -254,8 +262,13 @@ sql_file="$run_dir/Coast [*].txt"
 sql_written() { [ -f "$sql_file" ] && [ "$(grep -c . "$sql_file")" -eq 38 ]; }
 wait_for 15 sql_written || fail "\"Coast [*].txt\" was not written with 38 lines"
 
-# --- File > Exit ends the program. -------------------------------------------------------------
-quit_editor || fail "File > Exit"
+# --- Ctrl+Q, the key of File > Exit, ends the program. -------------------------------------------
+xdotool key ctrl+q
+wait_for 15 bash -c "! kill -0 $editor_pid 2>/dev/null" || fail "Ctrl+Q did not end the editor"
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || fail "the editor ended with status $status after Ctrl+Q"
 
 # --- What the clicks must have produced. -------------------------------------------------------
 # cell_fields COL ROW: "loc_id land_tile" of the cell's record in the map file.
