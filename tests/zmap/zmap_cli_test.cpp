@@ -7,7 +7,7 @@
 #include "model/map_ops.h"
 #include "model/templates.h"
 
-#include "../fault/fault_support.h"
+#include "support/fault_support.h"
 #include "support/tile_set_writer.h"
 #include "support/zmap_fixtures.h"
 
@@ -520,7 +520,7 @@ TEST_F(ZmapCli, EveryCommandReportsAMissingOrShortMap) {
 TEST_F(ZmapCli, HelpVersionAndUsageErrors) {
     RunResult r = run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zmap 0.7\n");
+    EXPECT_EQ(r.out, "zmap " MAPEDITOR_PROJECT_VERSION "\n");
 
     for (const std::string command :
          {"new", "template", "number", "sql", "render", "check", "info"}) {
