@@ -7,32 +7,11 @@
 #
 # Usage: db_live_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
 set -euo pipefail
-zmap=$1
-export_fixture=$2
-tty_run=$3
-schema=$4
-source "$(dirname "$0")/../support/mariadb_server.sh"
-source "$(dirname "$0")/db_test_lib.sh"
-
-mariadb_server_setup
-work=$mariadb_work
-export HOME=$work/home # no option file of the user's takes part
-mkdir -p "$HOME"
+source "$(dirname "$0")/db_test_lib.sh" "$@"
 # Every commit reaches the disk before it is reported, as on a game's server.
 mariadb_server_start --innodb-flush-log-at-trx-commit=1
 
-cat >"$work/zmap.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-[zmap]
-database=game
-CNF
-push() { "$zmap" db push --defaults-file="$work/zmap.cnf" "$@"; }
-summary_of() { tail -n 1 "$work/out"; }
 
-"$export_fixture" mixed "$work/mixed.txt" "$work/mixed.rows" "$work/mixed.map"
-"$export_fixture" full "$work/full.txt" "$work/full.rows" "$work/full.map"
 cp "$work/full.map" "$work/other.map"
 "$zmap" template "$work/other.map" herbage # other tiles and descriptions in every row
 # One description of the full map changed: cell (2, 1) is record 100.

@@ -5,22 +5,14 @@
 #
 # Usage: db_push_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
 set -euo pipefail
-zmap=$1
-export_fixture=$2
-tty_run=$3
-schema=$4
-source "$(dirname "$0")/../support/mariadb_server.sh"
-source "$(dirname "$0")/db_test_lib.sh"
+source "$(dirname "$0")/db_test_lib.sh" "$@"
 
-mariadb_server_setup
-work=$mariadb_work
-export HOME=$work/home # no option file of the user's takes part
-mkdir -p "$HOME"
-
-# TLS: a CA and a server certificate for localhost, so that a client can verify the server.
+# TLS: a CA and a server certificate for localhost and 127.0.0.1, so that a client can verify
+# the server over the socket and over TCP.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=zmap-test-ca \
     -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+openssl req -newkey rsa:2048 -nodes -subj /CN=localhost \
+    -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
     -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
     -CAcreateserial -days 2 -copy_extensions copy -out "$work/server.pem" 2>/dev/null
@@ -33,18 +25,7 @@ server_options=(--innodb-flush-log-at-trx-commit=1 --ssl-ca="$work/ca.pem"
     --ssl-cert="$work/server.pem" --ssl-key="$work/server.key")
 mariadb_tcp=1 # also on 127.0.0.1, at a free port
 mariadb_server_start "${server_options[@]}"
-# The option file a designer would keep for push.
-cat >"$work/zmap.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-[zmap]
-database=game
-CNF
-push() { "$zmap" db push --defaults-file="$work/zmap.cnf" "$@"; }
 
-"$export_fixture" mixed "$work/mixed.txt" "$work/mixed.rows" "$work/mixed.map"
-"$export_fixture" full "$work/full.txt" "$work/full.rows" "$work/full.map"
 for db in game client; do
     sql -e "CREATE DATABASE $db"
     sql "$db" <"$schema"

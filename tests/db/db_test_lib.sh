@@ -1,5 +1,32 @@
-# Helpers of the "zmap db" tests, sourced after tests/support/mariadb_server.sh once
-# mariadb_server_setup has run; $zmap is the program under test, $work the run's directory.
+# The set-up and helpers of the "zmap db" tests, sourced with the test's arguments
+#
+#   source db_test_lib.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
+#
+# It sets $zmap, $export_fixture, $tty_run and $schema, makes the run's directory $work with
+# a private server's data directory (tests/support/mariadb_server.sh; the server is started by
+# the test), a $HOME of its own, the maps mixed.map and full.map of the fixture (with their
+# scripts .txt and rows .rows) and the option file $work/zmap.cnf of a designer: root on the
+# server's socket, database game. push runs "zmap db push" with that file.
+zmap=$1
+export_fixture=$2
+tty_run=$3
+schema=$4
+source "$(dirname "${BASH_SOURCE[0]}")/../support/mariadb_server.sh"
+
+mariadb_server_setup
+work=$mariadb_work
+export HOME=$work/home # no option file of the user's takes part
+mkdir -p "$HOME"
+"$export_fixture" mixed "$work/mixed.txt" "$work/mixed.rows" "$work/mixed.map"
+"$export_fixture" full "$work/full.txt" "$work/full.rows" "$work/full.map"
+cat >"$work/zmap.cnf" <<CNF
+[client]
+socket=$mariadb_socket
+user=root
+[zmap]
+database=game
+CNF
+push() { "$zmap" db push --defaults-file="$work/zmap.cnf" "$@"; }
 
 sql() { "${mariadb_client[@]}" --default-character-set=cp1251 -N -B "$@"; }
 
