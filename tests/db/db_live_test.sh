@@ -203,8 +203,9 @@ grep -qF ", so the table's state is unknown (it may have been changed meanwhile)
     || fail "lost COMMIT without reconnection: $(cat "$work/err")"
 [ "$(sql game -e "SELECT COUNT(*) FROM zandrel_locations")" = 116 ] || fail "the COMMIT of the third push did not reach the server"
 # With -p the password is asked for again before reconnecting.
-sql -e "CREATE USER designer@localhost IDENTIFIED BY 'Secr3t-pw'; GRANT ALL ON game.* TO designer@localhost;
-    GRANT PROCESS ON *.* TO designer@localhost"
+# The designer has rights on the game's database only: enough to end and watch their own
+# session.
+sql -e "CREATE USER designer@localhost IDENTIFIED BY 'Secr3t-pw'; GRANT ALL ON game.* TO designer@localhost"
 proxy_start commit-lost
 set +e
 TTY_PASSWORD=Secr3t-pw "$tty_run" "$work/cmdline" "$zmap" db push "$work/full.map" --allow-removals \
