@@ -11,6 +11,7 @@
 #include "zmap/db_commands.h"
 #include "zmap/map_check.h"
 #include "zmap/map_info.h"
+#include "zmap/merge_commands.h"
 #include "zmap/tile_dir.h"
 #include "zmap/tmx_command.h"
 
@@ -46,6 +47,10 @@ constexpr char kOverview[] =
     "  info MAP               show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map   show what differs between two maps, cell by cell\n"
     "  dump MAP               print the whole map as text, one line a cell\n"
+    "  merge BASE OURS THEIRS merge two changed versions of a map (git's merge driver)\n"
+    "  copy FROM.map TO.map   copy a region of cells from one map into another\n"
+    "  resize MAP             set the size of the used area, keeping every cell\n"
+    "  rename MAP NAME        set the map's name\n"
     "  db push MAP            load the map's locations into the game's database\n"
     "  db diff MAP            show what 'db push' would change in the database\n"
     "  tmx export MAP OUT.tmx write the map for the tile-map editor Tiled\n"
@@ -59,6 +64,7 @@ DbRunner g_db_runner = nullptr;
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
+    std::ostream& err; // warnings and reports beside the results; errors are thrown
 };
 
 struct Command {
@@ -165,10 +171,11 @@ int run_render(const Context& context, const ParsedArgs& args) {
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    const PictureGeometry geometry = picture_geometry(
-        *map, parse_picture_frame(args.value("--region"), args.value("--scale"),
-                                  args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry, args.positional[1]);
+    const PictureGeometry geometry =
+        picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
+                                                   args.value("--size")));
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
+                                args.positional[1]);
     return kDone;
 }
 
@@ -314,6 +321,30 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
+        {"merge",
+         3,
+         kMergeHelp,
+         {{"-o", true}, {"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_merge(context.out, context.err, args);
+         }},
+        {"copy",
+         2,
+         kCopyHelp,
+         {{"--region", true}, {"--at", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_copy(context.err, args);
+         }},
+        {"resize",
+         1,
+         kResizeHelp,
+         {{"--width", true}, {"--height", true}},
+         [](const Context&, const ParsedArgs& args) { return run_map_resize(args); }},
+        {"rename",
+         2,
+         kRenameHelp,
+         {},
+         [](const Context&, const ParsedArgs& args) { return run_map_rename(args); }},
         {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {
@@ -436,7 +467,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             return kDone;
         }
         const ParsedArgs parsed = parse_command_line(*command, words);
-        return command->run(Context{pictures, out}, parsed);
+        return command->run(Context{pictures, out, err}, parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

@@ -41,6 +41,11 @@ std::string diff_text(const MapDiff& diff);
 // One JSON object, ending in a newline.
 std::string diff_json(const MapDiff& diff);
 
+// One value of a field in the form of "zmap dump": texts through quoted_text, the rest as it is.
+std::string field_value_text(FieldChange::Kind kind, const std::string& value);
+// One value as JSON: numbers as they are, hex as a string, texts as a string of their UTF-8.
+std::string field_value_json(FieldChange::Kind kind, const std::string& value);
+
 // "field OLD -> NEW", texts through quoted_text.
 std::string field_change_text(const FieldChange& change);
 // "{"old": OLD, "new": NEW}", texts as JSON strings of their UTF-8 form.

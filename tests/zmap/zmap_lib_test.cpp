@@ -157,8 +157,8 @@ TEST(ZmapPictureFrame, BadValuesAreRefusedWithTheOptionAndWhatItTakes) {
         {"1,2,3,4,5", {}, {}, "invalid value '1,2,3,4,5' for option '--region': " + region_form},
         {"1,a,3,4", {}, {}, "invalid value '1,a,3,4' for option '--region': " + region_form},
         {"1,,3,4", {}, {}, "invalid value '1,,3,4' for option '--region': " + region_form},
-        {"0,1,3,4", {}, {}, "invalid value '0,1,3,4' for option '--region': columns and rows run from 1 to the map's size"},
-        {"1,1,101,4", {}, {}, "invalid value '1,1,101,4' for option '--region': columns and rows run from 1 to the map's size"},
+        {"0,1,3,4", {}, {}, "invalid value '0,1,3,4' for option '--region': columns and rows run from 1 to 100"},
+        {"1,1,101,4", {}, {}, "invalid value '1,1,101,4' for option '--region': columns and rows run from 1 to 100"},
         {"5,1,4,4", {}, {}, "invalid value '5,1,4,4' for option '--region': the last column and row may not come before the first"},
         {"1,5,4,4", {}, {}, "invalid value '1,5,4,4' for option '--region': the last column and row may not come before the first"},
     };
