@@ -171,11 +171,10 @@ int run_render(const Context& context, const ParsedArgs& args) {
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    const PictureGeometry geometry =
-        picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
-                                                   args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
-                                args.positional[1]);
+    const PictureGeometry geometry = picture_geometry(
+        *map, parse_picture_frame(args.value("--region"), args.value("--scale"),
+                                  args.value("--size")));
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry, args.positional[1]);
     return kDone;
 }
 
