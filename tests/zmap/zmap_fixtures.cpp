@@ -49,6 +49,16 @@ MapDocument map_from_rows(const std::vector<std::string>& rows) {
     return map;
 }
 
+void number_by_hand(MapDocument& map, int32_t start) {
+    int32_t next = start;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            TMap& c = cell(map, col, row);
+            c.loc_id = c.land_tile == kWaterTile ? 0 : next++;
+        }
+    }
+}
+
 MapDocument startup_map() {
     MapDocument map;
     set_startup_map(map);
@@ -70,8 +80,11 @@ MapDocument random_odd_map(unsigned seed, int max_size) {
     static const std::vector<int32_t> odd_tiles = {-1, INT32_MIN, INT32_MAX, 100, 5000, 0, 86};
     static const std::vector<int32_t> odd_ids = {0, -7, INT32_MIN, INT32_MAX, 1, 1, 2};
     static const std::vector<std::string> pieces = {
-        "'", "\\", "\\x41", "\r\n", "\r", "\n", "\t", std::string(1, '\0'), "\x01",
-        "\x7f", "\x98", "\xcf\xf3\xf1\xf2\xfb\xed\xff", " ", "a", "\"", "<&>", "\xff", "]]>"};
+        "'",    "\\",   "\\x41", "\r\n",
+        "\r",   "\n",   "\t",    std::string(1, '\0'),
+        "\x01", "\x7f", "\x98",  "\xcf\xf3\xf1\xf2\xfb\xed\xff",
+        " ",    "a",    "\"",    "<&>",
+        "\xff", "]]>"};
     const auto odd_text = [&] {
         std::string text;
         const int length = pick(0, kTextCapacity);

@@ -25,6 +25,10 @@ using test_support::write_file;
 // IDs count from 1 in row order over the land cells.
 MapDocument map_from_rows(const std::vector<std::string>& rows);
 
+// The IDs of the editor's numbering, counted here cell by cell: the land cells of the used
+// area get start, start + 1, ... in row order, water 0; nothing else changes.
+void number_by_hand(MapDocument& map, int32_t start);
+
 // The editor's start-up map.
 MapDocument startup_map();
 
