@@ -9,6 +9,7 @@
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
+#include "zmap/diff_picture.h"
 #include "zmap/map_check.h"
 #include "zmap/map_info.h"
 #include "zmap/merge_commands.h"
@@ -198,6 +199,21 @@ int run_info(const Context& context, const ParsedArgs& args) {
     return kDone;
 }
 
+// "diff --png": the new map's picture with the changes marked; the exit status of diff.
+int run_diff_picture(const Context& context, const ParsedArgs& args) {
+    if (args.has_flag("--json")) {
+        throw std::invalid_argument("options '--png' and '--json' cannot be used together");
+    }
+    auto old_map = load(args.positional[0]);
+    auto new_map = load(args.positional[1]);
+    const DiffPicture picture = diff_picture(*old_map, *new_map);
+    const PictureGeometry geometry = picture_geometry(
+        *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
+                                       geometry, *args.value("--png"));
+    return picture.differs ? kFindings : kDone;
+}
+
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
 }
@@ -293,6 +309,7 @@ const std::vector<Command>& commands() {
         {"diff",
          2,
          "Usage: zmap diff OLD.map NEW.map [--json]\n"
+         "       zmap diff OLD.map NEW.map --png OUT.png [--size N] [--tiles DIR]\n"
          "\n"
          "Shows what differs between two maps: the name, the width and the height, and for\n"
          "every cell of the two used areas together that changed, its column and row and each\n"
@@ -300,9 +317,20 @@ const std::vector<Command>& commands() {
          "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
          "area of one of the maps is marked so. The last line counts the changed cells; with\n"
          "--json the same comes as one JSON object.\n"
+         "With --png it draws instead the picture of NEW as render does, over the larger of\n"
+         "the two used areas (cells NEW does not use are white), every changed cell outlined\n"
+         "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
+         "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
+         "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
          "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n",
-         {{"--json", false}},
+         {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
+             if (args.value("--png")) {
+                 return run_diff_picture(context, args);
+             }
+             if (args.value("--size") || args.value("--tiles")) {
+                 throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
+             }
              return run_map_diff(context.out, args);
          }},
         {"dump",
@@ -434,10 +462,16 @@ bool needs_pictures(const std::vector<std::string>& args) {
     if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
-    if (args.empty() || (args[0] != "render" && args[0] != "check")) {
+    if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {
         return false;
     }
-    return !asks_for_help({args.begin() + 1, args.end()});
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (args[0] == "diff" &&
+        std::none_of(words.begin(), std::find(words.begin(), words.end(), "--"),
+                     [](const std::string& w) { return w == "--png" || w.starts_with("--png="); })) {
+        return false;
+    }
+    return !asks_for_help(words);
 }
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,

@@ -9,6 +9,7 @@
 #include "model/document.h"
 #include "view/tile_catalogue.h"
 #include "view/view_switches.h"
+#include "zmap/cell_marks.h"
 #include "zmap/commands.h"
 #include "zmap/picture_frame.h"
 #include "zmap/png_writer.h"
@@ -36,11 +37,12 @@ unsigned picture_threads(int strips);
 // Streams the PNG file of `geometry` drawn over `map` with `switches` through `sink`, in order.
 // The sink is called from the threads in turn, never from two at once. Throws what the sink
 // throws, or std::runtime_error "PNG encoding failed: REASON"; a failure stops every thread
-// and leaves the file unfinished.
+// and leaves the file unfinished. With `marks` (covering geometry.cells) every cell of the
+// full-size picture carries its mark before it is scaled.
 void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const SystemOverlays& system, ViewSwitches switches,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
-                       PictureTimes* times = nullptr);
+                       PictureTimes* times = nullptr, const CellMarks* marks = nullptr);
 
 // Loads the tile set of `tile_dir` (config.ini and land/) through the editor's own tile loader,
 // as render and check both do. Prints nothing: the PNG library's reports and Qt's warnings are
@@ -56,3 +58,8 @@ TileCatalogue load_tile_set(const std::string& tile_dir);
 // standard error.
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const PictureGeometry& geometry, const std::string& out_path);
+
+// The same without overlays, every cell marked as `marks` says: "zmap diff --png".
+void render_marked_map_file(const MapDocument& map, const std::string& tile_dir,
+                            const CellMarks& marks, const PictureGeometry& geometry,
+                            const std::string& out_path);
