@@ -132,11 +132,12 @@ int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) 
         for (const MergeConflict& conflict : report.conflicts) {
             err << "conflict " << conflict_line(conflict) << '\n';
         }
+        // Git hands the driver temporary files, so the line names none.
         err << "zmap: " << report.conflicts.size()
-            << (report.conflicts.size() == 1 ? " conflict" : " conflicts") << " kept as ours in "
-            << target
+            << (report.conflicts.size() == 1 ? " conflict, left" : " conflicts, left")
+            << " as ours in the merged map"
             << (report.renumbered_from
-                    ? ", renumbered from " + std::to_string(*report.renumbered_from)
+                    ? "; renumbered from " + std::to_string(*report.renumbered_from)
                     : std::string())
             << '\n';
         err.flush();

@@ -57,7 +57,7 @@ TEST_F(ZmapMergeCli, MergeWritesOursOrOutAndExitsByWhatItFound) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "conflict (2, 2) tile: base 1, ours 7, theirs 9\n"
-                     "zmap: 1 conflict kept as ours in out.map, renumbered from 100\n");
+                     "zmap: 1 conflict, left as ours in the merged map; renumbered from 100\n");
     EXPECT_EQ(*load("out.map"), *expected);
     EXPECT_EQ(*load("ours.map"), *ours);
 
