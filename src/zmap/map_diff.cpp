@@ -66,6 +66,12 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
     return diff;
 }
 
+bool cell_changed(const MapDocument& a, const MapDocument& b, int col, int row) {
+    // The text slots hold nothing, so the records are equal exactly when every listed field is.
+    return (inside(a, col, row) || inside(b, col, row)) &&
+           (cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row));
+}
+
 std::string field_value_text(FieldChange::Kind kind, const std::string& value) {
     return kind == FieldChange::Kind::text ? quoted_text(value) : value;
 }

@@ -35,6 +35,10 @@ struct MapDiff {
 
 MapDiff diff_maps(const MapDocument& old_map, const MapDocument& new_map);
 
+// True when diff_maps lists cell (col, row): it lies inside at least one of the used areas and
+// differs in a field.
+bool cell_changed(const MapDocument& old_map, const MapDocument& new_map, int col, int row);
+
 // One line per changed header field and cell, then "N changed cells". Texts through
 // quoted_text.
 std::string diff_text(const MapDiff& diff);
