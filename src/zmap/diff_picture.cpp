@@ -1,6 +1,6 @@
 #include "zmap/diff_picture.h"
 
-#include "zmap/map_diff.h"
+#include "reports/map_diff.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // marked changed or unchanged as "zmap diff" finds it.
 
 #include "model/document.h"
-#include "zmap/cell_marks.h"
+#include "raster/cell_marks.h"
 
 #include <memory>
 

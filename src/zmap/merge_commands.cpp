@@ -3,9 +3,9 @@
 #include "files/map_file.h"
 #include "model/codec.h"
 #include "model/typed_int.h"
-#include "zmap/compare_commands.h"
-#include "zmap/map_merge.h"
-#include "zmap/picture_frame.h"
+#include "raster/picture_frame.h"
+#include "reports/map_merge.h"
+#include "zmap/output.h"
 
 #include <algorithm>
 #include <map>

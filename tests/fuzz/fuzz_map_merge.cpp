@@ -12,7 +12,7 @@
 #include "fuzz_input.h"
 
 #include "model/map_ops.h"
-#include "zmap/map_merge.h"
+#include "reports/map_merge.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "files/map_file.h"
 
-#include "zmap_fixtures.h"
+#include "support/zmap_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class GitMerge : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(m_repo);
-        const std::string zmap_dir = std::filesystem::path(ZMAP_EXE).parent_path();
+        const std::string zmap_dir = std::filesystem::path(zmap_path()).parent_path();
         m_env = {"HOME=" + m_home.path(), "GIT_CONFIG_GLOBAL=" + (m_home / "gitconfig"),
                  "GIT_CONFIG_NOSYSTEM=1", "PATH=" + zmap_dir + ":/usr/bin:/bin", "LC_ALL=C"};
         git({"init", "-q", "-b", "main"});
