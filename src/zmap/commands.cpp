@@ -102,6 +102,15 @@ std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
     return with_slash(pictures_of(context).shipped_tile_dir);
 }
 
+constexpr char kNewHelp[] =
+    "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
+    "\n"
+    "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
+    "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
+    "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
+    "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
+    "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251, at most 32 bytes.\n";
+
 int run_new(const Context&, const ParsedArgs& args) {
     // The editor's state after start-up, then its "Create" with the dialog's texts.
     auto map = std::make_unique<MapDocument>();
@@ -130,6 +139,12 @@ Terrain terrain_named(const std::string& name) {
                                 "': choose sea, desert, herbage or ice");
 }
 
+constexpr char kTemplateHelp[] =
+    "Usage: zmap template MAP sea|desert|herbage|ice\n"
+    "\n"
+    "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
+    "passability and default descriptions change, location IDs are kept.\n";
+
 int run_template(const Context&, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
     auto map = load(args.positional[0]);
@@ -138,12 +153,25 @@ int run_template(const Context&, const ParsedArgs& args) {
     return kDone;
 }
 
+constexpr char kNumberHelp[] =
+    "Usage: zmap number MAP [--start S]\n"
+    "\n"
+    "Renumbers the location IDs of MAP row by row from S (default 1) as the button\n"
+    "\"Start!\" does; water gets ID 0. S must be more than 0.\n";
+
 int run_number(const Context&, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
 }
+
+constexpr char kSqlHelp[] =
+    "Usage: zmap sql MAP [-o FILE]\n"
+    "\n"
+    "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
+    "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
+    "standard output with -o -.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
@@ -159,6 +187,22 @@ int run_sql(const Context& context, const ParsedArgs& args) {
     }
     return kDone;
 }
+
+constexpr char kRenderHelp[] =
+    "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
+    "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
+    "\n"
+    "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
+    "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
+    "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
+    "config.ini and land/), by default from the tile set shipped with zmap.\n"
+    "\n"
+    "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row R2\n"
+    "                        (counted from 1, inclusive): the crop of the whole picture\n"
+    "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
+    "  --size N              the picture downscaled so that its longer side is N pixels\n"
+    "                        (never enlarged); not together with --scale\n"
+    "The region is cut first, then scaled.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
@@ -176,6 +220,16 @@ int run_render(const Context& context, const ParsedArgs& args) {
     return kDone;
 }
 
+constexpr char kCheckHelp[] =
+    "Usage: zmap check MAP [--tiles DIR]\n"
+    "\n"
+    "Lists, one line per cell, what would go wrong with MAP: duplicate location IDs,\n"
+    "land without an ID (no line in the script), tiles without a picture in the tile set\n"
+    "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
+    "and passable locations that cannot be reached from the largest passable area.\n"
+    "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
+    "Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n";
+
 int run_check(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
     const std::set<int32_t> missing =
@@ -187,6 +241,12 @@ int run_check(const Context& context, const ParsedArgs& args) {
     flush_output(context.out);
     return findings.empty() ? kDone : kFindings;
 }
+
+constexpr char kInfoHelp[] =
+    "Usage: zmap info MAP [--json]\n"
+    "\n"
+    "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
+    "cells and impassable cells, and the cells of every tile number used.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
@@ -223,56 +283,15 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"new",
          1,
-         "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
-         "\n"
-         "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
-         "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
-         "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
-         "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
-         "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251, at most 32 bytes.\n",
+         kNewHelp,
          {{"--name", true}, {"--width", true}, {"--height", true}, {"--start", true}},
          run_new},
-        {"template",
-         2,
-         "Usage: zmap template MAP sea|desert|herbage|ice\n"
-         "\n"
-         "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
-         "passability and default descriptions change, location IDs are kept.\n",
-         {},
-         run_template},
-        {"number",
-         1,
-         "Usage: zmap number MAP [--start S]\n"
-         "\n"
-         "Renumbers the location IDs of MAP row by row from S (default 1) as the button\n"
-         "\"Start!\" does; water gets ID 0. S must be more than 0.\n",
-         {{"--start", true}},
-         run_number},
-        {"sql",
-         1,
-         "Usage: zmap sql MAP [-o FILE]\n"
-         "\n"
-         "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
-         "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-         "standard output with -o -.\n",
-         {{"-o", true}},
-         run_sql},
+        {"template", 2, kTemplateHelp, {}, run_template},
+        {"number", 1, kNumberHelp, {{"--start", true}}, run_number},
+        {"sql", 1, kSqlHelp, {{"-o", true}}, run_sql},
         {"render",
          2,
-         "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
-         "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
-         "\n"
-         "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
-         "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
-         "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
-         "config.ini and land/), by default from the tile set shipped with zmap.\n"
-         "\n"
-         "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row R2\n"
-         "                        (counted from 1, inclusive): the crop of the whole picture\n"
-         "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
-         "  --size N              the picture downscaled so that its longer side is N pixels\n"
-         "                        (never enlarged); not together with --scale\n"
-         "The region is cut first, then scaled.\n",
+         kRenderHelp,
          {{"--grid", false},
           {"--pass", false},
           {"--id", false},
@@ -283,43 +302,11 @@ const std::vector<Command>& commands() {
           {"--size", true},
           {"--tiles", true}},
          run_render},
-        {"check",
-         1,
-         "Usage: zmap check MAP [--tiles DIR]\n"
-         "\n"
-         "Lists, one line per cell, what would go wrong with MAP: duplicate location IDs,\n"
-         "land without an ID (no line in the script), tiles without a picture in the tile set\n"
-         "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
-         "and passable locations that cannot be reached from the largest passable area.\n"
-         "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
-         "Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n",
-         {{"--tiles", true}},
-         run_check},
-        {"info",
-         1,
-         "Usage: zmap info MAP [--json]\n"
-         "\n"
-         "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
-         "cells and impassable cells, and the cells of every tile number used.\n",
-         {{"--json", false}},
-         run_info},
+        {"check", 1, kCheckHelp, {{"--tiles", true}}, run_check},
+        {"info", 1, kInfoHelp, {{"--json", false}}, run_info},
         {"diff",
          2,
-         "Usage: zmap diff OLD.map NEW.map [--json]\n"
-         "       zmap diff OLD.map NEW.map --png OUT.png [--size N] [--tiles DIR]\n"
-         "\n"
-         "Shows what differs between two maps: the name, the width and the height, and for\n"
-         "every cell of the two used areas together that changed, its column and row and each\n"
-         "changed field, old value then new: tile, passable, id, description (in quotes, in\n"
-         "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
-         "area of one of the maps is marked so. The last line counts the changed cells; with\n"
-         "--json the same comes as one JSON object.\n"
-         "With --png it draws instead the picture of NEW as render does, over the larger of\n"
-         "the two used areas (cells NEW does not use are white), every changed cell outlined\n"
-         "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
-         "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
-         "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
-         "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n",
+         kDiffHelp,
          {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
              if (args.value("--png")) {
@@ -332,15 +319,7 @@ const std::vector<Command>& commands() {
          }},
         {"dump",
          1,
-         "Usage: zmap dump MAP\n"
-         "\n"
-         "Prints the whole map as text: its name, width and height, then one line for every\n"
-         "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
-         "bytes in hex, the description in quotes), then the cells outside the used area that\n"
-         "hold anything. Descriptions are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The\n"
-         "same map always gives the same text, so version control can show a map's changes:\n"
-         "  echo '*.map diff=zmap' >> .gitattributes\n"
-         "  git config diff.zmap.textconv \"zmap dump\"\n",
+         kDumpHelp,
          {},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
