@@ -1,6 +1,7 @@
 #include "ui/About_F.h"
 
 #include "ui/editor_dialog.h"
+#include "ui/widget_place.h"
 
 #include <QColor>
 #include <QFrame>
@@ -11,14 +12,13 @@
 namespace {
 
 QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = false) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = place_label(parent, text, at);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
+        label->adjustSize();
     }
-    label->move(at);
-    label->adjustSize();
     return label;
 }
 
@@ -31,10 +31,8 @@ void add_value(QWidget* box, const QString& text, int y) {
 
 Tabout::Tabout(DialogHost& host)
     : EditorDialog(host, "about", QStringLiteral("About..."), 344, 233) {
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("about_p"));
+    auto* panel = place(new QFrame(this), "about_p", {8, 8, 329, 49});
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(8, 8, 329, 49);
 
     auto* title = new QLabel(QStringLiteral(" Map Editor"), panel);
     title->setObjectName(QStringLiteral("title"));

@@ -213,6 +213,24 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
     }
 }
 
+// The column list says which values the line quotes: a push binds the same columns as numbers
+// and texts, so it must agree with what the script writes.
+TEST(SqlScript, ColumnKindsAreTheValuesTheLineQuotes) {
+    auto map = std::make_unique<MapDocument>();
+    map->map_width = map->map_height = 10;
+    cell(*map, 4, 6) = make_cell(7, 45, 1);
+    desc(*map, 4, 6).assign("x");
+    const std::vector<std::string> values = values_of(lines_of(sql_script(*map)).at(0));
+    ASSERT_EQ(values.size(), kLocationColumns.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        SCOPED_TRACE("column " + std::to_string(k));
+        const bool quoted =
+            values[k].size() >= 2 && values[k].front() == '\'' && values[k].back() == '\'';
+        EXPECT_EQ(quoted, kLocationColumns[k] == ColumnKind::text) << values[k];
+    }
+    EXPECT_EQ(kHead, "INSERT INTO `" + std::string(kLocationTable) + "` VALUES (");
+}
+
 // The line of a 10 x 10 map whose one location, cell (4, 6) with ID 7, has this description and
 // land tile.
 std::string single_line(std::string_view description, int32_t tile) {
