@@ -65,7 +65,7 @@ std::string reserved_text(const Reserved& r) {
     TMap c;
     c.reserved_after_passable = r.after_passable;
     c.reserved_tail = r.tail;
-    return reserved_hex(c);
+    return dotted_reserved_hex(c);
 }
 
 void merge_cell(FieldMerge& merge, const TMap& b, const TMap& o, const TMap& t, TMap& m,
