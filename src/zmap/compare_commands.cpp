@@ -33,7 +33,8 @@ const char kDiffHelp[] =
     "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
     "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
     "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
-    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n";
+    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
+    "are only read.\n";
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load(args.positional[0]);
@@ -50,8 +51,9 @@ const char kDumpHelp[] =
     "Prints the whole map as text: its name, width and height, then one line for every\n"
     "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
     "bytes in hex, the description in quotes), then the cells outside the used area that\n"
-    "hold anything. Descriptions are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The\n"
-    "same map always gives the same text, so version control can show a map's changes:\n"
+    "hold anything, on standard output; MAP is only read. Descriptions are UTF-8 with\n"
+    "\\\\, \\\" and \\xNN for control bytes. The same map always gives the same text, so\n"
+    "version control can show a map's changes:\n"
     "  echo '*.map diff=zmap' >> .gitattributes\n"
     "  git config diff.zmap.textconv \"zmap dump\"\n";
 

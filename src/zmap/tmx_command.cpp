@@ -16,7 +16,8 @@ const char kTmxExportHelp[] =
     "where the tile set has a picture for it; the object layer \"locations\" holds one\n"
     "rectangle per cell with the properties id, description, passable, tile and reserved;\n"
     "the map's properties hold its name and the cells outside the used area that hold\n"
-    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first.\n";
+    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first;\n"
+    "files of these names that are there are replaced.\n";
 
 const char kTmxImportHelp[] =
     "Usage: zmap tmx import IN.tmx OUT.map\n"
@@ -27,7 +28,7 @@ const char kTmxImportHelp[] =
     "else it becomes tile 0. Edited object properties are taken, unknown ones ignored;\n"
     "objects are matched to cells by their place. Layer data may be CSV or base64 (plain,\n"
     "zlib or gzip). Anything that cannot be read faithfully is refused with the place in\n"
-    "the file, and then no file is written.\n";
+    "the file, and then no file is written. An OUT.map that is there is replaced.\n";
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {

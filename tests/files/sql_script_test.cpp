@@ -205,8 +205,7 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto map = std::make_unique<MapDocument>();
-        map->map_width = map->map_height = 10;
+        auto map = blank_map(10, 10);
         cell(*map, 4, 6) = make_cell(7, c.tile, c.passable);
         desc(*map, 4, 6).assign(c.description);
         EXPECT_TRUE(same_lines(sql_script(*map), kHead + c.expected + "\r\n"));
@@ -216,8 +215,7 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
 // The column list says which values the line quotes: a push binds the same columns as numbers
 // and texts, so it must agree with what the script writes.
 TEST(SqlScript, ColumnKindsAreTheValuesTheLineQuotes) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = 10;
+    auto map = blank_map(10, 10);
     cell(*map, 4, 6) = make_cell(7, 45, 1);
     desc(*map, 4, 6).assign("x");
     const std::vector<std::string> values = values_of(lines_of(sql_script(*map)).at(0));
@@ -234,8 +232,7 @@ TEST(SqlScript, ColumnKindsAreTheValuesTheLineQuotes) {
 // The line of a 10 x 10 map whose one location, cell (4, 6) with ID 7, has this description and
 // land tile.
 std::string single_line(std::string_view description, int32_t tile) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = 10;
+    auto map = blank_map(10, 10);
     cell(*map, 4, 6) = make_cell(7, tile, 1);
     desc(*map, 4, 6).assign(description);
     return sql_script(*map);
@@ -301,8 +298,7 @@ TEST(SqlScript, HighestIdsAndFullMap) {
 
 TEST(SqlScript, NoLocationGivesAnEmptyFileReplacingTheOldOne) {
     TempDir dir;
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = 10;
+    auto map = blank_map(10, 10);
     cell(*map, 3, 3) = make_cell(0, 1, 1);
     cell(*map, 4, 3) = make_cell(-1, 1, 1);
     cell(*map, 11, 1) = make_cell(5, 1, 1); // outside the used area

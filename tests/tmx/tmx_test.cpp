@@ -52,12 +52,7 @@ std::unique_ptr<MapDocument> imported(const TmxFiles& files) {
 
 // The message of the refusal, or "" when the file is read.
 std::string refusal(const TmxFiles& files) {
-    try {
-        imported(files);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+    return test_support::error_text([&] { imported(files); });
 }
 
 using Edit = std::function<void(pugi::xml_node map)>;
