@@ -5,6 +5,8 @@
 #include "zmap/tmx_import.h"
 
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 
 const char kTmxExportHelp[] =
     "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
@@ -19,15 +21,22 @@ const char kTmxExportHelp[] =
     "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first.\n";
 
 const char kTmxImportHelp[] =
-    "Usage: zmap tmx import IN.tmx OUT.map\n"
+    "Usage: zmap tmx import IN.tmx OUT.map [--quiet | --strict]\n"
     "\n"
-    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your edits, and\n"
-    "writes it to OUT.map. A tile painted in the layer \"land\" wins over the object's property\n"
-    "tile; a cell emptied there keeps that tile only if the tileset has no picture for it,\n"
-    "else it becomes tile 0. Edited object properties are taken, unknown ones ignored;\n"
-    "objects are matched to cells by their place. Layer data may be CSV or base64 (plain,\n"
-    "zlib or gzip). Anything that cannot be read faithfully is refused with the place in\n"
-    "the file, and then no file is written.\n";
+    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your edits, or\n"
+    "one made in Tiled with the exported tileset, and writes it to OUT.map. Any size from 10\n"
+    "to 100 is taken. A cell takes its object of the layer \"locations\" (also one left\n"
+    "outside the map by shrinking it); else, outside the map, its map property \"outside\n"
+    "C,R\"; else it is a cell without a location (ID 0, no description, passable unless its\n"
+    "tile is 49 or 86). A tile painted in the layer \"land\" (or the map's only tile layer)\n"
+    "wins over the object's property tile. Layer data may be CSV, base64 (plain, zlib,\n"
+    "gzip or Zstandard) or XML. What is read but cannot be kept in a .map (other layers,\n"
+    "added properties, cells without an object) is named in a warning on standard error.\n"
+    "Anything that cannot be read faithfully is refused with the place in the file, and\n"
+    "then no file is written.\n"
+    "\n"
+    "  --quiet   print no warnings\n"
+    "  --strict  refuse a file that would give a warning (exit status 2, no file written)\n";
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {
@@ -37,9 +46,18 @@ int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
     return 0;
 }
 
-int run_tmx_import(const ParsedArgs& args) {
+int run_tmx_import(const ParsedArgs& args, std::ostream& err) {
     auto map = std::make_unique<MapDocument>();
-    import_tmx(args.positional[0], *map);
+    const std::vector<std::string> warnings = import_tmx(args.positional[0], *map);
+    if (!warnings.empty() && args.has_flag("--strict")) {
+        throw std::runtime_error(warnings.front() + " (refused by --strict)");
+    }
     save_map_file(*map, args.positional[1]);
+    if (!args.has_flag("--quiet")) {
+        for (const std::string& warning : warnings) {
+            err << "zmap: warning: " << warning << '\n';
+        }
+        err.flush();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "tmx_fixtures.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -54,6 +55,18 @@ void set_base64(pugi::xml_node map, const std::string& packed, const char* compr
     data.first_child().set_value(("\n   " + base64_text(packed) + "\n  ").c_str());
 }
 
+void set_xml_tiles(pugi::xml_node map, const std::vector<uint32_t>& gids) {
+    pugi::xml_node data = layer_data(map);
+    data.remove_attribute("encoding");
+    data.remove_children();
+    for (const uint32_t gid : gids) {
+        pugi::xml_node tile = data.append_child("tile");
+        if (gid != 0) {
+            tile.append_attribute("gid") = gid;
+        }
+    }
+}
+
 std::string gid_bytes(const std::vector<uint32_t>& gids) {
     std::string bytes;
     for (const uint32_t gid : gids) {
@@ -66,6 +79,15 @@ std::string gid_bytes(const std::vector<uint32_t>& gids) {
 
 std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& compression) {
     const std::string bytes = gid_bytes(gids);
+    if (compression == "zstd") {
+        std::string out(ZSTD_compressBound(bytes.size()), '\0');
+        const std::size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3);
+        if (ZSTD_isError(size)) {
+            throw std::runtime_error("ZSTD_compress failed");
+        }
+        out.resize(size);
+        return out;
+    }
     z_stream stream{};
     const int window_bits = compression == "gzip" ? 16 + MAX_WBITS : MAX_WBITS;
     if (deflateInit2(&stream, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {

@@ -23,9 +23,11 @@ void set_gids(pugi::xml_node map, const std::vector<uint32_t>& gids);
 // Stores `packed` (gid_bytes, or packed_gids with `compression`) as the layer's base64 data;
 // `compression` may be null for none.
 void set_base64(pugi::xml_node map, const std::string& packed, const char* compression);
+// Stores the gids as the layer's XML <tile> elements, without gid where 0, as Tiled does.
+void set_xml_tiles(pugi::xml_node map, const std::vector<uint32_t>& gids);
 
 // The gids as TMX stores them before base64: 32-bit little-endian each, and with
-// `compression` "zlib" or "gzip" packed so.
+// `compression` "zlib", "gzip" or "zstd" packed so.
 std::string gid_bytes(const std::vector<uint32_t>& gids);
 std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& compression);
 std::string base64_text(const std::string& bytes);

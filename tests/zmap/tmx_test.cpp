@@ -50,6 +50,12 @@ std::unique_ptr<MapDocument> imported(const TmxFiles& files) {
     return map;
 }
 
+// The warnings of a file that is read.
+std::vector<std::string> warnings_of(const TmxFiles& files, const std::string& name = "m.tmx") {
+    MapDocument map;
+    return decode_tmx(files.tmx, name, reader_of(files.tsx), map);
+}
+
 // The message of the refusal, or "" when the file is read.
 std::string refusal(const TmxFiles& files) {
     try {
@@ -118,7 +124,7 @@ TEST(TmxRoundTrip, LayerObjectsAndTilesetOfTheStartupMap) {
     EXPECT_STREQ(property(c33, "id").attribute("type").value(), "int");
     EXPECT_STREQ(property(c33, "id").attribute("value").value(), "1");
     EXPECT_STREQ(property(c33, "passable").attribute("value").value(), "1");
-    EXPECT_STREQ(property(c33, "tile").attribute("value").value(), "45");
+    EXPECT_FALSE(property(c33, "tile")); // the layer shows tile 45: nothing else to edit
     EXPECT_STREQ(property(c33, "reserved").attribute("value").value(),
                  "000000000000000000000000000000");
     EXPECT_STREQ(property(object_at(root, 2, 1), "tile").attribute("value").value(), "-3");
@@ -224,26 +230,35 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
     EXPECT_EQ(*imported(edits), expected);
 }
 
-TEST(TmxImport, ReadsCsvAndBase64PlainZlibAndGzip) {
+TEST(TmxImport, ReadsEveryLayerFormatOfTiled) {
     const MapDocument map = random_odd_map(7);
     const TmxFiles files = exported(map);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(files.tmx.c_str()));
     const std::string raw = gid_bytes(gids_of(doc.document_element()));
+    const std::vector<uint32_t> gids = gids_of(doc.document_element());
     const struct {
         const char* name;
         std::string packed;
         const char* compression;
     } cases[] = {
         {"plain", raw, nullptr},
-        {"zlib", packed_gids(gids_of(doc.document_element()), "zlib"), "zlib"},
-        {"gzip", packed_gids(gids_of(doc.document_element()), "gzip"), "gzip"},
+        {"zlib", packed_gids(gids, "zlib"), "zlib"},
+        {"gzip", packed_gids(gids, "gzip"), "gzip"},
+        {"zstd", packed_gids(gids, "zstd"), "zstd"},
+        {"XML", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TmxFiles encoded =
-            edited(files, [&](pugi::xml_node root) { set_base64(root, c.packed, c.compression); });
+        const TmxFiles encoded = edited(files, [&](pugi::xml_node root) {
+            if (std::string_view(c.name) == "XML") {
+                set_xml_tiles(root, gids);
+            } else {
+                set_base64(root, c.packed, c.compression);
+            }
+        });
         EXPECT_EQ(*imported(encoded), map);
+        EXPECT_EQ(warnings_of(encoded), std::vector<std::string>());
     }
 }
 
@@ -335,15 +350,59 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "layer \"land\": the tile at (1, 1) is from another tileset (gid 101)"},
         {"tile missing from the tileset", gid_at_1_1(101),
          "layer \"land\": the tile at (1, 1) has id 100, which the tileset lacks"},
-        {"XML tile elements",
-         [](pugi::xml_node root) { layer_data(root).remove_attribute("encoding"); },
-         "layer \"land\": XML tile elements cannot be read; save it as CSV or base64 "
-         "(uncompressed, zlib or gzip)"},
-        {"zstd", [](pugi::xml_node root) { set_base64(root, "abc", "zstd"); },
-         "layer \"land\": encoding \"base64\" with compression \"zstd\" cannot be read; save it "
-         "as CSV or base64 (uncompressed, zlib or gzip)"},
+        {"another encoding",
+         [](pugi::xml_node root) { layer_data(root).attribute("encoding") = "hex"; },
+         "layer \"land\": encoding \"hex\" cannot be read; save it as CSV, base64 or XML"},
+        {"another compression", [](pugi::xml_node root) { set_base64(root, "abc", "lzma"); },
+         "layer \"land\": encoding \"base64\" with compression \"lzma\" cannot be read; save it "
+         "as CSV, base64 or XML"},
         {"damaged zlib", [](pugi::xml_node root) { set_base64(root, "not zlib", "zlib"); },
          "layer \"land\": the zlib data is damaged"},
+        {"damaged zstd", [](pugi::xml_node root) { set_base64(root, "not zstd", "zstd"); },
+         "layer \"land\": the zstd data is damaged"},
+        {"too many zstd tiles",
+         [](pugi::xml_node root) {
+             set_base64(root, packed_gids(std::vector<uint32_t>(101, 50), "zstd"), "zstd");
+         },
+         "layer \"land\": more than 100 tiles"},
+        {"too many XML tiles",
+         [](pugi::xml_node root) { set_xml_tiles(root, std::vector<uint32_t>(101, 50)); },
+         "layer \"land\": more than 100 tiles"},
+        {"XML tile no number",
+         [](pugi::xml_node root) {
+             set_xml_tiles(root, std::vector<uint32_t>(100, 50));
+             layer_data(root).child("tile").attribute("gid") = "x";
+         },
+         "layer \"land\": \"x\" is no tile"},
+        {"land offset",
+         [](pugi::xml_node root) {
+             root.find_child_by_attribute("layer", "name", "land").append_attribute("offsetx") = 3;
+         },
+         "layer \"land\" has the offset (3, 0), which a .map cannot show; set it to (0, 0)"},
+        {"locations offset",
+         [](pugi::xml_node root) {
+             root.child("objectgroup").append_attribute("offsety") = "-52";
+         },
+         "layer \"locations\" has the offset (0, -52), which a .map cannot show; set it to (0, 0)"},
+        {"locations parallax",
+         [](pugi::xml_node root) {
+             root.child("objectgroup").append_attribute("parallaxx") = "0.5";
+         },
+         "layer \"locations\" has the parallax factor (0.5, 1), which a .map cannot show; set it "
+         "to (1, 1)"},
+        {"DOCTYPE with an entity",
+         [](pugi::xml_node root) {
+             root.parent().prepend_child(pugi::node_doctype).set_value(
+                 "map [<!ENTITY n \"N\">]");
+             set_property(root, "name", "&n;");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
+        {"DOCTYPE with an external entity",
+         [](pugi::xml_node root) {
+             root.parent().prepend_child(pugi::node_doctype).set_value(
+                 "map [<!ENTITY x SYSTEM \"/etc/passwd\">]");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
         {"too many zlib tiles",
          [](pugi::xml_node root) {
              set_base64(root, packed_gids(std::vector<uint32_t>(101, 50), "zlib"), "zlib");
@@ -356,11 +415,18 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              set_gids(root, gids);
          },
          "layer \"land\": 99 tiles, not 100"},
-        {"no land layer",
+        {"two tile layers, none named land",
          [](pugi::xml_node root) {
-             root.find_child_by_attribute("layer", "name", "land").attribute("name") = "ground";
+             pugi::xml_node land = root.find_child_by_attribute("layer", "name", "land");
+             land.attribute("name") = "ground";
+             root.insert_copy_after(land, land).attribute("name") = "sky";
          },
-         "the map has no <layer> named \"land\""},
+         "the map has 2 tile layers and none named \"land\""},
+        {"no tile layer",
+         [](pugi::xml_node root) {
+             root.remove_child(root.find_child_by_attribute("layer", "name", "land"));
+         },
+         "the map has no tile layer"},
         {"id of type string",
          [](pugi::xml_node root) {
              property(object_at(root, 3, 3), "id").remove_attribute("type");
@@ -378,7 +444,13 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"id beyond 32 bits", on_3_3("id", "2147483648"),
          of_3_3 + "property \"id\" is \"2147483648\", not a whole number in "
                   "-2147483648..2147483647"},
-        {"tile as a fraction", on_3_3("tile", "4.5"),
+        {"tile as a fraction",
+         [](pugi::xml_node root) {
+             pugi::xml_node tile = object_at(root, 3, 3).child("properties").append_child("property");
+             tile.append_attribute("name") = "tile";
+             tile.append_attribute("type") = "int";
+             tile.append_attribute("value") = "4.5";
+         },
          of_3_3 + "property \"tile\" is \"4.5\", not a whole number in -2147483648..2147483647"},
         {"reserved 29 digits", on_3_3("reserved", "00000000000000000000000000000"),
          of_3_3 + "property \"reserved\" is \"00000000000000000000000000000\", not 30 hex "
@@ -396,43 +468,48 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"missing property",
          [](pugi::xml_node root) {
              pugi::xml_node c33 = object_at(root, 3, 3);
-             c33.child("properties").remove_child(property(c33, "tile"));
+             c33.child("properties").remove_child(property(c33, "id"));
          },
-         "object \"23\" of cell (3, 3) has no property \"tile\""},
-        {"missing object",
-         [](pugi::xml_node root) { root.child("objectgroup").remove_child(object_at(root, 3, 3)); },
-         "no object lies on cell (3, 3)"},
+         "object \"23\" of cell (3, 3) has no property \"id\""},
+        {"value beyond any cell's",
+         [](pugi::xml_node root) {
+             set_property(object_at(root, 3, 3), "description", std::string(5000, 'a').c_str());
+         },
+         of_3_3 + "property \"description\" is 5000 bytes long, more than a .map can hold"},
         {"duplicated object",
          [](pugi::xml_node root) {
              pugi::xml_node copy = root.child("objectgroup").append_copy(object_at(root, 3, 3));
              copy.attribute("id") = 101;
          },
          "object \"101\" lies on cell (3, 3) as object \"23\" does"},
-        {"object moved off the grid",
+        {"object moved off the cells",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"object outside the map",
-         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 520; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"object beyond the grid",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 5200; },
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"object left of the grid",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = -52; },
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object far off",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("y") = "8259550000"; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object at no number",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = "nan"; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object resized",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object an ellipse",
          [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"outside cell inside the used area",
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"outside cell beyond the grid",
          [](pugi::xml_node root) {
              pugi::xml_node p = root.child("properties").append_child("property");
-             p.append_attribute("name") = "outside 010,010";
+             p.append_attribute("name") = "outside 101,010";
              p.append_attribute("value") = "1 2 3 000000000000000000000000000000 x";
          },
-         "property \"outside 010,010\" names no cell outside the map's used area"},
+         "property \"outside 101,010\" names no cell of the 100 x 100 grid"},
         {"outside cell without its fields",
          [](pugi::xml_node root) {
              pugi::xml_node p = root.child("properties").append_child("property");
@@ -489,7 +566,7 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
     const MapDocument before = random_odd_map(5);
     MapDocument map = before;
     const TmxFiles files = edited(exported(startup_map()), [](pugi::xml_node root) {
-        root.child("objectgroup").remove_child(object_at(root, 10, 10));
+        root.child("objectgroup").append_copy(object_at(root, 10, 10));
     });
     EXPECT_THROW(decode_tmx(files.tmx, "m.tmx", reader_of(files.tsx), map), std::runtime_error);
     EXPECT_EQ(map, before);
