@@ -397,6 +397,30 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              set_property(root, "name", "&n;");
          },
          "a DOCTYPE is refused: no DTD is read and no entity expanded"},
+        {"DOCTYPE of a billion laughs",
+         [](pugi::xml_node root) {
+             std::string dtd = "map [<!ENTITY a0 \"ha\">";
+             for (int i = 1; i <= 9; ++i) {
+                 dtd += "<!ENTITY a" + std::to_string(i) + " \"";
+                 for (int k = 0; k < 10; ++k) {
+                     dtd += "&a" + std::to_string(i - 1) + ";";
+                 }
+                 dtd += "\">";
+             }
+             root.parent().prepend_child(pugi::node_doctype).set_value((dtd + "]").c_str());
+             set_property(root, "name", "&a9;");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
+        {"more attributes than any map needs",
+         [](pugi::xml_node root) { set_property(root, "name", std::string(1'200'001, '=').c_str()); },
+         "more than 1200000 attributes, more than any map of 100 x 100 cells needs"},
+        {"more tags than any map needs",
+         [](pugi::xml_node root) {
+             for (int i = 0; i < 400'000; ++i) {
+                 root.append_child(pugi::node_comment);
+             }
+         },
+         "more than 400000 tags, more than any map of 100 x 100 cells needs"},
         {"DOCTYPE with an external entity",
          [](pugi::xml_node root) {
              root.parent().prepend_child(pugi::node_doctype).set_value(
@@ -570,4 +594,267 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
     });
     EXPECT_THROW(decode_tmx(files.tmx, "m.tmx", reader_of(files.tsx), map), std::runtime_error);
     EXPECT_EQ(map, before);
+}
+
+namespace {
+
+// A map of the given size whose cells all differ: ID, tile (all with a picture), description.
+MapDocument numbered_map(int width, int height) {
+    MapDocument map = startup_map();
+    map.map_width = width;
+    map.map_height = height;
+    for (int col = 1; col <= width; ++col) {
+        for (int row = 1; row <= height; ++row) {
+            cell(map, col, row) = make_cell(col * 1000 + row, (col * 7 + row) % 100, 1);
+            desc(map, col, row).assign("c" + std::to_string(col) + "," + std::to_string(row));
+        }
+    }
+    return map;
+}
+
+// What Tiled's Resize Map does to the file: the new size on the map and its tile layer, the
+// layer's tiles kept where they overlap and empty elsewhere; every object stays where it was.
+void resize_in_tiled(pugi::xml_node root, int width, int height) {
+    const int old_width = root.attribute("width").as_int();
+    const int old_height = root.attribute("height").as_int();
+    const std::vector<uint32_t> old_gids = gids_of(root);
+    std::vector<uint32_t> gids(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < std::min(height, old_height); ++row) {
+        for (int col = 0; col < std::min(width, old_width); ++col) {
+            gids[row * width + col] = old_gids[row * old_width + col];
+        }
+    }
+    for (pugi::xml_node node : {root, root.find_child_by_attribute("layer", "name", "land")}) {
+        node.attribute("width") = width;
+        node.attribute("height") = height;
+    }
+    set_gids(root, gids);
+}
+
+} // namespace
+
+TEST(TmxImport, AGrownMapGetsCellsWithoutALocation) {
+    const MapDocument map = numbered_map(20, 15);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        resize_in_tiled(root, 25, 18);
+        std::vector<uint32_t> gids = gids_of(root);
+        gids[2 * 25 + 21] = 1 + kBarrierTile; // (22, 3)
+        gids[17 * 25 + 0] = 1 + 7;            // (1, 18)
+        set_gids(root, gids);
+    });
+    MapDocument expected = map;
+    expected.map_width = 25;
+    expected.map_height = 18;
+    for (int col = 1; col <= 25; ++col) {
+        for (int row = 1; row <= 18; ++row) {
+            if (col > 20 || row > 15) {
+                cell(expected, col, row) = make_cell(0, 0, 1);
+            }
+        }
+    }
+    cell(expected, 22, 3) = make_cell(0, kBarrierTile, 0);
+    cell(expected, 1, 18) = make_cell(0, 7, 1);
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              std::vector<std::string>{
+                  "m.tmx: 150 cells have no object in layer \"locations\" and become cells "
+                  "without a location: (21, 1), (22, 1), (23, 1), (24, 1), (25, 1), ..."});
+}
+
+TEST(TmxImport, AShrunkMapKeepsTheObjectsBeyondItsSizeAsCellsOutside) {
+    MapDocument map = numbered_map(20, 15);
+    cell(map, 14, 2).land_tile = -5; // no picture: its object carries it
+    const TmxFiles files =
+        edited(exported(map), [](pugi::xml_node root) { resize_in_tiled(root, 12, 10); });
+    MapDocument expected = map;
+    expected.map_width = 12;
+    expected.map_height = 10;
+    // Tiled cut the layer: a tile with a picture is known only inside the new size.
+    for (int col = 1; col <= 20; ++col) {
+        for (int row = 1; row <= 15; ++row) {
+            if ((col > 12 || row > 10) && !(col == 14 && row == 2)) {
+                cell(expected, col, row).land_tile = 0;
+            }
+        }
+    }
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              std::vector<std::string>{
+                  "m.tmx: 179 objects outside the map's area have no property \"tile\" and no "
+                  "tile in the layer: tile 0 at (13, 1), (14, 1), (15, 1), (16, 1), (17, 1), ..."});
+
+    // Exported again, the cells outside are map properties; grown back, Tiled gives their
+    // cells no objects, and the properties, now naming cells inside, are dropped with a word.
+    const TmxFiles again = edited(exported(expected), [](pugi::xml_node root) {
+        resize_in_tiled(root, 13, 10);
+    });
+    MapDocument grown = expected;
+    grown.map_width = 13;
+    for (int row = 1; row <= 10; ++row) {
+        cell(grown, 13, row) = make_cell(0, 0, 1);
+        desc(grown, 13, row) = ShortText{};
+    }
+    EXPECT_EQ(*imported(again), grown);
+    const std::vector<std::string> warnings = warnings_of(again);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "m.tmx: 10 properties \"outside C,R\" for cells inside the map's area "
+                           "are dropped: (13, 1), (13, 2), (13, 3), (13, 4), (13, 5), ...");
+}
+
+TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
+    MapDocument map = startup_map();
+    cell(map, 11, 1) = make_cell(5, 6, 7);
+    cell(map, 12, 1) = make_cell(8, 9, 1);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        pugi::xml_node moved = root.child("objectgroup").append_copy(object_at(root, 3, 3));
+        moved.attribute("x") = 520;
+        moved.attribute("y") = 0;
+        moved.attribute("id") = 101;
+    });
+    MapDocument expected = map;
+    cell(expected, 11, 1) = cell(map, 3, 3);
+    cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer reaches it
+    desc(expected, 11, 1) = desc(map, 3, 3);
+    EXPECT_EQ(*imported(files), expected);
+    const std::vector<std::string> warnings = warnings_of(files);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "m.tmx: 1 property \"outside C,R\" is dropped where an object lies on "
+                           "the cell: (11, 1)");
+}
+
+TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
+    const std::string tsx = exported(startup_map()).tsx;
+    const auto made = [&](const std::string& layers) {
+        std::string csv;
+        for (int i = 0; i < 12 * 10; ++i) {
+            const int gid = i == 0 ? 1 + kWaterTile : i == 13 ? 1 + kBarrierTile : i == 14 ? 3 : 0;
+            csv += std::to_string(gid) + (i + 1 < 12 * 10 ? "," : "");
+        }
+        return TmxFiles{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" "
+                        "width=\"12\" height=\"10\" tilewidth=\"52\" tileheight=\"52\" "
+                        "infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n"
+                        " <tileset firstgid=\"1\" source=\"t.tsx\"/>\n" +
+                            std::regex_replace(layers, std::regex("CSV"), csv) + "</map>\n",
+                        tsx};
+    };
+    const std::string one_layer = " <layer id=\"1\" name=\"Tile Layer 1\" width=\"12\" "
+                                  "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n";
+    MapDocument expected;
+    expected.map_width = 12;
+    expected.map_height = 10;
+    for (int col = 1; col <= 12; ++col) {
+        for (int row = 1; row <= 10; ++row) {
+            cell(expected, col, row) = make_cell(0, 0, 1);
+        }
+    }
+    cell(expected, 1, 1) = make_cell(0, kWaterTile, 0);
+    cell(expected, 2, 2) = make_cell(0, kBarrierTile, 0);
+    cell(expected, 3, 2) = make_cell(0, 2, 1);
+    const std::string no_locations = ": the map has no object layer \"locations\": its 12 x 10 "
+                                     "cells become cells without a location";
+    const struct {
+        const char* name;
+        std::string layers;
+        std::string file;
+        std::string map_name;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"named after the file", one_layer, "dir/north.tmx", "north",
+         {"dir/north.tmx" + no_locations,
+          "dir/north.tmx: the map has no property \"name\"; it is named \"north\" after the file"}},
+        {"a file name too long for a map",
+         one_layer, std::string(33, 'n') + ".tmx", "Untitled",
+         {std::string(33, 'n') + ".tmx" + no_locations,
+          std::string(33, 'n') + ".tmx: the map has no property \"name\"; it is named "
+                                 "\"Untitled\""}},
+        {"land among other layers",
+         " <layer id=\"1\" name=\"land\" width=\"12\" height=\"10\">\n  <data "
+         "encoding=\"csv\">CSV</data>\n </layer>\n <layer id=\"2\" name=\"decor\" width=\"12\" "
+         "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n <group id=\"3\" "
+         "name=\"trees\"/>\n",
+         "Лес.tmx", "\xcb\xe5\xf1",
+         {"Лес.tmx: layer \"decor\" is not kept in a .map",
+          "Лес.tmx: layer \"trees\" is not kept in a .map", "Лес.tmx" + no_locations,
+          "Лес.tmx: the map has no property \"name\"; it is named \"Лес\" after the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument map;
+        EXPECT_EQ(decode_tmx(made(c.layers).tmx, c.file, reader_of(tsx), map), c.warnings);
+        expected.map_name.assign(c.map_name);
+        EXPECT_EQ(map, expected);
+    }
+}
+
+TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
+    const TmxFiles files = exported(startup_map());
+    const auto add_property = [](pugi::xml_node owner, const char* name) {
+        pugi::xml_node properties = owner.child("properties");
+        if (!properties) {
+            properties = owner.prepend_child("properties");
+        }
+        pugi::xml_node p = properties.append_child("property");
+        p.append_attribute("name") = name;
+        p.append_attribute("value") = "x";
+    };
+    const struct {
+        const char* name;
+        Edit edit;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"nothing", [](pugi::xml_node) {}, {}},
+        {"other layers",
+         [](pugi::xml_node root) {
+             root.append_child("imagelayer").append_attribute("name") = "sky";
+             root.append_child("objectgroup").append_attribute("name") = "notes";
+         },
+         {"m.tmx: layer \"sky\" is not kept in a .map",
+          "m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"added properties",
+         [&](pugi::xml_node root) {
+             add_property(root, "author");
+             add_property(root.find_child_by_attribute("layer", "name", "land"), "mood");
+             add_property(object_at(root, 7, 7), "note");
+             add_property(object_at(root, 8, 7), "note");
+             add_property(object_at(root, 9, 7), "note");
+             add_property(object_at(root, 1, 8), "note");
+         },
+         {"m.tmx: 6 properties the .map cannot hold are dropped: \"mood\" of layer \"land\", "
+          "\"note\" of object \"67\" of cell (7, 7), \"note\" of object \"68\" of cell (8, 7), "
+          "\"note\" of object \"69\" of cell (9, 7), \"note\" of object \"71\" of cell (1, 8), "
+          "..."}},
+        {"deleted objects",
+         [](pugi::xml_node root) {
+             root.child("objectgroup").remove_child(object_at(root, 3, 3));
+             root.child("objectgroup").remove_child(object_at(root, 1, 2));
+         },
+         {"m.tmx: 2 cells have no object in layer \"locations\" and become cells without a "
+          "location: (1, 2), (3, 3)"}},
+        {"no name",
+         [](pugi::xml_node root) {
+             root.child("properties").remove_child(property(root, "name"));
+         },
+         {"m.tmx: the map has no property \"name\"; it is named \"m\" after the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(warnings_of(edited(files, c.edit)), c.warnings);
+    }
+    // A cell without an object: no location, and passable unless water or the barrier.
+    MapDocument map = startup_map();
+    cell(map, 4, 4).land_tile = kBarrierTile;
+    const auto deleted = edited(exported(map), [](pugi::xml_node root) {
+        for (const auto& [col, row] : {std::pair{1, 1}, {3, 3}, {4, 4}}) {
+            root.child("objectgroup").remove_child(object_at(root, col, row));
+        }
+    });
+    MapDocument expected = map;
+    cell(expected, 1, 1) = make_cell(0, kWaterTile, 0);
+    cell(expected, 3, 3) = make_cell(0, cell(map, 3, 3).land_tile, 1);
+    cell(expected, 4, 4) = make_cell(0, kBarrierTile, 0);
+    for (const auto& [col, row] : {std::pair{1, 1}, {3, 3}, {4, 4}}) {
+        desc(expected, col, row) = ShortText{};
+    }
+    EXPECT_EQ(*imported(deleted), expected);
 }
