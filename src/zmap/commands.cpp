@@ -323,7 +323,10 @@ const std::vector<Command>& commands() {
              return g_db_runner(context.out, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
-        {"tmx import", 2, kTmxImportHelp, {{"--quiet", false}, {"--strict", false}},
+        {"tmx import",
+         2,
+         kTmxImportHelp,
+         {{"--quiet", false}, {"--strict", false}},
          run_tmx_import_command},
     };
     return table;

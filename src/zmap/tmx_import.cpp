@@ -132,10 +132,9 @@ pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place
     // always looked up by name, so the indentation kept between them changes nothing. The
     // DOCTYPE is kept as a node only to be refused: pugixml expands no entity it declares, so
     // a value naming one would arrive as written, not as other XML readers give it.
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(),
-                        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype,
-                        pugi::encoding_utf8);
+    const pugi::xml_parse_result result = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype,
+        pugi::encoding_utf8);
     if (!result) {
         place.fail_at(result.offset, std::string("XML error: ") + result.description());
     }
@@ -343,7 +342,8 @@ void check_aligned(pugi::xml_node layer, const Place& place) {
         const char* y;
         double plain;
         const char* what;
-    } pairs[] = {{"offsetx", "offsety", 0, "offset"}, {"parallaxx", "parallaxy", 1, "parallax factor"}};
+    } pairs[] = {{"offsetx", "offsety", 0, "offset"},
+                 {"parallaxx", "parallaxy", 1, "parallax factor"}};
     for (const auto& p : pairs) {
         const pugi::xml_attribute x = layer.attribute(p.x);
         const pugi::xml_attribute y = layer.attribute(p.y);
@@ -390,7 +390,8 @@ Layers map_layers(pugi::xml_node root, Place& place) {
     layers.land = named_layer(root, "layer", tmx::kLandLayer, place);
     layers.locations = named_layer(root, "objectgroup", tmx::kLocationsLayer, place);
     if (!layers.land) {
-        const auto count = std::distance(root.children("layer").begin(), root.children("layer").end());
+        const auto count =
+            std::distance(root.children("layer").begin(), root.children("layer").end());
         if (count != 1) {
             place.fail(root, count == 0 ? std::string("the map has no tile layer")
                                         : "the map has " + std::to_string(count) +
@@ -444,8 +445,8 @@ std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Pla
             place.fail(data, name + ": " + std::to_string(size) +
                                  " bytes of data, more than a layer of 100 x 100 cells needs");
         }
-        return tile_layer_gids(encoding, data.attribute("compression").value(),
-                               element_text(data), expected);
+        return tile_layer_gids(encoding, data.attribute("compression").value(), element_text(data),
+                               expected);
     } catch (const std::invalid_argument& e) {
         place.fail(data, name + ": " + e.what());
     }
@@ -545,8 +546,8 @@ std::string property_value(pugi::xml_node property, PropertyKind kind, const Pla
     const std::size_t size =
         value ? std::string_view(value.value()).size() : element_text_size(property);
     if (size > kMaxValueBytes) {
-        place.fail(property, what + " is " + std::to_string(size) +
-                                 " bytes long, more than a .map can hold");
+        place.fail(property,
+                   what + " is " + std::to_string(size) + " bytes long, more than a .map can hold");
     }
     return value ? std::string(value.value()) : element_text(property);
 }
@@ -702,7 +703,8 @@ Objects locations(pugi::xml_node group, const Place& place, Dropped& dropped) {
                                    quoted(node_at[index].attribute("id").value()) + " does");
         }
         node_at[index] = object;
-        objects.at[index] = location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
+        objects.at[index] =
+            location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
         objects.found[index] = true;
     }
     return objects;
@@ -766,7 +768,8 @@ ShortText name_of_file(Place& place) {
     ShortText name;
     name.assign(fits ? *bytes : "Untitled");
     place.warn("the map has no property \"name\"; it is named " +
-               quoted(fits ? std::string_view(stem) : "Untitled") + (fits ? " after the file" : ""));
+               quoted(fits ? std::string_view(stem) : "Untitled") +
+               (fits ? " after the file" : ""));
     return name;
 }
 
@@ -776,8 +779,9 @@ void read_map_properties(MapDocument& map, pugi::xml_node root, const std::vecto
     const auto properties = properties_of(root, place, "the map");
     if (const auto name = properties.find(std::string(tmx::kNameProperty));
         name != properties.end()) {
-        map.map_name = short_text(property_value(name->second, PropertyKind::text, place, "the map"),
-                                  name->second, place, "the map's property \"name\"");
+        map.map_name =
+            short_text(property_value(name->second, PropertyKind::text, place, "the map"),
+                       name->second, place, "the map's property \"name\"");
     } else {
         map.map_name = name_of_file(place);
     }
@@ -805,14 +809,17 @@ void read_map_properties(MapDocument& map, pugi::xml_node root, const std::vecto
         }
     }
     if (!inside.empty()) {
-        place.warn(counted(inside.size(), "property", "properties") +
-                   " \"outside C,R\" for cells inside the map's area " +
-                   (inside.size() == 1 ? "is" : "are") + " dropped: " + cell_list(inside));
+        const bool one = inside.size() == 1;
+        place.warn(counted(inside.size(), "property", "properties") + " \"outside C,R\" " +
+                   (one ? "names a cell" : "name cells") + " inside the map's area and " +
+                   (one ? "is" : "are") + " dropped: " + cell_list(inside));
     }
     if (!under_objects.empty()) {
-        place.warn(counted(under_objects.size(), "property", "properties") +
-                   " \"outside C,R\" " + (under_objects.size() == 1 ? "is" : "are") +
-                   " dropped where an object lies on the cell: " + cell_list(under_objects));
+        const bool one = under_objects.size() == 1;
+        place.warn(counted(under_objects.size(), "property", "properties") + " \"outside C,R\" " +
+                   (one ? "is dropped: an object lies on its cell: "
+                        : "are dropped: objects lie on their cells: ") +
+                   cell_list(under_objects));
     }
 }
 
@@ -862,9 +869,8 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         dropped.add_all(layers.locations, layer_text(layers.locations));
         objects = locations(layers.locations, place, dropped);
     } else {
-        place.warn("the map has no object layer \"locations\": its " +
-                   std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-                   " cells become cells without a location");
+        place.warn("the map has no object layer \"locations\": its " + std::to_string(shape.width) +
+                   " x " + std::to_string(shape.height) + " cells become cells without a location");
     }
 
     auto result = std::make_unique<MapDocument>();
@@ -911,8 +917,8 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                    " without a location: " + cell_list(without_object));
     }
     if (!without_tile.empty()) {
-        place.warn(counted(without_tile.size(), "object", "objects") +
-                   " outside the map's area " + (without_tile.size() == 1 ? "has" : "have") +
+        place.warn(counted(without_tile.size(), "object", "objects") + " outside the map's area " +
+                   (without_tile.size() == 1 ? "has" : "have") +
                    " no property \"tile\" and no tile in the layer: tile 0 at " +
                    cell_list(without_tile));
     }
@@ -927,7 +933,8 @@ std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& ma
     const std::filesystem::path dir = std::filesystem::path(tmx_path).parent_path();
     const TilesetReader read_tileset = [&](const std::string& source) {
         const std::string path = (dir / source).string();
-        return TilesetFile{path, std::string(read_limited_file(path, kMaxTilesetFileBytes).bytes())};
+        return TilesetFile{path,
+                           std::string(read_limited_file(path, kMaxTilesetFileBytes).bytes())};
     };
     return decode_tmx(file.bytes(), tmx_path, read_tileset, map);
 }

@@ -155,9 +155,9 @@ std::vector<uint32_t> base64_gids(std::string_view compression, std::string_view
         bytes = inflated(*bytes, compression == "gzip", expected * 4);
     }
     if (!bytes) {
-        throw std::invalid_argument(
-            "the " + std::string(compression.empty() ? "base64" : compression) +
-            " data is damaged");
+        throw std::invalid_argument("the " +
+                                    std::string(compression.empty() ? "base64" : compression) +
+                                    " data is damaged");
     }
     if (bytes->size() % 4 != 0 || bytes->size() / 4 > expected) {
         throw std::invalid_argument(too_many(expected));

@@ -173,9 +173,10 @@ TEST_F(ZmapTmx, HelpAndUsage) {
         std::vector<std::string> args;
         std::string starts;
     } helps[] = {
-        {{"tmx", "--help"}, "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
-                            "       zmap tmx import IN.tmx OUT.map [--quiet | --strict]\n\n"
-                            "Run 'zmap help tmx COMMAND' for one of them.\n"},
+        {{"tmx", "--help"},
+         "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
+         "       zmap tmx import IN.tmx OUT.map [--quiet | --strict]\n\n"
+         "Run 'zmap help tmx COMMAND' for one of them.\n"},
         {{"help", "tmx"}, "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"},
         {{"help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
         {{"help", "tmx", "import"}, "Usage: zmap tmx import IN.tmx OUT.map"},
@@ -256,9 +257,9 @@ TEST_F(ZmapTmx, MemoryIsBoundedWhateverTheFileHolds) {
     // Through time(1): a child forked from this big test process would count its pages too.
     const auto import = [&](const std::string& tmx, long& peak_kib) {
         const std::string peak_file = path("peak");
-        const RunResult r = run_program({"/usr/bin/time", "-f", "%M", "-o", peak_file, ZMAP_EXE,
-                                         "tmx", "import", tmx, "b.map"},
-                                        m_dir.path());
+        const RunResult r = run_program(
+            {"/usr/bin/time", "-f", "%M", "-o", peak_file, ZMAP_EXE, "tmx", "import", tmx, "b.map"},
+            m_dir.path());
         // The last line; a status other than 0 is reported on a line before it.
         std::string lines = read_file(peak_file);
         lines.pop_back();

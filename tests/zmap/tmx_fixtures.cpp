@@ -81,7 +81,8 @@ std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& co
     const std::string bytes = gid_bytes(gids);
     if (compression == "zstd") {
         std::string out(ZSTD_compressBound(bytes.size()), '\0');
-        const std::size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3);
+        const std::size_t size =
+            ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3);
         if (ZSTD_isError(size)) {
             throw std::runtime_error("ZSTD_compress failed");
         }
@@ -108,8 +109,7 @@ std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& co
 }
 
 std::string base64_text(const std::string& bytes) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         uint32_t bits = 0;

@@ -380,9 +380,7 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          },
          "layer \"land\" has the offset (3, 0), which a .map cannot show; set it to (0, 0)"},
         {"locations offset",
-         [](pugi::xml_node root) {
-             root.child("objectgroup").append_attribute("offsety") = "-52";
-         },
+         [](pugi::xml_node root) { root.child("objectgroup").append_attribute("offsety") = "-52"; },
          "layer \"locations\" has the offset (0, -52), which a .map cannot show; set it to (0, 0)"},
         {"locations parallax",
          [](pugi::xml_node root) {
@@ -392,8 +390,7 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "to (1, 1)"},
         {"DOCTYPE with an entity",
          [](pugi::xml_node root) {
-             root.parent().prepend_child(pugi::node_doctype).set_value(
-                 "map [<!ENTITY n \"N\">]");
+             root.parent().prepend_child(pugi::node_doctype).set_value("map [<!ENTITY n \"N\">]");
              set_property(root, "name", "&n;");
          },
          "a DOCTYPE is refused: no DTD is read and no entity expanded"},
@@ -412,7 +409,9 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          },
          "a DOCTYPE is refused: no DTD is read and no entity expanded"},
         {"more attributes than any map needs",
-         [](pugi::xml_node root) { set_property(root, "name", std::string(1'200'001, '=').c_str()); },
+         [](pugi::xml_node root) {
+             set_property(root, "name", std::string(1'200'001, '=').c_str());
+         },
          "more than 1200000 attributes, more than any map of 100 x 100 cells needs"},
         {"more tags than any map needs",
          [](pugi::xml_node root) {
@@ -423,8 +422,9 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "more than 400000 tags, more than any map of 100 x 100 cells needs"},
         {"DOCTYPE with an external entity",
          [](pugi::xml_node root) {
-             root.parent().prepend_child(pugi::node_doctype).set_value(
-                 "map [<!ENTITY x SYSTEM \"/etc/passwd\">]");
+             root.parent()
+                 .prepend_child(pugi::node_doctype)
+                 .set_value("map [<!ENTITY x SYSTEM \"/etc/passwd\">]");
          },
          "a DOCTYPE is refused: no DTD is read and no entity expanded"},
         {"too many zlib tiles",
@@ -470,7 +470,8 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
                   "-2147483648..2147483647"},
         {"tile as a fraction",
          [](pugi::xml_node root) {
-             pugi::xml_node tile = object_at(root, 3, 3).child("properties").append_child("property");
+             pugi::xml_node tile =
+                 object_at(root, 3, 3).child("properties").append_child("property");
              tile.append_attribute("name") = "tile";
              tile.append_attribute("type") = "int";
              tile.append_attribute("value") = "4.5";
@@ -685,9 +686,8 @@ TEST(TmxImport, AShrunkMapKeepsTheObjectsBeyondItsSizeAsCellsOutside) {
 
     // Exported again, the cells outside are map properties; grown back, Tiled gives their
     // cells no objects, and the properties, now naming cells inside, are dropped with a word.
-    const TmxFiles again = edited(exported(expected), [](pugi::xml_node root) {
-        resize_in_tiled(root, 13, 10);
-    });
+    const TmxFiles again =
+        edited(exported(expected), [](pugi::xml_node root) { resize_in_tiled(root, 13, 10); });
     MapDocument grown = expected;
     grown.map_width = 13;
     for (int row = 1; row <= 10; ++row) {
@@ -697,8 +697,8 @@ TEST(TmxImport, AShrunkMapKeepsTheObjectsBeyondItsSizeAsCellsOutside) {
     EXPECT_EQ(*imported(again), grown);
     const std::vector<std::string> warnings = warnings_of(again);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1], "m.tmx: 10 properties \"outside C,R\" for cells inside the map's area "
-                           "are dropped: (13, 1), (13, 2), (13, 3), (13, 4), (13, 5), ...");
+    EXPECT_EQ(warnings[1], "m.tmx: 10 properties \"outside C,R\" name cells inside the map's area "
+                           "and are dropped: (13, 1), (13, 2), (13, 3), (13, 4), (13, 5), ...");
 }
 
 TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
@@ -718,8 +718,8 @@ TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
     EXPECT_EQ(*imported(files), expected);
     const std::vector<std::string> warnings = warnings_of(files);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1], "m.tmx: 1 property \"outside C,R\" is dropped where an object lies on "
-                           "the cell: (11, 1)");
+    EXPECT_EQ(warnings[1], "m.tmx: 1 property \"outside C,R\" is dropped: an object lies on its "
+                           "cell: (11, 1)");
 }
 
 TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
@@ -730,16 +730,18 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
             const int gid = i == 0 ? 1 + kWaterTile : i == 13 ? 1 + kBarrierTile : i == 14 ? 3 : 0;
             csv += std::to_string(gid) + (i + 1 < 12 * 10 ? "," : "");
         }
-        return TmxFiles{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" "
-                        "width=\"12\" height=\"10\" tilewidth=\"52\" tileheight=\"52\" "
-                        "infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n"
-                        " <tileset firstgid=\"1\" source=\"t.tsx\"/>\n" +
-                            std::regex_replace(layers, std::regex("CSV"), csv) + "</map>\n",
-                        tsx};
+        return TmxFiles{
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" "
+            "width=\"12\" height=\"10\" tilewidth=\"52\" tileheight=\"52\" "
+            "infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n"
+            " <tileset firstgid=\"1\" source=\"t.tsx\"/>\n" +
+                std::regex_replace(layers, std::regex("CSV"), csv) + "</map>\n",
+            tsx};
     };
-    const std::string one_layer = " <layer id=\"1\" name=\"Tile Layer 1\" width=\"12\" "
-                                  "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n";
+    const std::string one_layer =
+        " <layer id=\"1\" name=\"Tile Layer 1\" width=\"12\" "
+        "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n";
     MapDocument expected;
     expected.map_width = 12;
     expected.map_height = 10;
@@ -760,11 +762,16 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
         std::string map_name;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"named after the file", one_layer, "dir/north.tmx", "north",
+        {"named after the file",
+         one_layer,
+         "dir/north.tmx",
+         "north",
          {"dir/north.tmx" + no_locations,
           "dir/north.tmx: the map has no property \"name\"; it is named \"north\" after the file"}},
         {"a file name too long for a map",
-         one_layer, std::string(33, 'n') + ".tmx", "Untitled",
+         one_layer,
+         std::string(33, 'n') + ".tmx",
+         "Untitled",
          {std::string(33, 'n') + ".tmx" + no_locations,
           std::string(33, 'n') + ".tmx: the map has no property \"name\"; it is named "
                                  "\"Untitled\""}},
@@ -773,7 +780,8 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
          "encoding=\"csv\">CSV</data>\n </layer>\n <layer id=\"2\" name=\"decor\" width=\"12\" "
          "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n <group id=\"3\" "
          "name=\"trees\"/>\n",
-         "Лес.tmx", "\xcb\xe5\xf1",
+         "Лес.tmx",
+         "\xcb\xe5\xf1",
          {"Лес.tmx: layer \"decor\" is not kept in a .map",
           "Лес.tmx: layer \"trees\" is not kept in a .map", "Лес.tmx" + no_locations,
           "Лес.tmx: the map has no property \"name\"; it is named \"Лес\" after the file"}},
@@ -832,9 +840,7 @@ TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
          {"m.tmx: 2 cells have no object in layer \"locations\" and become cells without a "
           "location: (1, 2), (3, 3)"}},
         {"no name",
-         [](pugi::xml_node root) {
-             root.child("properties").remove_child(property(root, "name"));
-         },
+         [](pugi::xml_node root) { root.child("properties").remove_child(property(root, "name")); },
          {"m.tmx: the map has no property \"name\"; it is named \"m\" after the file"}},
     };
     for (const auto& c : cases) {

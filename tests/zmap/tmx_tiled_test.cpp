@@ -249,12 +249,14 @@ private:
 std::string edit_extension(const std::string& map_path, const std::string& marker_path) {
     return R"(
 function mark(text) {
-    var file = new TextFile(")" + marker_path + R"(", TextFile.WriteOnly);
+    var file = new TextFile(")" +
+           marker_path + R"(", TextFile.WriteOnly);
     file.write(text);
     file.commit();
 }
 try {
-    var map = tiled.open(")" + map_path + R"(");
+    var map = tiled.open(")" +
+           map_path + R"(");
     map.resize(Qt.size(22, 13), Qt.point(0, 0), false);
     var land = null, locations = null;
     for (var i = 0; i < map.layerCount; ++i) {
