@@ -21,7 +21,7 @@ const char kTmxExportHelp[] =
     "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first.\n";
 
 const char kTmxImportHelp[] =
-    "Usage: zmap tmx import IN.tmx OUT.map [--quiet | --strict]\n"
+    "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"
     "\n"
     "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your edits, or\n"
     "one made in Tiled with the exported tileset, and writes it to OUT.map. Any size from 10\n"

@@ -175,7 +175,7 @@ TEST_F(ZmapTmx, HelpAndUsage) {
     } helps[] = {
         {{"tmx", "--help"},
          "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
-         "       zmap tmx import IN.tmx OUT.map [--quiet | --strict]\n\n"
+         "       zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n\n"
          "Run 'zmap help tmx COMMAND' for one of them.\n"},
         {{"help", "tmx"}, "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"},
         {{"help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
