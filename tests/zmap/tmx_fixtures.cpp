@@ -23,6 +23,34 @@ void set_property(pugi::xml_node owner, const char* name, const char* value) {
     property(owner, name).attribute("value").set_value(value);
 }
 
+pugi::xml_node add_property(pugi::xml_node owner, const char* name, const char* value) {
+    pugi::xml_node properties = owner.child("properties");
+    if (!properties) {
+        properties = owner.prepend_child("properties");
+    }
+    pugi::xml_node p = properties.append_child("property");
+    p.append_attribute("name") = name;
+    p.append_attribute("value") = value;
+    return p;
+}
+
+MapDocument numbered_map(int width, int height) {
+    MapDocument map;
+    map.map_name.assign("Numbered");
+    map.map_width = width;
+    map.map_height = height;
+    for (int col = 1; col <= width; ++col) {
+        for (int row = 1; row <= height; ++row) {
+            TMap& c = cell(map, col, row);
+            c.loc_id = col * 1000 + row;
+            c.land_tile = (col * 7 + row) % 100;
+            c.passable = 1;
+            desc(map, col, row).assign("c" + std::to_string(col) + "," + std::to_string(row));
+        }
+    }
+    return map;
+}
+
 pugi::xml_node layer_data(pugi::xml_node map) {
     return map.find_child_by_attribute("layer", "name", "land").child("data");
 }

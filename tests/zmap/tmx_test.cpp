@@ -205,9 +205,7 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
         }
         set_property(root, "name", "Coast \\x0d");
         // A cell outside the used area whose empty description lost its blank.
-        pugi::xml_node outside = root.child("properties").append_child("property");
-        outside.append_attribute("name") = "outside 020,030";
-        outside.append_attribute("value") = "3 -4 5 0000000000000000000000000000ff";
+        add_property(root, "outside 020,030", "3 -4 5 0000000000000000000000000000ff");
     });
     MapDocument expected = map;
     cell(expected, 4, 3).land_tile = 86;
@@ -470,11 +468,7 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
                   "-2147483648..2147483647"},
         {"tile as a fraction",
          [](pugi::xml_node root) {
-             pugi::xml_node tile =
-                 object_at(root, 3, 3).child("properties").append_child("property");
-             tile.append_attribute("name") = "tile";
-             tile.append_attribute("type") = "int";
-             tile.append_attribute("value") = "4.5";
+             add_property(object_at(root, 3, 3), "tile", "4.5").append_attribute("type") = "int";
          },
          of_3_3 + "property \"tile\" is \"4.5\", not a whole number in -2147483648..2147483647"},
         {"reserved 29 digits", on_3_3("reserved", "00000000000000000000000000000"),
@@ -530,17 +524,11 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"outside cell beyond the grid",
          [](pugi::xml_node root) {
-             pugi::xml_node p = root.child("properties").append_child("property");
-             p.append_attribute("name") = "outside 101,010";
-             p.append_attribute("value") = "1 2 3 000000000000000000000000000000 x";
+             add_property(root, "outside 101,010", "1 2 3 000000000000000000000000000000 x");
          },
          "property \"outside 101,010\" names no cell of the 100 x 100 grid"},
         {"outside cell without its fields",
-         [](pugi::xml_node root) {
-             pugi::xml_node p = root.child("properties").append_child("property");
-             p.append_attribute("name") = "outside 011,001";
-             p.append_attribute("value") = "1 2";
-         },
+         [](pugi::xml_node root) { add_property(root, "outside 011,001", "1 2"); },
          "property \"outside 011,001\" is not \"ID TILE PASSABLE RESERVED DESCRIPTION\""},
         {"tileset not a .tsx",
          [](pugi::xml_node root) { root.child("tileset").attribute("source") = "/etc/passwd"; },
@@ -598,20 +586,6 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
 }
 
 namespace {
-
-// A map of the given size whose cells all differ: ID, tile (all with a picture), description.
-MapDocument numbered_map(int width, int height) {
-    MapDocument map = startup_map();
-    map.map_width = width;
-    map.map_height = height;
-    for (int col = 1; col <= width; ++col) {
-        for (int row = 1; row <= height; ++row) {
-            cell(map, col, row) = make_cell(col * 1000 + row, (col * 7 + row) % 100, 1);
-            desc(map, col, row).assign("c" + std::to_string(col) + "," + std::to_string(row));
-        }
-    }
-    return map;
-}
 
 // What Tiled's Resize Map does to the file: the new size on the map and its tile layer, the
 // layer's tiles kept where they overlap and empty elsewhere; every object stays where it was.
@@ -797,15 +771,6 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
 
 TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
     const TmxFiles files = exported(startup_map());
-    const auto add_property = [](pugi::xml_node owner, const char* name) {
-        pugi::xml_node properties = owner.child("properties");
-        if (!properties) {
-            properties = owner.prepend_child("properties");
-        }
-        pugi::xml_node p = properties.append_child("property");
-        p.append_attribute("name") = name;
-        p.append_attribute("value") = "x";
-    };
     const struct {
         const char* name;
         Edit edit;
@@ -820,13 +785,13 @@ TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
          {"m.tmx: layer \"sky\" is not kept in a .map",
           "m.tmx: layer \"notes\" is not kept in a .map"}},
         {"added properties",
-         [&](pugi::xml_node root) {
-             add_property(root, "author");
-             add_property(root.find_child_by_attribute("layer", "name", "land"), "mood");
-             add_property(object_at(root, 7, 7), "note");
-             add_property(object_at(root, 8, 7), "note");
-             add_property(object_at(root, 9, 7), "note");
-             add_property(object_at(root, 1, 8), "note");
+         [](pugi::xml_node root) {
+             add_property(root, "author", "x");
+             add_property(root.find_child_by_attribute("layer", "name", "land"), "mood", "x");
+             add_property(object_at(root, 7, 7), "note", "x");
+             add_property(object_at(root, 8, 7), "note", "x");
+             add_property(object_at(root, 9, 7), "note", "x");
+             add_property(object_at(root, 1, 8), "note", "x");
          },
          {"m.tmx: 6 properties the .map cannot hold are dropped: \"mood\" of layer \"land\", "
           "\"note\" of object \"67\" of cell (7, 7), \"note\" of object \"68\" of cell (8, 7), "

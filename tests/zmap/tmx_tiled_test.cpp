@@ -293,16 +293,7 @@ std::string file_text(const std::string& path) {
 } // namespace
 
 TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
-    MapDocument map;
-    set_startup_map(map);
-    map.map_width = 20;
-    map.map_height = 15;
-    for (int col = 1; col <= 20; ++col) {
-        for (int row = 1; row <= 15; ++row) {
-            cell(map, col, row) = make_cell(col * 100 + row, (col * 7 + row) % 100, 1);
-            desc(map, col, row).assign("c" + std::to_string(col) + "," + std::to_string(row));
-        }
-    }
+    MapDocument map = numbered_map(20, 15);
     cell(map, 5, 15).land_tile = -2; // no picture: kept in its object when the map shrinks
     save_map_file(map, path("a.map"));
     zmap({"tmx", "export", "a.map", "ours.tmx"});
