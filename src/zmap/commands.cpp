@@ -5,13 +5,13 @@
 #include "model/codec.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
+#include "reports/map_check.h"
+#include "reports/map_info.h"
 #include "system/paths.h"
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
-#include "zmap/map_check.h"
-#include "zmap/map_info.h"
-#include "zmap/tile_dir.h"
+#include "zmap/output.h"
 #include "zmap/tmx_command.h"
 
 #include <algorithm>
@@ -82,10 +82,6 @@ void throw_refusal(const Refusal& refusal) {
     }
 }
 
-void flush(std::ostream& out) {
-    flush_output(out);
-}
-
 const PictureBackend& pictures_of(const Context& context) {
     if (context.pictures == nullptr) {
         throw std::logic_error("this zmap is built without its picture part");
@@ -151,7 +147,7 @@ int run_sql(const Context& context, const ParsedArgs& args) {
     } else if (*target == "-") {
         const std::string script = sql_script(*map);
         context.out.write(script.data(), static_cast<std::streamsize>(script.size()));
-        flush(context.out);
+        flush_output(context.out);
     } else {
         write_sql_script(*map, *target);
     }
@@ -166,10 +162,11 @@ int run_render(const Context& context, const ParsedArgs& args) {
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
-    const PictureGeometry geometry = picture_geometry(
-        *map, parse_picture_frame(args.value("--region"), args.value("--scale"),
-                                  args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry, args.positional[1]);
+    const PictureGeometry geometry =
+        picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
+                                                   args.value("--size")));
+    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
+                                args.positional[1]);
     return kDone;
 }
 
@@ -181,7 +178,7 @@ int run_check(const Context& context, const ParsedArgs& args) {
     for (const Finding& finding : findings) {
         context.out << finding_line(finding) << '\n';
     }
-    flush(context.out);
+    flush_output(context.out);
     return findings.empty() ? kDone : kFindings;
 }
 
@@ -189,7 +186,7 @@ int run_info(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
-    flush(context.out);
+    flush_output(context.out);
     return kDone;
 }
 
@@ -464,12 +461,12 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
         }
         if (args[0] == "--help" || args[0] == "-h") {
             out << kOverview;
-            flush(out);
+            flush_output(out);
             return kDone;
         }
         if (args[0] == "--version") {
             out << "zmap " ZMAP_VERSION "\n";
-            flush(out);
+            flush_output(out);
             return kDone;
         }
         // "zmap help ...", and "zmap GROUP --help" for a group that is no command itself.
@@ -486,7 +483,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
                                              args.end());
         if (asks_for_help(words)) {
             out << command->help;
-            flush(out);
+            flush_output(out);
             return kDone;
         }
         const ParsedArgs parsed = parse_command_line(*command, words);

@@ -4,10 +4,10 @@
 // needs QtGui and comes in through PictureBackend, so the other commands start without it.
 
 #include "model/document.h"
+#include "raster/picture_frame.h"
+#include "tmx/tile_picture.h"
 #include "view/view_switches.h"
 #include "zmap/cli_args.h"
-#include "zmap/picture_frame.h"
-#include "zmap/tmx_export.h"
 
 #include <cstdint>
 #include <functional>

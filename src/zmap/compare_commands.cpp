@@ -1,12 +1,12 @@
 #include "zmap/compare_commands.h"
 
 #include "files/map_file.h"
-#include "zmap/map_diff.h"
-#include "zmap/map_dump.h"
+#include "reports/map_diff.h"
+#include "reports/map_dump.h"
+#include "zmap/output.h"
 
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 
 namespace {
 
@@ -17,13 +17,6 @@ std::unique_ptr<MapDocument> load(const std::string& path) {
 }
 
 } // namespace
-
-void flush_output(std::ostream& out) {
-    out.flush();
-    if (!out) {
-        throw std::runtime_error("Stream write error");
-    }
-}
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load(args.positional[0]);

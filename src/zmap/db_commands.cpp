@@ -1,52 +1,13 @@
 #include "zmap/db_commands.h"
 
-#include <charconv>
 #include <stdexcept>
 
 namespace {
 
-// The TLS options of the command line; each is also an option-file setting of the same name.
-constexpr const char* kTlsValues[] = {"ssl-ca",     "ssl-capath", "ssl-cert",    "ssl-key",
-                                      "ssl-cipher", "ssl-crl",    "ssl-crlpath", "tls-version"};
 constexpr const char* kConnectValues[] = {"defaults-file", "host", "port",
                                           "socket",        "user", "database"};
 
-unsigned port_number(const std::string& text) {
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
-        throw std::invalid_argument("invalid port '" + text + "': give a number from 1 to 65535");
-    }
-    return port;
-}
-
 } // namespace
-
-DbOptions db_options(const ParsedArgs& args) {
-    DbOptions options;
-    options.defaults_file = args.value("--defaults-file");
-    options.host = args.value("--host");
-    if (const auto port = args.value("--port")) {
-        options.port = port_number(*port);
-    }
-    options.socket = args.value("--socket");
-    options.user = args.value("--user");
-    options.database = args.value("--database");
-    options.ask_password = args.has_flag("-p") || args.has_flag("--password");
-    // "--ssl" asks for TLS whatever the files say; the connector calls it ssl-enforce.
-    if (args.has_flag("--ssl")) {
-        options.tls.emplace_back("ssl-enforce", "1");
-    }
-    for (const char* name : kTlsValues) {
-        if (const auto value = args.value(std::string("--") + name)) {
-            options.tls.emplace_back(name, *value);
-        }
-    }
-    if (args.has_flag("--ssl-verify-server-cert")) {
-        options.tls.emplace_back("ssl-verify-server-cert", "1");
-    }
-    return options;
-}
 
 const char kDbHelp[] =
     "Usage: zmap db push MAP [--dry-run] [CONNECTION]\n"
@@ -87,7 +48,7 @@ std::vector<CommandOption> db_command_options() {
     for (const char* name : kConnectValues) {
         options.push_back({std::string("--") + name, true});
     }
-    for (const char* name : kTlsValues) {
+    for (const char* name : kDbTlsValues) {
         options.push_back({std::string("--") + name, true});
     }
     return options;

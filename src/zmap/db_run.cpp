@@ -1,12 +1,52 @@
-#include "zmap/db_commands.h"
+#include "zmap/db_run.h"
 
+#include "db/db_push.h"
 #include "files/map_file.h"
-#include "zmap/compare_commands.h"
-#include "zmap/db_connection.h"
-#include "zmap/db_push.h"
+#include "zmap/db_commands.h"
+#include "zmap/output.h"
 
+#include <charconv>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+unsigned port_number(const std::string& text) {
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
+        throw std::invalid_argument("invalid port '" + text + "': give a number from 1 to 65535");
+    }
+    return port;
+}
+
+} // namespace
+
+DbOptions db_options(const ParsedArgs& args) {
+    DbOptions options;
+    options.defaults_file = args.value("--defaults-file");
+    options.host = args.value("--host");
+    if (const auto port = args.value("--port")) {
+        options.port = port_number(*port);
+    }
+    options.socket = args.value("--socket");
+    options.user = args.value("--user");
+    options.database = args.value("--database");
+    options.ask_password = args.has_flag("-p") || args.has_flag("--password");
+    // "--ssl" asks for TLS whatever the files say; the connector calls it ssl-enforce.
+    if (args.has_flag("--ssl")) {
+        options.tls.emplace_back("ssl-enforce", "1");
+    }
+    for (const char* name : kDbTlsValues) {
+        if (const auto value = args.value(std::string("--") + name)) {
+            options.tls.emplace_back(name, *value);
+        }
+    }
+    if (args.has_flag("--ssl-verify-server-cert")) {
+        options.tls.emplace_back("ssl-verify-server-cert", "1");
+    }
+    return options;
+}
 
 int run_db(std::ostream& out, const ParsedArgs& args) {
     const std::string& action = args.positional[0];

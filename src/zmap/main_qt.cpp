@@ -1,11 +1,11 @@
 // zmap-qt: zmap with its picture part, run by zmap for render and check. Takes zmap's command
 // line and answers every command the same way.
 
+#include "picture/map_picture.h"
+#include "picture/tile_probe.h"
 #include "zmap/commands.h"
-#include "zmap/map_picture.h"
-#include "zmap/tile_dir.h"
+#include "zmap/program_paths.h"
 #include "zmap/tile_pictures.h"
-#include "zmap/tile_probe.h"
 
 #include <iostream>
 #include <string>

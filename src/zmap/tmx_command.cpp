@@ -1,8 +1,8 @@
 #include "zmap/tmx_command.h"
 
 #include "files/map_file.h"
-#include "zmap/tmx_export.h"
-#include "zmap/tmx_import.h"
+#include "tmx/tmx_export.h"
+#include "tmx/tmx_import.h"
 
 #include <memory>
 #include <ostream>

@@ -7,8 +7,8 @@
 #include "fuzz_check.h"
 
 #include "model/map_ops.h"
-#include "zmap/tmx_export.h"
-#include "zmap/tmx_import.h"
+#include "tmx/tmx_export.h"
+#include "tmx/tmx_import.h"
 
 #include <cstddef>
 #include <cstdint>

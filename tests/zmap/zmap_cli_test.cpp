@@ -9,7 +9,7 @@
 
 #include "../fault/fault_support.h"
 #include "support/tile_set_writer.h"
-#include "zmap_fixtures.h"
+#include "support/zmap_fixtures.h"
 
 #include <QImage>
 

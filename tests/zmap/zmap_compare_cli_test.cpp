@@ -2,7 +2,7 @@
 
 #include "files/map_file.h"
 
-#include "zmap_fixtures.h"
+#include "support/zmap_fixtures.h"
 
 #include <gtest/gtest.h>
 
