@@ -10,8 +10,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,23 +105,55 @@ std::string counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// How often each of the two marks occurs: 16 bytes at a time as vectors the compiler keeps in
+// SIMD registers, since this pass reads the whole file before anything else does.
+std::array<std::size_t, 2> mark_counts(std::string_view text, std::array<char, 2> marks) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    std::array<std::size_t, 2> counts{};
+    std::size_t i = 0;
+    while (i + sizeof(Bytes) <= text.size()) {
+        std::array<Bytes, 2> lanes{};
+        // A lane counts at most 255 blocks before it is added up.
+        for (int block = 0; block < 255 && i + sizeof(Bytes) <= text.size();
+             ++block, i += sizeof(Bytes)) {
+            Bytes b;
+            std::memcpy(&b, text.data() + i, sizeof b);
+            for (std::size_t m = 0; m < marks.size(); ++m) {
+                // A lane that matches compares as 0xFF: subtracting it adds one.
+                lanes[m] -= reinterpret_cast<Bytes>(b == static_cast<unsigned char>(marks[m]));
+            }
+        }
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            for (std::size_t k = 0; k < sizeof(Bytes); ++k) {
+                counts[m] += lanes[m][k];
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            counts[m] += text[i] == marks[m];
+        }
+    }
+    return counts;
+}
+
 // Refuses, before any tree is built, a text with more markup than `limits` allow.
 void check_markup(std::string_view text, MarkupLimits limits, const Place& place) {
-    const struct {
-        char mark;
-        std::size_t limit;
-        const char* what;
-    } counts[] = {{'<', limits.tags, "tags"}, {'=', limits.attributes, "attributes"}};
-    for (const auto& c : counts) {
-        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), c.mark)) <= c.limit) {
+    const std::array<char, 2> marks = {'<', '='};
+    const std::array<std::size_t, 2> allowed = {limits.tags, limits.attributes};
+    const std::array<const char*, 2> names = {"tags", "attributes"};
+    const std::array<std::size_t, 2> counts = mark_counts(text, marks);
+    for (std::size_t m = 0; m < marks.size(); ++m) {
+        if (counts[m] <= allowed[m]) {
             continue;
         }
+        // The line where the limit is passed.
         std::size_t at = 0;
-        for (std::size_t seen = 0; seen <= c.limit; ++at) {
-            seen += text[at] == c.mark;
+        for (std::size_t seen = 0; seen <= allowed[m]; ++at) {
+            seen += text[at] == marks[m];
         }
         place.fail_at(static_cast<std::ptrdiff_t>(at - 1),
-                      "more than " + std::to_string(c.limit) + " " + c.what +
+                      "more than " + std::to_string(allowed[m]) + " " + names[m] +
                           ", more than any map of 100 x 100 cells needs");
     }
 }
