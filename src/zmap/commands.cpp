@@ -336,6 +336,17 @@ const Command* find_command(const std::string& name) {
     return found == table.end() ? nullptr : &*found;
 }
 
+// The commands of a group such as "tmx", whose commands are named "tmx export" and so on.
+std::vector<const Command*> group_commands(const std::string& group) {
+    std::vector<const Command*> found;
+    for (const Command& c : commands()) {
+        if (std::string_view(c.name).starts_with(group + " ")) {
+            found.push_back(&c);
+        }
+    }
+    return found;
+}
+
 // The command that `args` names, one word ("sql") or two ("tmx export"), and how many words
 // its name takes; throws std::invalid_argument for an unknown one.
 std::pair<const Command*, std::size_t> named_command(const std::vector<std::string>& args) {
@@ -343,11 +354,8 @@ std::pair<const Command*, std::size_t> named_command(const std::vector<std::stri
         return {command, 1};
     }
     std::string choices;
-    for (const Command& c : commands()) {
-        const std::string_view name = c.name;
-        if (name.starts_with(args[0] + " ")) {
-            choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
-        }
+    for (const Command* c : group_commands(args[0])) {
+        choices += (choices.empty() ? "'" : ", '") + std::string(c->name) + "'";
     }
     if (choices.empty()) {
         throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
@@ -361,22 +369,23 @@ std::pair<const Command*, std::size_t> named_command(const std::vector<std::stri
                                 " (see 'zmap --help')");
 }
 
-// The commands of a group such as "tmx", whose commands are named "tmx export" and so on.
-std::vector<const Command*> group_commands(const std::string& group) {
-    std::vector<const Command*> found;
-    for (const Command& c : commands()) {
-        if (std::string_view(c.name).starts_with(group + " ")) {
-            found.push_back(&c);
+bool asks_for_help(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "--") {
+            return false;
+        }
+        if (word == "--help" || word == "-h") {
+            return true;
         }
     }
-    return found;
+    return false;
 }
 
 // What "zmap help WORDS" prints: the overview, the help of the command that WORDS name (the
 // first word alone where that is the command, as "db push" is "db"), or the usage lines of a
 // group's commands. Throws std::invalid_argument for words that name none.
 std::string help_text(const std::vector<std::string>& words) {
-    if (words.empty()) {
+    if (words.empty() || asks_for_help(words)) {
         return kOverview;
     }
     std::string name = words[0];
@@ -399,18 +408,6 @@ std::string help_text(const std::vector<std::string>& words) {
         text += text.empty() ? std::string(usage) : "      " + std::string(usage.substr(6));
     }
     return text + "\nRun 'zmap help " + words[0] + " COMMAND' for one of them.\n";
-}
-
-bool asks_for_help(const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
-        if (word == "--") {
-            return false;
-        }
-        if (word == "--help" || word == "-h") {
-            return true;
-        }
-    }
-    return false;
 }
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
@@ -470,7 +467,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             return kDone;
         }
         // "zmap help ...", and "zmap GROUP --help" for a group that is no command itself.
-        const bool group_help = !find_command(args[0]) && args.size() > 1 &&
+        const bool group_help = args[0] != "help" && !find_command(args[0]) && args.size() > 1 &&
                                 args[1].starts_with("-") && asks_for_help(args);
         if (args[0] == "help" || group_help) {
             out << help_text(group_help ? std::vector<std::string>{args[0]}

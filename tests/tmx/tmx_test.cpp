@@ -184,7 +184,8 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
         set_property(c33, "id", "-9");
         set_property(c33, "passable", "255");
         set_property(c33, "reserved", "0102030405060708090A0B0C0D0E0F");
-        set_property(c33, "tile", "7"); // the layer's 45 wins
+        // As files exported before "tile" was left out carry it: the layer's 45 wins.
+        add_property(c33, "tile", "7").append_attribute("type") = "int";
         // A value of several lines, as Tiled writes one: the text of the element.
         pugi::xml_node c44 = property(object_at(root, 4, 4), "description");
         c44.remove_attribute("value");

@@ -179,6 +179,7 @@ TEST_F(ZmapTmx, HelpAndUsage) {
          "Run 'zmap help tmx COMMAND' for one of them.\n"},
         {{"help", "tmx"}, "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"},
         {{"help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
+        {{"help", "--help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
         {{"help", "tmx", "import"}, "Usage: zmap tmx import IN.tmx OUT.map"},
         {{"help", "db"}, "Usage: zmap db push MAP"},
         {{"help", "db", "push"}, "Usage: zmap db push MAP"},
