@@ -721,9 +721,10 @@ struct Objects {
     std::vector<bool> found = std::vector<bool>(kCellCount);
 };
 
-Objects locations(pugi::xml_node group, const Place& place, Dropped& dropped) {
+Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     Objects objects;
     std::vector<pugi::xml_node> node_at(kCellCount);
+    std::vector<GridCell> named; // objects given a name or class (type before Tiled 1.9)
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
         const std::optional<GridCell> at =
@@ -740,6 +741,19 @@ Objects locations(pugi::xml_node group, const Place& place, Dropped& dropped) {
         objects.at[index] =
             location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
         objects.found[index] = true;
+        for (const char* label : {"name", "class", "type"}) {
+            if (*object.attribute(label).value() != '\0') {
+                named.push_back(*at);
+                break;
+            }
+        }
+    }
+    if (!named.empty()) {
+        const bool one = named.size() == 1;
+        place.warn(
+            std::string(one ? "the name or class of 1 object is" : "the names or classes of ") +
+            (one ? "" : std::to_string(named.size()) + " objects are") +
+            " dropped, as a .map cannot hold them: " + cell_list(named));
     }
     return objects;
 }

@@ -798,6 +798,13 @@ TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
           "\"note\" of object \"67\" of cell (7, 7), \"note\" of object \"68\" of cell (8, 7), "
           "\"note\" of object \"69\" of cell (9, 7), \"note\" of object \"71\" of cell (1, 8), "
           "..."}},
+        {"named objects",
+         [](pugi::xml_node root) {
+             object_at(root, 2, 1).append_attribute("name") = "harbour";
+             object_at(root, 3, 1).append_attribute("type") = "town";
+         },
+         {"m.tmx: the names or classes of 2 objects are dropped, as a .map cannot hold them: "
+          "(2, 1), (3, 1)"}},
         {"deleted objects",
          [](pugi::xml_node root) {
              root.child("objectgroup").remove_child(object_at(root, 3, 3));
