@@ -72,8 +72,8 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
             compare_number(change.fields, "id", x.loc_id, y.loc_id);
             compare(change.fields, "description", FieldChange::Kind::text,
                     std::string(desc(a, col, row).view()), std::string(desc(b, col, row).view()));
-            compare(change.fields, "reserved", FieldChange::Kind::hex, reserved_hex(x),
-                    reserved_hex(y));
+            compare(change.fields, "reserved", FieldChange::Kind::hex, dotted_reserved_hex(x),
+                    dotted_reserved_hex(y));
             if (!change.fields.empty()) {
                 diff.cells.push_back(std::move(change));
             }

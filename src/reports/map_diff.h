@@ -8,7 +8,7 @@
 #include <vector>
 
 // One changed value, old then new, as printed: numbers in decimal, reserved bytes as
-// reserved_hex, texts as the stored Windows-1251 bytes.
+// dotted_reserved_hex, texts as the stored Windows-1251 bytes.
 struct FieldChange {
     enum class Kind { number, hex, text };
     std::string field; // "tile", "passable", "id", "description", "reserved"

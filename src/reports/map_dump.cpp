@@ -2,7 +2,7 @@
 
 #include "model/text_forms.h"
 
-std::string reserved_hex(const TMap& c) {
+std::string dotted_reserved_hex(const TMap& c) {
     return hex_bytes(c.reserved_after_passable.data(), c.reserved_after_passable.size()) + "." +
            hex_bytes(c.reserved_tail.data(), c.reserved_tail.size());
 }
@@ -11,11 +11,7 @@ std::string dump_cell_line(const MapDocument& map, int col, int row) {
     const TMap& c = cell(map, col, row);
     return std::to_string(col) + " " + std::to_string(row) + " " + std::to_string(c.land_tile) +
            " " + std::to_string(c.passable) + " " + std::to_string(c.loc_id) + " " +
-           reserved_hex(c) + " " + quoted_text(desc(map, col, row).view());
-}
-
-bool cell_holds_anything(const MapDocument& map, int col, int row) {
-    return cell(map, col, row) != TMap{} || desc(map, col, row).length != 0;
+           dotted_reserved_hex(c) + " " + quoted_text(desc(map, col, row).view());
 }
 
 std::string map_dump(const MapDocument& map) {

@@ -26,7 +26,4 @@ std::string map_dump(const MapDocument& map);
 std::string dump_cell_line(const MapDocument& map, int col, int row);
 
 // The reserved bytes of a cell record: 14 hex digits, a dot, 16 hex digits.
-std::string reserved_hex(const TMap& cell);
-
-// True for a cell that holds anything: a non-zero byte outside the text slots, or a description.
-bool cell_holds_anything(const MapDocument& map, int col, int row);
+std::string dotted_reserved_hex(const TMap& cell);

@@ -105,8 +105,4 @@ std::string outside_value(const TMap& cell, const ShortText& description) {
            text_value(description.view());
 }
 
-bool holds_anything(const TMap& cell, const ShortText& description) {
-    return !(cell == TMap{}) || description.length != 0;
-}
-
 } // namespace tmx

@@ -64,8 +64,4 @@ std::string outside_name(int col, int row);
 // empty.
 std::string outside_value(const TMap& cell, const ShortText& description);
 
-// True when the cell keeps anything a map file would carry: a non-zero field or reserved byte,
-// or a description.
-bool holds_anything(const TMap& cell, const ShortText& description);
-
 } // namespace tmx

@@ -18,6 +18,18 @@ std::unique_ptr<MapDocument> load(const std::string& path) {
 
 } // namespace
 
+const char kDiffHelp[] =
+    "Usage: zmap diff OLD.map NEW.map [--json]\n"
+    "\n"
+    "Shows what differs between two maps: the name, the width and the height, and for\n"
+    "every cell of the two used areas together that changed, its column and row and each\n"
+    "changed field, old value then new: tile, passable, id, description (in quotes, in\n"
+    "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
+    "area of one of the maps is marked so. The last line counts the changed cells; with\n"
+    "--json the same comes as one JSON object.\n"
+    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
+    "are only read.\n";
+
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load(args.positional[0]);
     const auto new_map = load(args.positional[1]);
@@ -26,6 +38,18 @@ int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     flush_output(out);
     return diff.empty() ? 0 : 1;
 }
+
+const char kDumpHelp[] =
+    "Usage: zmap dump MAP\n"
+    "\n"
+    "Prints the whole map as text: its name, width and height, then one line for every\n"
+    "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
+    "bytes in hex, the description in quotes), then the cells outside the used area that\n"
+    "hold anything, on standard output; MAP is only read. Descriptions are UTF-8 with\n"
+    "\\\\, \\\" and \\xNN for control bytes. The same map always gives the same text, so\n"
+    "version control can show a map's changes:\n"
+    "  echo '*.map diff=zmap' >> .gitattributes\n"
+    "  git config diff.zmap.textconv \"zmap dump\"\n";
 
 int run_map_dump(std::ostream& out, const ParsedArgs& args) {
     const auto map = load(args.positional[0]);

@@ -16,27 +16,30 @@ const char kTmxExportHelp[] =
     "picture of the tile set in DIR (holding config.ini and land/; default as for render),\n"
     "the pictures named by a relative path. The tile layer \"land\" shows each cell's tile\n"
     "where the tile set has a picture for it; the object layer \"locations\" holds one\n"
-    "rectangle per cell with the properties id, description, passable, tile and reserved;\n"
+    "rectangle per cell with the properties id, description, passable and reserved, and\n"
+    "tile where the layer cannot show the cell's tile (one without a picture);\n"
     "the map's properties hold its name and the cells outside the used area that hold\n"
-    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first.\n";
+    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first;\n"
+    "files of these names that are there are replaced.\n";
 
 const char kTmxImportHelp[] =
     "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"
     "\n"
-    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your edits, or\n"
-    "one made in Tiled with the exported tileset, and writes it to OUT.map. Any size from 10\n"
-    "to 100 is taken. A cell takes its object of the layer \"locations\" (also one left\n"
-    "outside the map by shrinking it); else, outside the map, its map property \"outside\n"
-    "C,R\"; else it is a cell without a location (ID 0, no description, passable unless its\n"
-    "tile is 49 or 86). A tile painted in the layer \"land\" (or the map's only tile layer)\n"
-    "wins over the object's property tile. Layer data may be CSV, base64 (plain, zlib,\n"
-    "gzip or Zstandard) or XML. What is read but cannot be kept in a .map (other layers,\n"
-    "added properties, cells without an object) is named in a warning on standard error.\n"
-    "Anything that cannot be read faithfully is refused with the place in the file, and\n"
-    "then no file is written.\n"
+    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your\n"
+    "edits, or one made in Tiled with the exported tileset, and writes it to OUT.map.\n"
+    "Any size from 10 to 100 is taken. A cell takes its object of the layer\n"
+    "\"locations\" (also one left outside the map by shrinking it); else, outside the\n"
+    "map, its map property \"outside C,R\"; else it is a cell without a location (ID 0,\n"
+    "no description, passable unless its tile is 49 or 86). A tile painted in the\n"
+    "layer \"land\" (or the map's only tile layer) wins over the object's property\n"
+    "tile. Layer data may be CSV, base64 (plain, zlib, gzip or Zstandard) or XML.\n"
+    "What is read but cannot be kept in a .map (other layers, added properties, cells\n"
+    "without an object) is named in a warning on standard error. Anything that cannot\n"
+    "be read faithfully is refused with the place in the file, and then no file is\n"
+    "written. An OUT.map that is there is replaced.\n"
     "\n"
     "  --quiet   print no warnings\n"
-    "  --strict  refuse a file that would give a warning (exit status 2, no file written)\n";
+    "  --strict  refuse a file that would give a warning (status 2, no file written)\n";
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {

@@ -7,6 +7,7 @@
 
 namespace files_test {
 
+using test_support::blank_map;
 using test_support::error_text;
 using test_support::file_exists;
 using test_support::list_dir;

@@ -432,17 +432,15 @@ TEST(ZmapMapPicture, AFailingSinkStopsThePictureWithItsError) {
     const TileCatalogue tiles = pattern_tiles();
     const MapDocument map = busy_map(100, 100);
     std::size_t written = 0;
-    try {
-        write_map_picture(map, tiles, make_system_overlays(), kAll, geometry_of(map),
-                          [&](std::string_view piece) {
-                              if (written > 100'000)
-                                  throw std::runtime_error("No space left on device");
-                              written += piece.size();
-                          });
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "No space left on device");
-    }
+    EXPECT_EQ(test_support::error_text([&] {
+                  write_map_picture(map, tiles, make_system_overlays(), kAll, geometry_of(map),
+                                    [&](std::string_view piece) {
+                                        if (written > 100'000)
+                                            throw std::runtime_error("No space left on device");
+                                        written += piece.size();
+                                    });
+              }),
+              "No space left on device");
 }
 
 int main(int argc, char** argv) {

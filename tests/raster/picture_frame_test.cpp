@@ -3,11 +3,15 @@
 
 #include "raster/picture_frame.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+using test_support::error_text;
 
 TEST(ZmapPictureFrame, SizesOfRegionScaleAndSize) {
     MapDocument map;
@@ -107,20 +111,15 @@ TEST(ZmapPictureFrame, BadValuesAreRefusedWithTheOptionAndWhatItTakes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        try {
-            parse_picture_frame(c.region, c.scale, c.size);
-            ADD_FAILURE() << "no error";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), c.error);
-        }
+        EXPECT_EQ(error_text<std::invalid_argument>(
+                      [&] { parse_picture_frame(c.region, c.scale, c.size); }),
+                  c.error);
     }
     MapDocument map;
     map.map_width = 30;
     map.map_height = 20;
-    try {
-        picture_geometry(map, PictureFrame{CellRect{5, 5, 31, 20}, {}, {}});
-        ADD_FAILURE() << "no error";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "region 5,5,31,20 lies outside the used area of 30 x 20 cells");
-    }
+    EXPECT_EQ(error_text<std::invalid_argument>([&] {
+                  picture_geometry(map, PictureFrame{CellRect{5, 5, 31, 20}, {}, {}});
+              }),
+              "region 5,5,31,20 lies outside the used area of 30 x 20 cells");
 }

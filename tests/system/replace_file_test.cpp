@@ -62,12 +62,8 @@ ChildOutcome run_with_file_size_limit(std::size_t limit, const std::function<voi
         if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
             return kStepSkipped + ("setrlimit: " + std::string(std::strerror(errno)));
         }
-        try {
-            step();
-        } catch (const std::exception& e) {
-            return kStepThrew + std::string(e.what());
-        }
-        return std::string(1, kStepDone);
+        const std::string error = test_support::error_text<std::exception>(step);
+        return error.empty() ? std::string(1, kStepDone) : kStepThrew + error;
     });
     if (!WIFEXITED(report.status) || WEXITSTATUS(report.status) != 0 || report.text.empty()) {
         throw std::runtime_error("the child process died with status " +

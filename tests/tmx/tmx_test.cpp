@@ -58,12 +58,7 @@ std::vector<std::string> warnings_of(const TmxFiles& files, const std::string& n
 
 // The message of the refusal, or "" when the file is read.
 std::string refusal(const TmxFiles& files) {
-    try {
-        imported(files);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+    return test_support::error_text([&] { imported(files); });
 }
 
 using Edit = std::function<void(pugi::xml_node map)>;

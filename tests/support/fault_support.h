@@ -1,7 +1,8 @@
 #pragma once
-// Helpers for the fault tests: real mounts (a small tmpfs, a read-only bind mount) in a mount
-// namespace of the test's own, so that what a test mounts vanishes with its process even when
-// it crashes. The private directories and file helpers come from test_support.
+// Helpers for the tests of what happens where the system refuses: real mounts (a small tmpfs, a
+// read-only bind mount) in a mount namespace of the test's own, so that what a test mounts
+// vanishes with its process even when it crashes. The private directories and file helpers
+// come from test_support.
 
 #include "support/test_support.h"
 
@@ -12,6 +13,7 @@
 namespace fault_test {
 
 using test_support::ChildReport;
+using test_support::error_text;
 using test_support::file_exists;
 using test_support::list_dir;
 using test_support::read_file;
