@@ -64,7 +64,7 @@ constexpr char kOverview[] =
     "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
     "OUT with -o); the other commands change no file.\n"
     "\n"
-    "Run 'zmap COMMAND --help' for the options of a command.\n"
+    "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
 
 DbRunner g_db_runner = nullptr;
@@ -327,8 +327,8 @@ int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
 }
 
-int run_tmx_import_command(const Context&, const ParsedArgs& args) {
-    return run_tmx_import(args);
+int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
+    return run_tmx_import(args, context.err);
 }
 
 const std::vector<Command>& commands() {
@@ -412,7 +412,11 @@ const std::vector<Command>& commands() {
              return g_db_runner(context.out, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
-        {"tmx import", 2, kTmxImportHelp, {}, run_tmx_import_command},
+        {"tmx import",
+         2,
+         kTmxImportHelp,
+         {{"--quiet", false}, {"--strict", false}},
+         run_tmx_import_command},
     };
     return table;
 }
@@ -424,6 +428,17 @@ const Command* find_command(const std::string& name) {
     return found == table.end() ? nullptr : &*found;
 }
 
+// The commands of a group such as "tmx", whose commands are named "tmx export" and so on.
+std::vector<const Command*> group_commands(const std::string& group) {
+    std::vector<const Command*> found;
+    for (const Command& c : commands()) {
+        if (std::string_view(c.name).starts_with(group + " ")) {
+            found.push_back(&c);
+        }
+    }
+    return found;
+}
+
 // The command that `args` names, one word ("sql") or two ("tmx export"), and how many words
 // its name takes; throws std::invalid_argument for an unknown one.
 std::pair<const Command*, std::size_t> named_command(const std::vector<std::string>& args) {
@@ -431,11 +446,8 @@ std::pair<const Command*, std::size_t> named_command(const std::vector<std::stri
         return {command, 1};
     }
     std::string choices;
-    for (const Command& c : commands()) {
-        const std::string_view name = c.name;
-        if (name.starts_with(args[0] + " ")) {
-            choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
-        }
+    for (const Command* c : group_commands(args[0])) {
+        choices += (choices.empty() ? "'" : ", '") + std::string(c->name) + "'";
     }
     if (choices.empty()) {
         throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
@@ -459,6 +471,35 @@ bool asks_for_help(const std::vector<std::string>& words) {
         }
     }
     return false;
+}
+
+// What "zmap help WORDS" prints: the overview, the help of the command that WORDS name (the
+// first word alone where that is the command, as "db push" is "db"), or the usage lines of a
+// group's commands. Throws std::invalid_argument for words that name none.
+std::string help_text(const std::vector<std::string>& words) {
+    if (words.empty() || asks_for_help(words)) {
+        return kOverview;
+    }
+    std::string name = words[0];
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        name += " " + words[i];
+    }
+    for (const std::string& candidate : {name, words[0]}) {
+        if (const Command* command = find_command(candidate)) {
+            return command->help;
+        }
+    }
+    const std::vector<const Command*> group = group_commands(words[0]);
+    if (words.size() > 1 || group.empty()) {
+        throw std::invalid_argument("unknown command '" + name + "' (see 'zmap --help')");
+    }
+    std::string text;
+    for (const Command* command : group) {
+        const std::string_view help = command->help;
+        const std::string_view usage = help.substr(0, help.find('\n') + 1);
+        text += text.empty() ? std::string(usage) : "      " + std::string(usage.substr(6));
+    }
+    return text + "\nRun 'zmap help " + words[0] + " COMMAND' for one of them.\n";
 }
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
@@ -522,6 +563,15 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
         if (args[0] == "--version") {
             out << "zmap " ZMAP_VERSION "\n";
             flush_output(out);
+            return kDone;
+        }
+        // "zmap help ...", and "zmap GROUP --help" for a group that is no command itself.
+        const bool group_help = args[0] != "help" && !find_command(args[0]) && args.size() > 1 &&
+                                args[1].starts_with("-") && asks_for_help(args);
+        if (args[0] == "help" || group_help) {
+            out << help_text(group_help ? std::vector<std::string>{args[0]}
+                                        : std::vector<std::string>(args.begin() + 1, args.end()));
+            flush(out);
             return kDone;
         }
         const auto [command, name_words] = named_command(args);
