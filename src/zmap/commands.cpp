@@ -11,7 +11,9 @@
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
+#include "zmap/diff_picture.h"
 #include "zmap/map_input.h"
+#include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
 
@@ -49,16 +51,21 @@ constexpr char kOverview[] =
     "  info MAP                show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map    show what differs between two maps, cell by cell\n"
     "  dump MAP                print the whole map as text, one line a cell\n"
+    "  merge BASE OURS THEIRS  merge two changed versions of a map (git's merge driver)\n"
+    "  copy FROM.map TO.map    copy a region of cells from one map into another\n"
+    "  resize MAP              set the size of the used area, keeping every cell\n"
+    "  rename MAP NAME         set the map's name\n"
     "  db push MAP             load the map's locations into the game's database\n"
     "  db diff MAP             show what 'db push' would change in the database\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export\n"
-    "and tmx import replace the file they write, as compilers do; template and number change\n"
-    "MAP in place; the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
+    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
+    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
+    "OUT with -o); the other commands change no file.\n"
     "\n"
-    "Run 'zmap COMMAND --help' for the options of a command.\n"
+    "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
 
 DbRunner g_db_runner = nullptr;
@@ -296,12 +303,27 @@ int run_info(const Context& context, const ParsedArgs& args) {
     return kDone;
 }
 
+// "diff --png": the new map's picture with the changes marked; the exit status of diff.
+int run_diff_picture(const Context& context, const ParsedArgs& args) {
+    if (args.has_flag("--json")) {
+        throw std::invalid_argument("options '--png' and '--json' cannot be used together");
+    }
+    auto old_map = load_map_for_command(args.positional[0]);
+    auto new_map = load_map_for_command(args.positional[1]);
+    const DiffPicture picture = diff_picture(*old_map, *new_map);
+    const PictureGeometry geometry = picture_geometry(
+        *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
+                                       geometry, *args.value("--png"));
+    return picture.differs ? kFindings : kDone;
+}
+
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
 }
 
-int run_tmx_import_command(const Context&, const ParsedArgs& args) {
-    return run_tmx_import(args);
+int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
+    return run_tmx_import(args, context.err);
 }
 
 const std::vector<Command>& commands() {
@@ -336,8 +358,14 @@ const std::vector<Command>& commands() {
         {"diff",
          2,
          kDiffHelp,
-         {{"--json", false}},
+         {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
+             if (args.value("--png")) {
+                 return run_diff_picture(context, args);
+             }
+             if (args.value("--size") || args.value("--tiles")) {
+                 throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
+             }
              return run_map_diff(context.out, args);
          }},
         {"dump",
@@ -347,6 +375,30 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
+        {"merge",
+         3,
+         kMergeHelp,
+         {{"-o", true}, {"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_merge(context.out, context.err, args);
+         }},
+        {"copy",
+         2,
+         kCopyHelp,
+         {{"--region", true}, {"--at", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_copy(context.err, args);
+         }},
+        {"resize",
+         1,
+         kResizeHelp,
+         {{"--width", true}, {"--height", true}},
+         [](const Context&, const ParsedArgs& args) { return run_map_resize(args); }},
+        {"rename",
+         2,
+         kRenameHelp,
+         {},
+         [](const Context&, const ParsedArgs& args) { return run_map_rename(args); }},
         {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {
@@ -355,7 +407,11 @@ const std::vector<Command>& commands() {
              return g_db_runner(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
-        {"tmx import", 2, kTmxImportHelp, {}, run_tmx_import_command},
+        {"tmx import",
+         2,
+         kTmxImportHelp,
+         {{"--quiet", false}, {"--strict", false}},
+         run_tmx_import_command},
     };
     return table;
 }
@@ -367,6 +423,17 @@ const Command* find_command(const std::string& name) {
     return found == table.end() ? nullptr : &*found;
 }
 
+// The commands of a group such as "tmx", whose commands are named "tmx export" and so on.
+std::vector<const Command*> group_commands(const std::string& group) {
+    std::vector<const Command*> found;
+    for (const Command& c : commands()) {
+        if (std::string_view(c.name).starts_with(group + " ")) {
+            found.push_back(&c);
+        }
+    }
+    return found;
+}
+
 // The command that `args` names, one word ("sql") or two ("tmx export"), and how many words
 // its name takes; throws std::invalid_argument for an unknown one.
 std::pair<const Command*, std::size_t> named_command(const std::vector<std::string>& args) {
@@ -374,11 +441,8 @@ std::pair<const Command*, std::size_t> named_command(const std::vector<std::stri
         return {command, 1};
     }
     std::string choices;
-    for (const Command& c : commands()) {
-        const std::string_view name = c.name;
-        if (name.starts_with(args[0] + " ")) {
-            choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
-        }
+    for (const Command* c : group_commands(args[0])) {
+        choices += (choices.empty() ? "'" : ", '") + std::string(c->name) + "'";
     }
     if (choices.empty()) {
         throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
@@ -402,6 +466,35 @@ bool asks_for_help(const std::vector<std::string>& words) {
         }
     }
     return false;
+}
+
+// What "zmap help WORDS" prints: the overview, the help of the command that WORDS name (the
+// first word alone where that is the command, as "db push" is "db"), or the usage lines of a
+// group's commands. Throws std::invalid_argument for words that name none.
+std::string help_text(const std::vector<std::string>& words) {
+    if (words.empty() || asks_for_help(words)) {
+        return kOverview;
+    }
+    std::string name = words[0];
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        name += " " + words[i];
+    }
+    for (const std::string& candidate : {name, words[0]}) {
+        if (const Command* command = find_command(candidate)) {
+            return command->help;
+        }
+    }
+    const std::vector<const Command*> group = group_commands(words[0]);
+    if (words.size() > 1 || group.empty()) {
+        throw std::invalid_argument("unknown command '" + name + "' (see 'zmap --help')");
+    }
+    std::string text;
+    for (const Command* command : group) {
+        const std::string_view help = command->help;
+        const std::string_view usage = help.substr(0, help.find('\n') + 1);
+        text += text.empty() ? std::string(usage) : "      " + std::string(usage.substr(6));
+    }
+    return text + "\nRun 'zmap help " + words[0] + " COMMAND' for one of them.\n";
 }
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
@@ -437,10 +530,17 @@ bool needs_pictures(const std::vector<std::string>& args) {
     if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
-    if (args.empty() || (args[0] != "render" && args[0] != "check")) {
+    if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {
         return false;
     }
-    return !asks_for_help({args.begin() + 1, args.end()});
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (args[0] == "diff" &&
+        std::none_of(
+            words.begin(), std::find(words.begin(), words.end(), "--"),
+            [](const std::string& w) { return w == "--png" || w.starts_with("--png="); })) {
+        return false;
+    }
+    return !asks_for_help(words);
 }
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
@@ -458,6 +558,15 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
         if (args[0] == "--version") {
             out << "zmap " ZMAP_VERSION "\n";
             flush_output(out);
+            return kDone;
+        }
+        // "zmap help ...", and "zmap GROUP --help" for a group that is no command itself.
+        const bool group_help = args[0] != "help" && !find_command(args[0]) && args.size() > 1 &&
+                                args[1].starts_with("-") && asks_for_help(args);
+        if (args[0] == "help" || group_help) {
+            out << help_text(group_help ? std::vector<std::string>{args[0]}
+                                        : std::vector<std::string>(args.begin() + 1, args.end()));
+            flush(out);
             return kDone;
         }
         const auto [command, name_words] = named_command(args);

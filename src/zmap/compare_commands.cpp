@@ -11,6 +11,7 @@
 
 const char kDiffHelp[] =
     "Usage: zmap diff OLD.map NEW.map [--json]\n"
+    "       zmap diff OLD.map NEW.map --png OUT.png [--size N] [--tiles DIR]\n"
     "\n"
     "Shows what differs between two maps: the name, the width and the height, and for\n"
     "every cell of the two used areas together that changed, its column and row and each\n"
@@ -18,6 +19,11 @@ const char kDiffHelp[] =
     "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
     "area of one of the maps is marked so. The last line counts the changed cells; with\n"
     "--json the same comes as one JSON object.\n"
+    "With --png it draws instead the picture of NEW as render does, over the larger of\n"
+    "the two used areas (cells NEW does not use are white), every changed cell outlined\n"
+    "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
+    "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
+    "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
     "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
     "are only read.\n";
 
