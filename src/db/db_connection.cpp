@@ -300,6 +300,20 @@ void DbConnection::execute(std::string_view sql) {
 }
 
 std::vector<DbRow> DbConnection::query(std::string_view sql) {
+    std::vector<DbRow> rows;
+    each_row(sql, [&rows](const DbRowView& row) {
+        DbRow& out = rows.emplace_back(row.size);
+        for (unsigned k = 0; k < row.size; ++k) {
+            if (!row.is_null(k)) {
+                out[k].emplace(row.value(k));
+            }
+        }
+    });
+    return rows;
+}
+
+void DbConnection::each_row(std::string_view sql,
+                            const std::function<void(const DbRowView&)>& row) {
     if (mysql_real_query(m_mysql.get(), sql.data(), sql.size()) != 0) {
         fail();
     }
@@ -307,23 +321,15 @@ std::vector<DbRow> DbConnection::query(std::string_view sql) {
     if (result == nullptr) {
         fail();
     }
-    std::vector<DbRow> rows;
+    // The result is freed however the rows end, a callback that throws included.
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> owned(result, mysql_free_result);
     const unsigned fields = mysql_num_fields(result);
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        DbRow& out = rows.emplace_back(fields);
-        for (unsigned k = 0; k < fields; ++k) {
-            if (row[k] != nullptr) {
-                out[k].emplace(row[k], lengths[k]);
-            }
-        }
+    while (MYSQL_ROW values = mysql_fetch_row(result)) {
+        row(DbRowView{values, mysql_fetch_lengths(result), fields});
     }
-    const bool failed = mysql_errno(m_mysql.get()) != 0;
-    mysql_free_result(result);
-    if (failed) {
+    if (mysql_errno(m_mysql.get()) != 0) {
         fail();
     }
-    return rows;
 }
 
 unsigned DbConnection::error_number() {

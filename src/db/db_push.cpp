@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -37,25 +38,52 @@ std::string_view id_of(const DbRow& row) {
 }
 
 // A row read back; a NULL (which no row to write holds) reads "NULL" and so never matches.
-TableRow as_table_row(const DbRow& row) {
+TableRow as_table_row(const DbRowView& row) {
     TableRow out;
-    for (int k = 0; k < kTableColumns && k < static_cast<int>(row.size()); ++k) {
-        out[k] = row[k] ? *row[k] : "NULL";
+    for (unsigned k = 0; k < kTableColumns && k < row.size; ++k) {
+        out[k] = row.is_null(k) ? "NULL" : row.value(k);
     }
     return out;
 }
 
 // The row read equals `row`: as many values, none NULL, each of the same bytes.
-bool same_row(const DbRow& read, const TableRow& row) {
-    if (read.size() != row.size()) {
+bool same_row(const DbRowView& read, const TableRow& row) {
+    if (read.size != row.size()) {
         return false;
     }
-    for (std::size_t k = 0; k < row.size(); ++k) {
-        if (!read[k] || *read[k] != row[k]) {
+    for (unsigned k = 0; k < row.size(); ++k) {
+        if (read.is_null(k) || read.value(k) != row[k]) {
             return false;
         }
     }
     return true;
+}
+
+// A row held in memory seen as the connector hands one over: a view of its first
+// kTableColumns values, whose size is the row's, so that a wider row never equals one to write.
+class RowViews {
+public:
+    explicit RowViews(const DbRow& row) {
+        for (std::size_t k = 0; k < row.size() && k < kTableColumns; ++k) {
+            m_values[k] = row[k] ? const_cast<char*>(row[k]->data()) : nullptr;
+            m_lengths[k] = row[k] ? row[k]->size() : 0;
+        }
+        m_size = static_cast<unsigned>(row.size());
+    }
+    DbRowView view() { return {m_values.data(), m_lengths.data(), m_size}; }
+
+private:
+    std::array<char*, kTableColumns> m_values{};
+    std::array<unsigned long, kTableColumns> m_lengths{};
+    unsigned m_size = 0;
+};
+
+TableRow as_table_row(const DbRow& row) {
+    return as_table_row(RowViews(row).view());
+}
+
+bool same_row(const DbRow& read, const TableRow& row) {
+    return same_row(RowViews(read).view(), row);
 }
 
 struct Transaction {
@@ -119,15 +147,6 @@ std::vector<DbConnection::Column> bound_columns(const std::vector<const TableRow
         }
     }
     return columns;
-}
-
-std::vector<TableRow> as_table_rows(const std::vector<DbRow>& table) {
-    std::vector<TableRow> read;
-    read.reserve(table.size());
-    for (const DbRow& row : table) {
-        read.push_back(as_table_row(row));
-    }
-    return read;
 }
 
 // Why `table` does not hold exactly `rows`, naming the first location that differs; nothing
@@ -376,6 +395,27 @@ bool outcome_unknown(unsigned error) {
            error == kConnectionKilled;
 }
 
+// The rows the table held when the plan read it: those left as they were, and the old rows of
+// the changed and the removed ones.
+std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<TableRow>& rows) {
+    std::unordered_set<std::string_view> written;
+    std::vector<TableRow> before;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::added) {
+            before.push_back(change.old_row);
+        }
+        if (change.kind != TableChange::Kind::removed) {
+            written.insert(change.id);
+        }
+    }
+    for (const TableRow& row : rows) {
+        if (written.count(row[0]) == 0) {
+            before.push_back(row);
+        }
+    }
+    return before;
+}
+
 // After a COMMIT whose answer was lost: a new connection ends the old session and waits until
 // it has left the process list, so that its transaction is either committed or rolled back for
 // good, then reads the table. Returns normally when it holds the new rows; throws otherwise.
@@ -447,42 +487,69 @@ TableRow table_row(const LocationRow& r) {
     return row;
 }
 
-TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
-    // By the ID's text, viewed in the table's own rows: no copy of a row unless it changes.
-    std::unordered_map<std::string_view, std::vector<const DbRow*>> old_by_id;
-    old_by_id.reserve(table.size());
-    for (const DbRow& row : table) {
-        old_by_id[id_of(row)].push_back(&row);
+PlanBuilder::PlanBuilder(const std::vector<TableRow>& rows) : m_rows(rows), m_seen(rows.size()) {
+    m_by_id.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        m_by_id.emplace(rows[k][0], k);
     }
-    TablePlan plan;
-    // Room for every change from the start: a change of two rows is costly to move. Pages
-    // that no change reaches are never touched.
-    plan.changes.reserve(rows.size() + table.size());
-    for (const TableRow& row : rows) {
-        const auto found = old_by_id.find(row[0]);
-        if (found == old_by_id.end()) {
-            plan.changes.push_back({TableChange::Kind::added, row[0], {}, row});
-            ++plan.added;
-            continue;
+}
+
+void PlanBuilder::add(const DbRowView& row) {
+    const std::string_view id =
+        row.size == 0 || row.is_null(0) ? std::string_view("NULL") : row.value(0);
+    const auto found = m_by_id.find(id);
+    if (found == m_by_id.end()) {
+        m_removed.push_back({TableChange::Kind::removed, std::string(id), as_table_row(row), {}});
+        return;
+    }
+    Seen& seen = m_seen[found->second];
+    if (seen.count++ == 0) {
+        // A copy of the row only when it differs: the first row of an ID that equals the row to
+        // write is that row.
+        seen.equal = same_row(row, m_rows[found->second]);
+        if (!seen.equal) {
+            seen.old_row = m_old_rows.size();
+            m_old_rows.push_back(as_table_row(row));
         }
-        const DbRow& old_row = *found->second.front();
-        if (found->second.size() == 1 && same_row(old_row, row)) {
+    }
+}
+
+TablePlan PlanBuilder::finish() {
+    TablePlan plan;
+    for (const Seen& seen : m_seen) {
+        if (seen.count == 0) {
+            ++plan.added;
+        } else if (seen.count == 1 && seen.equal) {
             ++plan.unchanged;
         } else {
-            plan.changes.push_back(
-                {TableChange::Kind::changed, row[0], as_table_row(old_row), row});
             ++plan.changed;
         }
-        old_by_id.erase(found);
     }
-    for (const DbRow& row : table) {
-        if (old_by_id.count(id_of(row)) != 0) {
-            plan.changes.push_back(
-                {TableChange::Kind::removed, std::string(id_of(row)), as_table_row(row), {}});
-            ++plan.removed;
+    plan.removed = static_cast<int>(m_removed.size());
+    // Room for every change from the start: a change of two rows is costly to move.
+    plan.changes.reserve(plan.added + plan.changed + plan.removed);
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        const Seen& seen = m_seen[k];
+        if (seen.count == 0) {
+            plan.changes.push_back({TableChange::Kind::added, m_rows[k][0], {}, m_rows[k]});
+        } else if (seen.count > 1 || !seen.equal) {
+            plan.changes.push_back({TableChange::Kind::changed, m_rows[k][0],
+                                    seen.equal ? m_rows[k] : m_old_rows[seen.old_row], m_rows[k]});
         }
     }
+    for (TableChange& change : m_removed) {
+        plan.changes.push_back(std::move(change));
+    }
+    m_removed.clear();
     return plan;
+}
+
+TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
+    PlanBuilder builder(rows);
+    for (const DbRow& row : table) {
+        builder.add(RowViews(row).view());
+    }
+    return builder.finish();
 }
 
 std::string change_line(const TableChange& change, const std::vector<std::string>& names) {
@@ -551,8 +618,11 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     Transaction transaction(db);
     // Shared locks on every row: the plan stays true until the commit, and writers of the table
     // wait for this push rather than the other way round.
-    const std::vector<DbRow> table = db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE");
-    TablePlan plan = plan_push(table, rows);
+    // Each row is compared as it arrives; only those that differ are copied.
+    PlanBuilder builder(rows);
+    db.each_row(std::string(kSelectAll) + " LOCK IN SHARE MODE",
+                [&builder](const DbRowView& row) { builder.add(row); });
+    TablePlan plan = builder.finish();
     plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
     if (request.mode == PushMode::dry_run) {
         std::size_t next_reference = 0;
@@ -576,7 +646,8 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             if (!outcome_unknown(db.error_number())) {
                 throw;
             }
-            settle_lost_commit(request, session, e.what(), as_table_rows(table), rows, names, note);
+            settle_lost_commit(request, session, e.what(), rows_before(plan, rows), rows, names,
+                               note);
         }
     }
     out << plan_summary(plan) << '\n';

@@ -11,6 +11,8 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr int kTableColumns = 15;
@@ -55,6 +57,28 @@ struct TablePlan {
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
 // is NULL, or whose ID several rows share, never counts as left as it was.
 TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows);
+
+// The plan of plan_push built from the table's rows as they arrive, in any order: each is
+// compared with the row to write of its ID and copied only when it differs.
+class PlanBuilder {
+public:
+    explicit PlanBuilder(const std::vector<TableRow>& rows);
+    void add(const DbRowView& row);
+    // The plan; the builder is spent.
+    TablePlan finish();
+
+private:
+    struct Seen {
+        int count = 0;           // rows of the table with this ID
+        bool equal = false;      // the first of them equals the row to write
+        std::size_t old_row = 0; // in m_old_rows, when it does not
+    };
+    const std::vector<TableRow>& m_rows;
+    std::unordered_map<std::string_view, std::size_t> m_by_id; // into m_rows
+    std::vector<Seen> m_seen;                                  // by m_rows
+    std::vector<TableRow> m_old_rows;
+    std::vector<TableChange> m_removed; // in the table's order
+};
 
 // "added 12: ...", "changed 12: description "a" -> "b"", "removed 12: ...", one a line;
 // `names` are the table's column names.
