@@ -59,6 +59,20 @@ bool same_row(const DbRowView& read, const TableRow& row) {
     return true;
 }
 
+// The row read equals the row to write: as many values, none NULL, each of the same bytes.
+bool same_row(const DbRowView& read, const LocationRow& row) {
+    if (read.size != kTableColumns) {
+        return false;
+    }
+    const RowText text(row);
+    for (unsigned k = 0; k < kTableColumns; ++k) {
+        if (read.is_null(k) || read.value(k) != text[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A row held in memory seen as the connector hands one over: a view of its first
 // kTableColumns values, whose size is the row's, so that a wider row never equals one to write.
 class RowViews {
@@ -110,8 +124,7 @@ struct Transaction {
     bool m_open = true;
 };
 
-std::vector<TableRow> rows_to_write(const MapDocument& map) {
-    const std::vector<LocationRow> locations = location_rows(map);
+std::vector<TableRow> table_rows(const std::vector<LocationRow>& locations) {
     // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
     rows.reserve(locations.size());
@@ -363,7 +376,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
 // rows it did not write, and the gaps between them, have been locked since the plan read them
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
-void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableRow>& rows,
+void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
                const std::vector<std::string>& names) {
     std::vector<std::string> written;
     std::vector<TableRow> meant;
@@ -374,7 +387,8 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableR
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
+        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"),
+                          table_rows(rows), names);
         return;
     }
     std::vector<DbRow> read;
@@ -472,41 +486,82 @@ bool is_text_column(int column) {
     return column == 1 || column == 10 || column == 12 || column == 13 || column == 14;
 }
 
-TableRow table_row(const LocationRow& r) {
-    TableRow row;
-    row[0] = std::to_string(r.id);
-    row[1] = r.description;
-    for (int k = 0; k < 8; ++k) {
-        row[2 + k] = std::to_string(r.neighbours[k]);
+RowText::RowText(const LocationRow& row) {
+    const int32_t numbers[10] = {row.id,
+                                 row.neighbours[0],
+                                 row.neighbours[1],
+                                 row.neighbours[2],
+                                 row.neighbours[3],
+                                 row.neighbours[4],
+                                 row.neighbours[5],
+                                 row.neighbours[6],
+                                 row.neighbours[7],
+                                 row.fixed_number};
+    constexpr int kNumberColumns[10] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+    for (int k = 0; k < 10; ++k) {
+        char* end = std::to_chars(m_numbers[k], m_numbers[k] + sizeof m_numbers[k], numbers[k]).ptr;
+        m_values[kNumberColumns[k]] = std::string_view(m_numbers[k], end - m_numbers[k]);
     }
-    row[10] = r.image.view();
-    row[11] = std::to_string(r.fixed_number);
-    row[12] = r.fixed_flag;
-    row[13] = r.passable;
-    row[14] = r.fixed_text;
+    m_values[1] = row.description;
+    m_values[10] = row.image.view();
+    m_values[12] = row.fixed_flag;
+    m_values[13] = row.passable;
+    m_values[14] = row.fixed_text;
+}
+
+TableRow table_row(const LocationRow& r) {
+    const RowText text(r);
+    TableRow row;
+    for (int k = 0; k < kTableColumns; ++k) {
+        row[k] = text[k];
+    }
     return row;
 }
 
-PlanBuilder::PlanBuilder(const std::vector<TableRow>& rows) : m_rows(rows), m_seen(rows.size()) {
+PlanBuilder::PlanBuilder(const std::vector<LocationRow>& rows) : m_rows(rows), m_seen(rows.size()) {
     m_by_id.reserve(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        m_by_id.emplace(rows[k][0], k);
+        m_by_id.emplace_back(rows[k].id, k);
     }
+    std::sort(m_by_id.begin(), m_by_id.end());
+}
+
+std::optional<std::size_t> PlanBuilder::row_of_id(std::string_view id) {
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || end != id.data() + id.size()) {
+        return std::nullopt;
+    }
+    // The table is read in the order of its IDs: the next row of the map in that order is
+    // tried first.
+    const auto found = m_next < m_by_id.size() && m_by_id[m_next].first == number
+                           ? m_by_id.begin() + m_next
+                           : std::lower_bound(m_by_id.begin(), m_by_id.end(),
+                                              std::pair<int32_t, std::size_t>(number, 0));
+    if (found == m_by_id.end() || found->first != number) {
+        return std::nullopt;
+    }
+    m_next = found - m_by_id.begin() + 1;
+    // The same text, not only the same number: "007" is not the ID 7 of the map.
+    if (RowText(m_rows[found->second])[0] != id) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 void PlanBuilder::add(const DbRowView& row) {
     const std::string_view id =
         row.size == 0 || row.is_null(0) ? std::string_view("NULL") : row.value(0);
-    const auto found = m_by_id.find(id);
-    if (found == m_by_id.end()) {
+    const std::optional<std::size_t> found = row_of_id(id);
+    if (!found) {
         m_removed.push_back({TableChange::Kind::removed, std::string(id), as_table_row(row), {}});
         return;
     }
-    Seen& seen = m_seen[found->second];
+    Seen& seen = m_seen[*found];
     if (seen.count++ == 0) {
         // A copy of the row only when it differs: the first row of an ID that equals the row to
         // write is that row.
-        seen.equal = same_row(row, m_rows[found->second]);
+        seen.equal = same_row(row, m_rows[*found]);
         if (!seen.equal) {
             seen.old_row = m_old_rows.size();
             m_old_rows.push_back(as_table_row(row));
@@ -531,10 +586,13 @@ TablePlan PlanBuilder::finish() {
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
         const Seen& seen = m_seen[k];
         if (seen.count == 0) {
-            plan.changes.push_back({TableChange::Kind::added, m_rows[k][0], {}, m_rows[k]});
+            TableRow row = table_row(m_rows[k]);
+            plan.changes.push_back({TableChange::Kind::added, row[0], {}, std::move(row)});
         } else if (seen.count > 1 || !seen.equal) {
-            plan.changes.push_back({TableChange::Kind::changed, m_rows[k][0],
-                                    seen.equal ? m_rows[k] : m_old_rows[seen.old_row], m_rows[k]});
+            TableRow row = table_row(m_rows[k]);
+            plan.changes.push_back({TableChange::Kind::changed, row[0],
+                                    seen.equal ? row : std::move(m_old_rows[seen.old_row]),
+                                    std::move(row)});
         }
     }
     for (TableChange& change : m_removed) {
@@ -544,7 +602,7 @@ TablePlan PlanBuilder::finish() {
     return plan;
 }
 
-TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
+TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<LocationRow>& rows) {
     PlanBuilder builder(rows);
     for (const DbRow& row : table) {
         builder.add(RowViews(row).view());
@@ -611,7 +669,7 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
         throw std::runtime_error("push needs MariaDB 10.2.7 or later (server " +
                                  db.server_version() + ")");
     }
-    const std::vector<TableRow> rows = rows_to_write(map);
+    const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
 
@@ -646,8 +704,9 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             if (!outcome_unknown(db.error_number())) {
                 throw;
             }
-            settle_lost_commit(request, session, e.what(), rows_before(plan, rows), rows, names,
-                               note);
+            const std::vector<TableRow> new_rows = table_rows(rows);
+            settle_lost_commit(request, session, e.what(), rows_before(plan, new_rows), new_rows,
+                               names, note);
         }
     }
     out << plan_summary(plan) << '\n';

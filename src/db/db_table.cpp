@@ -1,6 +1,7 @@
 #include "db/db_table.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include <strings.h>
@@ -45,7 +46,7 @@ void check_engine(DbConnection& db, const std::string& table) {
 }
 
 std::vector<std::string> check_columns(DbConnection& db, const std::string& table,
-                                       const std::vector<TableRow>& rows) {
+                                       const std::vector<LocationRow>& rows) {
     const std::vector<DbRow> columns =
         db.query("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH "
                  "FROM information_schema.COLUMNS "
@@ -54,6 +55,13 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
     if (columns.size() != kTableColumns) {
         throw std::runtime_error("the " + table + " has " + std::to_string(columns.size()) +
                                  " columns, not the 15 of the location script");
+    }
+    std::array<std::size_t, kTableColumns> longest{};
+    for (const LocationRow& row : rows) {
+        const RowText text(row);
+        for (int k = 0; k < kTableColumns; ++k) {
+            longest[k] = std::max(longest[k], text[k].size());
+        }
     }
     std::vector<std::string> names;
     for (int k = 0; k < kTableColumns; ++k) {
@@ -74,14 +82,10 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
                 throw std::runtime_error(cannot +
                                          " must be a text column (CHAR, VARCHAR, TEXT, VARBINARY)");
             }
-            std::size_t longest = 0;
-            for (const TableRow& row : rows) {
-                longest = std::max(longest, row[k].size());
-            }
             const std::string room = columns[k][3].value_or("0");
-            if (std::stoull(room) < longest) {
+            if (std::stoull(room) < longest[k]) {
                 throw std::runtime_error(cannot + " is too short for a value of " +
-                                         std::to_string(longest) + " characters");
+                                         std::to_string(longest[k]) + " characters");
             }
         }
         names.push_back(name);
@@ -182,7 +186,7 @@ std::string quoted_name(std::string_view name) {
     return quoted + "`";
 }
 
-TableLayout check_table(DbConnection& db, const std::vector<TableRow>& rows) {
+TableLayout check_table(DbConnection& db, const std::vector<LocationRow>& rows) {
     const std::vector<DbRow> schema = db.query("SELECT DATABASE()");
     if (schema.empty() || !schema[0][0]) {
         throw std::runtime_error("no database chosen: give --database or database= in an "
