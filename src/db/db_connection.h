@@ -63,6 +63,10 @@ public:
     // Runs a query that carries no values and hands its rows to `row` one by one as they
     // arrive, without copying them.
     void each_row(std::string_view sql, const std::function<void(const DbRowView&)>& row);
+    // The same through a prepared statement and the binary protocol, which spares the server
+    // writing out every number: the numbers are written here, in the decimal text the text
+    // protocol gives (without the padding of ZEROFILL), the texts are the bytes it gives.
+    void each_row_prepared(std::string_view sql, const std::function<void(const DbRowView&)>& row);
     // The connector's or the server's number for the last failure; 2000 to 2999 are the
     // connector's own (such as a lost connection), the others the server's.
     unsigned error_number();
