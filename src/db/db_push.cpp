@@ -502,11 +502,25 @@ RowText::RowText(const LocationRow& row) {
         char* end = std::to_chars(m_numbers[k], m_numbers[k] + sizeof m_numbers[k], numbers[k]).ptr;
         m_values[kNumberColumns[k]] = std::string_view(m_numbers[k], end - m_numbers[k]);
     }
-    m_values[1] = row.description;
-    m_values[10] = row.image.view();
-    m_values[12] = row.fixed_flag;
-    m_values[13] = row.passable;
-    m_values[14] = row.fixed_text;
+    for (const int k : {1, 10, 12, 13, 14}) {
+        m_values[k] = text_value(row, k);
+    }
+}
+
+std::string_view text_value(const LocationRow& row, int column) {
+    switch (column) {
+    case 1:
+        return row.description;
+    case 10:
+        return row.image.view();
+    case 12:
+        return row.fixed_flag;
+    case 13:
+        return row.passable;
+    case 14:
+        return row.fixed_text;
+    }
+    throw std::logic_error("column " + std::to_string(column) + " holds no text");
 }
 
 TableRow table_row(const LocationRow& r) {
@@ -543,7 +557,9 @@ std::optional<std::size_t> PlanBuilder::row_of_id(std::string_view id) {
     }
     m_next = found - m_by_id.begin() + 1;
     // The same text, not only the same number: "007" is not the ID 7 of the map.
-    if (RowText(m_rows[found->second])[0] != id) {
+    char text[12];
+    const char* text_end = std::to_chars(text, text + sizeof text, found->first).ptr;
+    if (std::string_view(text, text_end - text) != id) {
         return std::nullopt;
     }
     return found->second;
@@ -678,8 +694,8 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     // wait for this push rather than the other way round.
     // Each row is compared as it arrives; only those that differ are copied.
     PlanBuilder builder(rows);
-    db.each_row(std::string(kSelectAll) + " LOCK IN SHARE MODE",
-                [&builder](const DbRowView& row) { builder.add(row); });
+    db.each_row_prepared(std::string(kSelectAll) + " LOCK IN SHARE MODE",
+                         [&builder](const DbRowView& row) { builder.add(row); });
     TablePlan plan = builder.finish();
     plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
     if (request.mode == PushMode::dry_run) {

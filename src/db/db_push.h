@@ -23,6 +23,9 @@ constexpr int kTableColumns = 15;
 using TableRow = std::array<std::string, kTableColumns>;
 TableRow table_row(const LocationRow& row);
 
+// The value of a text column (is_text_column) of the row.
+std::string_view text_value(const LocationRow& row, int column);
+
 // The row's values as the text protocol gives them back, without a copy of its texts: the
 // numbers are written into the object's own room.
 class RowText {

@@ -58,9 +58,10 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
     }
     std::array<std::size_t, kTableColumns> longest{};
     for (const LocationRow& row : rows) {
-        const RowText text(row);
         for (int k = 0; k < kTableColumns; ++k) {
-            longest[k] = std::max(longest[k], text[k].size());
+            if (is_text_column(k)) {
+                longest[k] = std::max(longest[k], text_value(row, k).size());
+            }
         }
     }
     std::vector<std::string> names;
