@@ -14,21 +14,33 @@
 
 namespace {
 
-constexpr std::string_view kHead = "INSERT INTO `zandrel_locations` VALUES (";
+// "INSERT INTO `" kLocationTable "` VALUES (", joined once at compile time.
+constexpr std::string_view kHeadStart = "INSERT INTO `";
+constexpr std::string_view kHeadEnd = "` VALUES (";
+constexpr auto kHeadBytes = [] {
+    std::array<char, kHeadStart.size() + kLocationTable.size() + kHeadEnd.size()> bytes{};
+    auto out = std::copy(kHeadStart.begin(), kHeadStart.end(), bytes.begin());
+    out = std::copy(kLocationTable.begin(), kLocationTable.end(), out);
+    std::copy(kHeadEnd.begin(), kHeadEnd.end(), out);
+    return bytes;
+}();
+constexpr std::string_view kHead(kHeadBytes.data(), kHeadBytes.size());
 constexpr std::string_view kImagePrefix = "images/land/";
 constexpr std::string_view kImageSuffix = ".png";
 constexpr std::string_view kFixedFlag = "n";
 constexpr std::string_view kFixedText = "";
 constexpr std::size_t kMaxDecimal = 11; // "-2147483648"
 
-// The longest line: the head; ten numbers at their widest (ID, eight neighbours, the fixed
-// number), each with its separator ", "; five quoted texts (two quotes and a separator each),
-// the description with every byte written as two; the end ");" CR LF.
+// The longest line: the head; the number columns at their widest (ID, eight neighbours, the
+// fixed number), each with its separator ", "; the text columns, each with two quotes and a
+// separator, and their contents at their longest: the description with every byte written as
+// two, the image path, the flag, "y" or "n" and the fixed text; the end ");" CR LF.
 constexpr std::size_t kQuotedText = 2 + 2;
 constexpr std::size_t kMaxLine =
-    kHead.size() + 10 * (kMaxDecimal + 2) + (kQuotedText + 2 * kTextCapacity) +
-    (kQuotedText + kImagePrefix.size() + kMaxDecimal + kImageSuffix.size()) +
-    (kQuotedText + kFixedFlag.size()) + (kQuotedText + 1) + (kQuotedText + kFixedText.size()) + 4;
+    kHead.size() + location_columns_of(ColumnKind::number) * (kMaxDecimal + 2) +
+    location_columns_of(ColumnKind::text) * kQuotedText + 2 * kTextCapacity +
+    (kImagePrefix.size() + kMaxDecimal + kImageSuffix.size()) + kFixedFlag.size() + 1 +
+    kFixedText.size() + 4;
 
 constexpr std::array<std::array<int, 2>, 8> kNeighbourOffsets = {{
     {-1, -1},

@@ -1,6 +1,6 @@
 #pragma once
-// The SQL location script: one INSERT into `zandrel_locations` per cell with an ID of at
-// least 1, each with the IDs of its eight neighbours.
+// The SQL location script: one INSERT into the game's table kLocationTable per cell with an ID of
+// at least 1, each with the IDs of its eight neighbours.
 
 #include "model/document.h"
 
@@ -23,8 +23,39 @@ struct ImagePath {
     std::string_view view() const { return {bytes.data(), size}; }
 };
 
-// One row of the game's table as the script writes it: its 15 values in the table's order.
-// Loading the script and writing these values directly give the same row.
+// The game's table of locations, which the script fills.
+inline constexpr std::string_view kLocationTable = "zandrel_locations";
+
+// What a column of the table holds: a 32-bit number, or a text of Windows-1251 bytes.
+enum class ColumnKind : uint8_t { number, text };
+
+// The table's 15 columns in order (counted from 0 here, from 1 in LocationRow's comments):
+// what each holds, as LocationRow gives its values and the script writes them.
+inline constexpr std::array<ColumnKind, 15> kLocationColumns = {
+    ColumnKind::number,                     // id
+    ColumnKind::text,                       // description
+    ColumnKind::number, ColumnKind::number, // neighbours, above left and above
+    ColumnKind::number, ColumnKind::number, // above right, left
+    ColumnKind::number, ColumnKind::number, // right, below left
+    ColumnKind::number, ColumnKind::number, // below, below right
+    ColumnKind::text,                       // image
+    ColumnKind::number,                     // fixed_number
+    ColumnKind::text,                       // fixed_flag
+    ColumnKind::text,                       // passable
+    ColumnKind::text,                       // fixed_text
+};
+
+// The number of kLocationColumns of `kind`.
+constexpr int location_columns_of(ColumnKind kind) {
+    int count = 0;
+    for (const ColumnKind k : kLocationColumns) {
+        count += k == kind;
+    }
+    return count;
+}
+
+// One row of the game's table as the script writes it: its 15 values in the table's order,
+// kLocationColumns. Loading the script and writing these values directly give the same row.
 struct LocationRow {
     int32_t id = 0;                      // 1: the cell's ID, at least 1
     std::string_view description;        // 2: the stored Windows-1251 bytes, unescaped

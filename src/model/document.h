@@ -78,6 +78,12 @@ inline const ShortText& desc(const MapDocument& map, int col, int row) {
     return map.map_desc[cell_index(col, row)];
 }
 
+// True for a cell that holds anything a map file keeps: a non-zero field or reserved byte, or a
+// description. Only such cells outside the used area are worth showing or carrying along.
+inline bool cell_holds_anything(const MapDocument& map, int col, int row) {
+    return cell(map, col, row) != TMap{} || desc(map, col, row).length != 0;
+}
+
 // True for a size the document may hold (10..100).
 constexpr bool valid_map_size(int32_t size) {
     return size >= kMinMapSize && size <= kMaxMapSize;

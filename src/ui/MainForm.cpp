@@ -2,7 +2,6 @@
 
 #include "files/map_file.h"
 #include "files/sql_script.h"
-#include "model/codec.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
 #include "ui/About_F.h"
@@ -10,6 +9,8 @@
 #include "ui/NewMap_F.h"
 #include "ui/editor_dialog.h"
 #include "ui/view_widgets.h"
+#include "ui/widget_place.h"
+#include "view/cp1251_text.h"
 #include "view/map_view.h"
 #include "view/palette.h"
 
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -33,21 +35,6 @@
 #include <stdexcept>
 
 namespace {
-
-template <typename Widget> Widget* place(Widget* widget, const char* name, QRect geometry) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-// A label of its text's own size with its top-left corner at `at`.
-QLabel* place_label(QWidget* parent, const char* name, const QString& text, QPoint at) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
 
 QScrollBar* make_scroll_bar(Qt::Orientation orientation, QWidget* parent) {
     auto* bar = new QScrollBar(orientation, parent);
@@ -73,14 +60,6 @@ MouseButton brush_button(Qt::MouseButton button) {
     default:
         return MouseButton::Middle; // does nothing, as every other button
     }
-}
-
-QString from_cp1251(std::string_view bytes) {
-    return QString::fromStdString(cp1251_to_utf8(bytes));
-}
-
-std::string to_cp1251(const QString& text) {
-    return utf8_to_cp1251(text.toStdString());
 }
 
 // Stops the view's timer for the time of a file access and starts it again on the way out,
@@ -170,7 +149,7 @@ void Tmapper::build_controls() {
     connect(ui.TileSet, &PaletteStrip::pressed, this, &Tmapper::TileSetMouseDown);
     ui.TileBar = place(make_scroll_bar(Qt::Vertical, c), "TileBar", {600, 0, 17, 521});
 
-    ui.Label1 = place_label(c, "Label1", QStringLiteral("Brush type"), {624, 0});
+    ui.Label1 = place_label(c, QStringLiteral("Brush type"), {624, 0}, "Label1");
     ui.brush = new QComboBox(c);
     ui.brush->addItems({QStringLiteral("Land"), QStringLiteral("Passability"),
                         QStringLiteral("Description"), QStringLiteral("ID tile")});
@@ -194,8 +173,8 @@ void Tmapper::build_controls() {
     QWidget* g2 = ui.GroupBox2;
     ui.img2 = place(new QLabel(g2), "img2", {8, 16, 52, 52});
     ui.img2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ui.numb = place_label(g2, "numb", QStringLiteral("Номер тайла"), {8, 72});
-    ui.size = place_label(g2, "size", QStringLiteral("Размер"), {8, 88});
+    ui.numb = place_label(g2, QStringLiteral("Номер тайла"), {8, 72}, "numb");
+    ui.size = place_label(g2, QStringLiteral("Размер"), {8, 88}, "size");
 
     ui.GroupBox3 =
         place(new QGroupBox(QStringLiteral("Recalculate ID"), c), "GroupBox3", {624, 312, 137, 89});
@@ -248,6 +227,10 @@ void Tmapper::build_menu() {
     ui.map1 = item(N1, "map1", "Save map to .map", &Tmapper::map1Click);
     separator(N1, "N3");
     ui.N4 = item(N1, "N4", "Exit", &Tmapper::N4Click);
+    // The platform's keys for these three; the captions stay as they are.
+    ui.map2->setShortcut(QKeySequence::Open);
+    ui.map1->setShortcut(QKeySequence::Save);
+    ui.N4->setShortcut(QKeySequence::Quit);
 
     QMenu* N5 = menu("N5", "Map");
     ui.N6 = item(N5, "N6", "Map options", &Tmapper::N6Click);
@@ -439,11 +422,23 @@ void Tmapper::map2Click() {
     const std::optional<std::string> path = choose_map_file(m_open_map, false);
     if (!path)
         return;
+    read_map_file(*path);
+}
+
+void Tmapper::read_map_file(const std::string& path) {
     {
         TimerPause pause(m_timer);
-        load_map_file(m_map, *path);
+        load_map_file(m_map, path);
     }
     set_view_ranges();
+}
+
+void Tmapper::open_map_argument(const std::string& path) {
+    if (!view_ready())
+        return;
+    // Remembered as a path chosen in the dialog is, before the reading, which may fail.
+    m_open_path = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    run_command(this, [&] { read_map_file(path); });
 }
 
 void Tmapper::map1Click() {

@@ -1,6 +1,7 @@
 #include "ui/MapOptions_F.h"
 
-#include "model/codec.h"
+#include "ui/widget_place.h"
+#include "view/cp1251_text.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -12,12 +13,8 @@ TMapOptions::TMapOptions(DialogHost& host)
     : EditorDialog(host, "MapOptions", QStringLiteral("Map options"), 212, 127) {
     auto* box = new QGroupBox(QStringLiteral("Map options"), this);
     box->setGeometry(8, 8, 201, 49);
-    auto* label = new QLabel(QStringLiteral("Map name"), box);
-    label->move(8, 16);
-    label->adjustSize();
-    m_mapname_e = new QLineEdit(box);
-    m_mapname_e->setObjectName(QStringLiteral("mapname_e"));
-    m_mapname_e->setGeometry(96, 16, 89, 21);
+    place_label(box, QStringLiteral("Map name"), {8, 16});
+    m_mapname_e = place(new QLineEdit(box), "mapname_e", {96, 16, 89, 21});
 
     QPushButton* change = add_button(this, "Change", QStringLiteral("Change"), {8, 64, 201, 25});
     QPushButton* cancel = add_button(this, "Cancel", QStringLiteral("Cancel"), {8, 96, 201, 25});
@@ -29,7 +26,7 @@ TMapOptions::TMapOptions(DialogHost& host)
 }
 
 void TMapOptions::ChangeClick() {
-    host().document().map_name.assign(utf8_to_cp1251(m_mapname_e->text().toStdString()));
+    host().document().map_name.assign(to_cp1251(m_mapname_e->text()));
     close_dialog();
 }
 
@@ -37,6 +34,5 @@ void TMapOptions::showEvent(QShowEvent* event) {
     EditorDialog::showEvent(event);
     // The window system showing the dialog again (after a minimise) keeps what was typed.
     if (!event->spontaneous())
-        m_mapname_e->setText(
-            QString::fromStdString(cp1251_to_utf8(host().document().map_name.view())));
+        m_mapname_e->setText(from_cp1251(host().document().map_name.view()));
 }

@@ -1,5 +1,7 @@
 #include "ui/editor_dialog.h"
 
+#include "ui/widget_place.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -35,8 +37,7 @@ QFont font_fitting(QFont font, const QString& text, int width) {
 
 EditorDialog::EditorDialog(DialogHost& host, const char* object_name, const QString& caption,
                            int width, int height)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_host(host) {
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_host(host) {
     setObjectName(QString::fromLatin1(object_name));
     setWindowTitle(caption);
     setFont(editor_font());
@@ -64,11 +65,9 @@ void EditorDialog::close_dialog() {
 
 QPushButton* EditorDialog::add_button(QWidget* parent, const char* object_name,
                                       const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(object_name));
+    auto* button = place(new QPushButton(caption, parent), object_name, geometry);
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->setGeometry(geometry);
     return button;
 }
 

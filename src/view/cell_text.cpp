@@ -1,7 +1,5 @@
 #include "view/cell_text.h"
 
-#include "model/codec.h"
-
 QFont view_font() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(kViewFontPixelSize);
@@ -9,11 +7,6 @@ QFont view_font() {
     font.setStyleHint(QFont::SansSerif);
     font.setKerning(false);
     return font;
-}
-
-QString desc_string(std::string_view bytes) {
-    const std::string utf8 = cp1251_to_utf8(bytes);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 void draw_cell_text(QPainter& painter, QPoint at, const QString& text) {

@@ -20,9 +20,6 @@ QFont view_font();
 constexpr int kViewFontPixelSize = 11;
 constexpr int kViewTextHeight = 13;
 
-// A description's Windows-1251 bytes as the text to draw.
-QString desc_string(std::string_view bytes);
-
 // Draws `text` in black with its top-left at `at`, on an opaque white box covering exactly the
 // text's extent (its advance by the line height). Nothing of the text shows outside the box,
 // so the drawn pixels do not depend on what was there before. The painter's font must be

@@ -19,6 +19,7 @@
 
 #include "view/cell_text.h"
 #include "view/compose_palette.h"
+#include "view/cp1251_text.h"
 #include "view/map_view.h"
 #include "view/picture_plan.h"
 #include "view/view_layout.h"
@@ -193,7 +194,7 @@ void MapRenderer::Cache::prepare_texts(QImage::Format format, qsizetype budget) 
         QString every_character;
         for (int b = 1; b < 256; ++b) {
             const char byte = static_cast<char>(b);
-            every_character += desc_string(std::string_view(&byte, 1));
+            every_character += from_cp1251(std::string_view(&byte, 1));
         }
         max_desc_width = widest_text(every_character, kTextCapacity);
         max_number_width = widest_text(QStringLiteral("-0123456789"), 11);
@@ -224,7 +225,7 @@ const QImage& MapRenderer::Cache::desc_text(std::string_view bytes) {
             old_descs.erase(old);
             old_text_bytes -= pixels.sizeInBytes();
         } else {
-            pixels = text_renderer->render(desc_string(bytes));
+            pixels = text_renderer->render(from_cp1251(bytes));
         }
         it = descs.try_emplace(std::string(bytes), std::move(pixels)).first;
         text_bytes += it->second.sizeInBytes();

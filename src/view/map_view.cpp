@@ -2,6 +2,7 @@
 
 #include "model/codec.h"
 #include "view/cell_text.h"
+#include "view/cp1251_text.h"
 #include "view/view_layout.h"
 
 #include <QPainter>
@@ -45,6 +46,6 @@ void compose_view(QImage& image, const MapDocument& map, const TileCatalogue& ti
         });
     if (switches.desc)
         pass([&](int col, int row, QPoint origin) {
-            draw_cell_text(painter, origin + kDescOffset, desc_string(desc(map, col, row).view()));
+            draw_cell_text(painter, origin + kDescOffset, from_cp1251(desc(map, col, row).view()));
         });
 }

@@ -5,10 +5,9 @@
 
 #include <iosfwd>
 
+extern const char kDiffHelp[];
+extern const char kDumpHelp[];
+
 // 0 when the two maps are equal over their used areas, 1 when they differ.
 int run_map_diff(std::ostream& out, const ParsedArgs& args);
 int run_map_dump(std::ostream& out, const ParsedArgs& args);
-
-// Writes what `out` holds so far; throws std::runtime_error ("Stream write error") when the
-// output fails, so that a full disk or a closed pipe is an error, not a silent cut.
-void flush_output(std::ostream& out);

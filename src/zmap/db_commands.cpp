@@ -1,68 +1,48 @@
 #include "zmap/db_commands.h"
 
-#include <charconv>
 #include <stdexcept>
 
 namespace {
 
-// The TLS options of the command line; each is also an option-file setting of the same name.
-constexpr const char* kTlsValues[] = {"ssl-ca",     "ssl-capath", "ssl-cert",    "ssl-key",
-                                      "ssl-cipher", "ssl-crl",    "ssl-crlpath", "tls-version"};
 constexpr const char* kConnectValues[] = {"defaults-file", "host", "port",
                                           "socket",        "user", "database"};
 
-unsigned port_number(const std::string& text) {
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
-        throw std::invalid_argument("invalid port '" + text + "': give a number from 1 to 65535");
-    }
-    return port;
-}
-
 } // namespace
 
-DbOptions db_options(const ParsedArgs& args) {
-    DbOptions options;
-    options.defaults_file = args.value("--defaults-file");
-    options.host = args.value("--host");
-    if (const auto port = args.value("--port")) {
-        options.port = port_number(*port);
-    }
-    options.socket = args.value("--socket");
-    options.user = args.value("--user");
-    options.database = args.value("--database");
-    options.ask_password = args.has_flag("-p") || args.has_flag("--password");
-    // "--ssl" asks for TLS whatever the files say; the connector calls it ssl-enforce.
-    if (args.has_flag("--ssl")) {
-        options.tls.emplace_back("ssl-enforce", "1");
-    }
-    for (const char* name : kTlsValues) {
-        if (const auto value = args.value(std::string("--") + name)) {
-            options.tls.emplace_back(name, *value);
-        }
-    }
-    if (args.has_flag("--ssl-verify-server-cert")) {
-        options.tls.emplace_back("ssl-verify-server-cert", "1");
-    }
-    return options;
-}
-
 const char kDbHelp[] =
-    "Usage: zmap db push MAP [--dry-run] [CONNECTION]\n"
+    "Usage: zmap db push MAP [--dry-run] [--allow-removals] [--allow-cascade] [CONNECTION]\n"
     "       zmap db diff MAP [CONNECTION]\n"
     "\n"
-    "push replaces the rows of the table `zandrel_locations` with the locations of MAP, in one\n"
-    "transaction: readers see the old world until the commit and the new one after it. The\n"
-    "values are those of the SQL location script, byte for byte. Before writing anything it\n"
-    "refuses a map with duplicate location IDs, a table whose engine has no transactions and\n"
-    "a table without 15 columns that take the script's values in order. It deletes the old\n"
-    "rows, inserts the new ones, reads the table back and compares it with what it meant to\n"
-    "write, and only then commits; on any error the table stays as it was. It prints how many\n"
-    "locations were added, changed, removed and left as they were; when nothing would change\n"
-    "it writes nothing. --dry-run, and diff, print what push would change, location by\n"
-    "location, without writing: exit status 0 when nothing would change, 1 when something\n"
-    "would, 2 on an error. push exits with 0 when done, 2 on an error.\n"
+    "push makes the table `zandrel_locations` hold the locations of MAP, in one transaction:\n"
+    "readers see the old world until the commit and the new one after it. It compares the\n"
+    "table with the map by ID and writes only what differs: it deletes each removed location,\n"
+    "updates each changed one in place and inserts each new one; a location left as it was is\n"
+    "not written at all. The values are those of the SQL location script, byte for byte.\n"
+    "Before writing anything it refuses a map with duplicate location IDs, a server without\n"
+    "bulk operations (MariaDB before 10.2.7, MySQL), a view, a table whose engine has no\n"
+    "transactions, a table without 15 columns that take the script's values in order, without\n"
+    "a primary key on `id` or with another unique key, and a table that other tables refer\n"
+    "to through columns other than `id`. It locks the rows it removes and counts the rows of\n"
+    "other tables that refer to them through the foreign keys the user can see. Then it\n"
+    "refuses, before writing:\n"
+    "  removals without --allow-removals (a map that lost its numbering must not empty the\n"
+    "  world), a removal that a RESTRICT or NO ACTION key refuses, and a removal that makes\n"
+    "  the server delete (CASCADE) or change (SET NULL) rows of other tables without\n"
+    "  --allow-cascade.\n"
+    "It reads the table back and compares it with what it meant to write, and only then\n"
+    "commits; on any error the table stays as it was. When the connection is lost while\n"
+    "COMMIT is in flight, it connects again (asking again for a password typed at -p), ends\n"
+    "the old session and reads the table: the push was committed (exit status 0, a note on\n"
+    "standard error), was not (2), or the table's state is unknown (2: run zmap db diff). It\n"
+    "prints how many locations were added, changed, removed and left as they were.\n"
+    "--dry-run, and diff, print what push would change, location by location, and for each\n"
+    "removed location the rows of other tables that refer to it, without writing: exit\n"
+    "status 0 when nothing would change, 1 when something would, 2 on an error. push exits\n"
+    "with 0 when done, 2 on an error. The table's CREATE TABLE statement comes with the\n"
+    "package: /usr/share/doc/mapeditor/zandrel_locations.sql.\n"
+    "  --allow-removals       let push remove locations that the map no longer has\n"
+    "  --allow-cascade        let push remove locations whose removal deletes or changes\n"
+    "                         rows of other tables (ON DELETE CASCADE, SET NULL)\n"
     "\n"
     "The connection reads the option files as MariaDB Connector/C does for every client:\n"
     "the groups [client], [client-server], [client-mariadb] and [zmap] of each of\n"
@@ -72,14 +52,21 @@ const char kDbHelp[] =
     "  --defaults-file=FILE   read only this option file\n"
     "  --host=HOST  --port=PORT  --socket=PATH  --user=USER  --database=NAME\n"
     "  -p, --password         ask for the password on the terminal, without echo; a password\n"
-    "                         is never taken on the command line (option files may hold it)\n"
+    "                         is never taken on the command line (option files may hold it,\n"
+    "                         and the connector takes it from MYSQL_PWD)\n"
     "  --ssl                  insist on TLS\n"
     "  --ssl-ca=FILE  --ssl-capath=DIR  --ssl-cert=FILE  --ssl-key=FILE  --ssl-cipher=LIST\n"
     "  --ssl-crl=FILE  --ssl-crlpath=DIR  --tls-version=LIST  --ssl-verify-server-cert\n"
+    "When TLS is asked for (any of these, or ssl-enforce, a CA, a certificate, a key or a TLS\n"
+    "version in an option file), a connection without TLS is closed before any statement;\n"
+    "this check comes after authentication, and only --ssl-verify-server-cert refuses before\n"
+    "it. A connection over the Unix socket is held to the same rule.\n"
     "Every option with a value also takes it as the next word: --host HOST.\n";
 
 std::vector<CommandOption> db_command_options() {
     std::vector<CommandOption> options = {{"--dry-run", false},
+                                          {"--allow-removals", false},
+                                          {"--allow-cascade", false},
                                           {"-p", false},
                                           {"--password", false},
                                           {"--ssl", false},
@@ -87,7 +74,7 @@ std::vector<CommandOption> db_command_options() {
     for (const char* name : kConnectValues) {
         options.push_back({std::string("--") + name, true});
     }
-    for (const char* name : kTlsValues) {
+    for (const char* name : kDbTlsValues) {
         options.push_back({std::string("--") + name, true});
     }
     return options;

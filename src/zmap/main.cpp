@@ -5,7 +5,7 @@
 
 #include "system/paths.h"
 #include "zmap/commands.h"
-#include "zmap/tile_dir.h"
+#include "zmap/program_paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,8 +25,9 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (needs_pictures(args) || needs_database(args)) {
-        const std::string helper = with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +
-                                   (needs_pictures(args) ? "zmap-qt" : "zmap-db");
+        const std::string helper =
+            with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +
+            (needs_pictures(args) ? "zmap-qt" : "zmap-db");
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return 2;

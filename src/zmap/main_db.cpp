@@ -2,7 +2,7 @@
 // links MariaDB Connector/C. zmap runs it with the same command line.
 
 #include "zmap/commands.h"
-#include "zmap/db_commands.h"
+#include "zmap/db_run.h"
 
 #include <iostream>
 #include <string>

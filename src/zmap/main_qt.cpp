@@ -1,11 +1,11 @@
 // zmap-qt: zmap with its picture part, run by zmap for render and check. Takes zmap's command
 // line and answers every command the same way.
 
+#include "picture/map_picture.h"
+#include "picture/tile_probe.h"
 #include "zmap/commands.h"
-#include "zmap/map_picture.h"
-#include "zmap/tile_dir.h"
+#include "zmap/program_paths.h"
 #include "zmap/tile_pictures.h"
-#include "zmap/tile_probe.h"
 
 #include <iostream>
 #include <string>
@@ -19,7 +19,8 @@
 
 int main(int argc, char** argv) {
     const PictureBackend pictures{render_map_file, missing_tile_pictures, tile_set_pictures,
-                                  beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR)};
+                                  beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR),
+                                  render_marked_map_file};
     return zmap_main(std::vector<std::string>(argv + 1, argv + argc), &pictures, std::cout,
                      std::cerr);
 }

@@ -1,6 +1,6 @@
 #include "zmap/tile_pictures.h"
 
-#include "zmap/map_picture.h"
+#include "picture/tile_set.h"
 
 std::vector<TilePicture> tile_set_pictures(const std::string& tile_dir) {
     const TileCatalogue catalogue = load_tile_set(tile_dir);

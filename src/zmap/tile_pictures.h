@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of a tile set as "zmap tmx export" lists them for Tiled.
 
-#include "zmap/tmx_export.h"
+#include "tmx/tile_picture.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // so a named pipe, a device or a directory can reach the reader: each must give an error at
 // once, never wait for a writer that does not come, and leave the document as it was.
 
-#include "fault_support.h"
+#include "support/fault_support.h"
 
 #include "files/map_file.h"
 #include "model/map_ops.h"
@@ -31,13 +31,11 @@ std::string load_in_child(const std::string& path) {
         auto map = std::make_unique<MapDocument>();
         set_startup_map(*map);
         const auto before = std::make_unique<MapDocument>(*map);
-        std::string result = "loaded";
-        try {
-            load_map_file(*map, path);
-        } catch (const std::runtime_error& error) {
-            result = *map == *before ? error.what() : "changed the document";
+        const std::string error = error_text([&] { load_map_file(*map, path); });
+        if (error.empty()) {
+            return std::string("loaded");
         }
-        return result;
+        return *map == *before ? error : std::string("changed the document");
     });
     if (WIFSIGNALED(report.status) && WTERMSIG(report.status) == SIGALRM) {
         return "hung";

@@ -1,18 +1,18 @@
-// Writing a map file, an SQL script or a file streamed in pieces when the system refuses: a full file system, a read-only
-// mount, a directory where the file should be, a missing directory, a user without write
-// access, and a process killed in the middle of a save; and the saves that write the file in
-// place because a new file could not take its place. Every case runs through the real writers
-// on real file systems. Whatever happens, the old file stays byte for byte as it was
-// (or, after a kill, is the new file whole), no temporary file is left behind by a failure
-// that the writer saw, and the error carries the system's text.
+// Writing a map file, an SQL script or a file streamed in pieces when the system refuses: a full
+// file system, a read-only mount, a directory where the file should be, a missing directory, a user
+// without write access, and a process killed in the middle of a save; and the saves that write the
+// file in place because a new file could not take its place. Every case runs through the real
+// writers on real file systems. Whatever happens, the old file stays byte for byte as it was (or,
+// after a kill, is the new file whole), no temporary file is left behind by a failure that the
+// writer saw, and the error carries the system's text.
 
-#include "fault_support.h"
+#include "support/fault_support.h"
 
 #include "files/map_file.h"
-#include "system/replace_file.h"
 #include "files/sql_script.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
+#include "system/replace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +112,8 @@ protected:
 
     // The writer's error, or nothing when it succeeded.
     std::optional<std::string> write(const MapDocument& map, const std::string& path) const {
-        try {
-            writer().write(map, path);
-        } catch (const std::runtime_error& error) {
-            return std::string(error.what());
-        }
-        return std::nullopt;
+        std::string error = error_text([&] { writer().write(map, path); });
+        return error.empty() ? std::nullopt : std::optional(std::move(error));
     }
 
     TempDir dir;

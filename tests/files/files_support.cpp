@@ -1,67 +1,6 @@
 #include "files_support.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <stdexcept>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace files_test {
-
-namespace {
-
-// The first byte of what the child sends back says how its step ended; the message follows.
-constexpr char kStepDone = 'D';
-constexpr char kStepThrew = 'E';
-constexpr char kStepSkipped = 'S';
-
-// Runs `prepare` and then `step` in a child process. `prepare` returns the reason it could not
-// set the child up, or nothing.
-ChildOutcome run_in_child(const std::function<std::optional<std::string>()>& prepare,
-                          const std::function<void()>& step) {
-    const test_support::ChildReport report = test_support::run_in_child([&]() -> std::string {
-        if (const auto why = prepare()) {
-            return kStepSkipped + *why;
-        }
-        try {
-            step();
-        } catch (const std::exception& e) {
-            return kStepThrew + std::string(e.what());
-        }
-        return std::string(1, kStepDone);
-    });
-    if (!WIFEXITED(report.status) || WEXITSTATUS(report.status) != 0 || report.text.empty()) {
-        throw std::runtime_error("the child process died with status " +
-                                 std::to_string(report.status));
-    }
-    ChildOutcome outcome;
-    const std::string message = report.text.substr(1);
-    if (report.text[0] == kStepThrew) {
-        outcome.error = message;
-    } else if (report.text[0] == kStepSkipped) {
-        outcome.skipped = message;
-    }
-    return outcome;
-}
-
-} // namespace
-
-ChildOutcome run_with_file_size_limit(std::size_t limit, const std::function<void()>& step) {
-    return run_in_child(
-        [limit]() -> std::optional<std::string> {
-            // Without this the kernel ends the process instead of failing the write.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
-                return "setrlimit: " + std::string(std::strerror(errno));
-            }
-            return std::nullopt;
-        },
-        step);
-}
 
 MapDocument busy_document() {
     MapDocument map;

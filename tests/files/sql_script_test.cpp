@@ -205,19 +205,34 @@ TEST(SqlScript, LineValuesAreWrittenExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto map = std::make_unique<MapDocument>();
-        map->map_width = map->map_height = 10;
+        auto map = blank_map(10, 10);
         cell(*map, 4, 6) = make_cell(7, c.tile, c.passable);
         desc(*map, 4, 6).assign(c.description);
         EXPECT_TRUE(same_lines(sql_script(*map), kHead + c.expected + "\r\n"));
     }
 }
 
+// The column list says which values the line quotes: a push binds the same columns as numbers
+// and texts, so it must agree with what the script writes.
+TEST(SqlScript, ColumnKindsAreTheValuesTheLineQuotes) {
+    auto map = blank_map(10, 10);
+    cell(*map, 4, 6) = make_cell(7, 45, 1);
+    desc(*map, 4, 6).assign("x");
+    const std::vector<std::string> values = values_of(lines_of(sql_script(*map)).at(0));
+    ASSERT_EQ(values.size(), kLocationColumns.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        SCOPED_TRACE("column " + std::to_string(k));
+        const bool quoted =
+            values[k].size() >= 2 && values[k].front() == '\'' && values[k].back() == '\'';
+        EXPECT_EQ(quoted, kLocationColumns[k] == ColumnKind::text) << values[k];
+    }
+    EXPECT_EQ(kHead, "INSERT INTO `" + std::string(kLocationTable) + "` VALUES (");
+}
+
 // The line of a 10 x 10 map whose one location, cell (4, 6) with ID 7, has this description and
 // land tile.
 std::string single_line(std::string_view description, int32_t tile) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = 10;
+    auto map = blank_map(10, 10);
     cell(*map, 4, 6) = make_cell(7, tile, 1);
     desc(*map, 4, 6).assign(description);
     return sql_script(*map);
@@ -283,8 +298,7 @@ TEST(SqlScript, HighestIdsAndFullMap) {
 
 TEST(SqlScript, NoLocationGivesAnEmptyFileReplacingTheOldOne) {
     TempDir dir;
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = 10;
+    auto map = blank_map(10, 10);
     cell(*map, 3, 3) = make_cell(0, 1, 1);
     cell(*map, 4, 3) = make_cell(-1, 1, 1);
     cell(*map, 11, 1) = make_cell(5, 1, 1); // outside the used area

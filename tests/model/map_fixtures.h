@@ -1,18 +1,14 @@
 #pragma once
-// Small helpers that keep test maps readable: a document on the heap (it is ~570 KB), and the
-// tiles of a row as a vector to compare with a row written out in the test.
+// Small helpers that keep test maps readable: a document on the heap (blank_map, from
+// test_support), and the tiles of a row as a vector to compare with a row written out in the
+// test.
 
 #include "model/document.h"
+#include "support/test_support.h"
 
-#include <memory>
 #include <vector>
 
-inline std::unique_ptr<MapDocument> blank_map(int width, int height) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = width;
-    map->map_height = height;
-    return map;
-}
+using test_support::blank_map;
 
 inline std::vector<int32_t> tile_row(const MapDocument& map, int row) {
     std::vector<int32_t> tiles;

@@ -186,4 +186,11 @@ TMap make_cell(int32_t loc_id, int32_t land_tile, uint8_t passable) {
     return c;
 }
 
+std::unique_ptr<MapDocument> blank_map(int width, int height) {
+    auto map = std::make_unique<MapDocument>();
+    map->map_width = width;
+    map->map_height = height;
+    return map;
+}
+
 } // namespace test_support

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,5 +95,8 @@ testing::AssertionResult same_lines(std::string_view actual, std::string_view ex
 
 // A cell record with the three fields that matter; the rest empty.
 TMap make_cell(int32_t loc_id, int32_t land_tile, uint8_t passable);
+
+// An empty document with a used area of `width` x `height`, on the heap (it is ~570 KB).
+std::unique_ptr<MapDocument> blank_map(int width, int height);
 
 } // namespace test_support

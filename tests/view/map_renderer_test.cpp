@@ -27,7 +27,7 @@ testing::AssertionResult same_pixels(const QImage& expected, const QImage& actua
 // A 100 x 100 map with varied tiles (some without a picture), IDs, passability and
 // descriptions, long and short, Latin and Cyrillic.
 std::unique_ptr<MapDocument> varied_map(uint32_t seed, int32_t tile_count) {
-    auto map = sized_map(100, 100);
+    auto map = blank_map(100, 100);
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
     const char* words[] = {"Wilderness",

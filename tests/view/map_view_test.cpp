@@ -31,7 +31,7 @@ int text_width(const QString& text) {
 class MapView : public testing::Test {
 protected:
     MapView() : catalogue(solid_catalogue(30)), system(make_system_overlays()) {
-        map = sized_map(100, 100);
+        map = blank_map(100, 100);
         for (int col = 1; col <= kGridSize; ++col)
             for (int row = 1; row <= kGridSize; ++row) {
                 cell(*map, col, row).land_tile = tile_of(col, row);
@@ -261,7 +261,7 @@ TEST(MapViewFont, IsDejaVuSansWithThirteenPixelLines) {
 }
 
 TEST(WindowTitle, NamesTheMapFile) {
-    auto map = sized_map(10, 10);
+    auto map = blank_map(10, 10);
     map->map_name.assign("Untitled");
     EXPECT_EQ(window_title(*map), "MapEditor for Zandrel (Untitled.map)");
     map->map_name.assign("\xCA\xE0\xF0\xF2\xE0"); // "Карта" in Windows-1251

@@ -1,7 +1,7 @@
 #pragma once
 // Small fixtures for the view tests: solid-colour tile sets in memory and on disk, a private
-// temporary directory to work in, and a document on the heap. The directory, the colours and
-// the tile files come from test_support.
+// temporary directory to work in, and a document on the heap (blank_map). The directory, the
+// colours and the tile files come from test_support.
 
 #include "model/document.h"
 #include "support/test_support.h"
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+using test_support::blank_map;
 using test_support::solid_tile;
 using test_support::tile_colour;
 
@@ -27,13 +28,6 @@ inline TileCatalogue solid_catalogue(int32_t tile_count) {
     for (int n = 0; n <= tile_count; ++n)
         catalogue.tiles.push_back(solid_tile(tile_colour(n)));
     return catalogue;
-}
-
-inline std::unique_ptr<MapDocument> sized_map(int width, int height) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = width;
-    map->map_height = height;
-    return map;
 }
 
 // A fresh directory of its own for each test, with files written by names relative to it.

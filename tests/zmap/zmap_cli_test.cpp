@@ -7,9 +7,9 @@
 #include "model/map_ops.h"
 #include "model/templates.h"
 
-#include "../fault/fault_support.h"
+#include "support/fault_support.h"
 #include "support/tile_set_writer.h"
-#include "zmap_fixtures.h"
+#include "support/zmap_fixtures.h"
 
 #include <QImage>
 
@@ -103,6 +103,76 @@ TEST_F(ZmapCli, NewRefusesAsTheDialogDoesAndWritesNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(read_file(path("old.map")), "old bytes");
     }
+}
+
+TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {std::string(33, 'n'), "--name is 33 bytes long in Windows-1251, more than 32"},
+        {std::string(34, 'n'), "--name is 34 bytes long in Windows-1251, more than 32"},
+        {"ÄÄÄ", "--name holds U+00C4, a character that Windows-1251 lacks"},
+        {"日本", "--name holds U+65E5, a character that Windows-1251 lacks"},
+        {"Север\xFF", "--name holds U+FFFD, a character that Windows-1251 lacks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run({"new", "w.map", "--name", c.name});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zmap: " + c.error + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(file_exists(path("w.map")));
+    }
+    // 32 bytes in Windows-1251 are kept whole, though their UTF-8 is 64 bytes long.
+    std::string cyrillic;
+    for (int i = 0; i < 32; ++i) {
+        cyrillic += "Ж";
+    }
+    const RunResult r = run({"new", "w.map", "--name", cyrillic});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(decoded(read_file(path("w.map"))).map_name.view(), std::string(32, '\xC6'));
+}
+
+TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {
+    write_file(path("keep.map"), "old bytes");
+    ASSERT_EQ(symlink("nowhere.map", path("dangling.map").c_str()), 0);
+    for (const char* target : {"keep.map", "dangling.map"}) {
+        SCOPED_TRACE(target);
+        const RunResult r = run({"new", target});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zmap: " + std::string(target) + " exists; --force replaces it\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(read_file(path("keep.map")), "old bytes");
+    EXPECT_FALSE(file_exists(path("nowhere.map")));
+
+    const RunResult r = run({"new", "keep.map", "--force", "--name", "Fresh"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(decoded(read_file(path("keep.map"))).map_name.view(), "Fresh");
+}
+
+TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
+    const std::string startup = encode_map_file(startup_map());
+    write_file(path("exact.map"), startup);
+    const std::vector<std::vector<std::string>> commands = {{"info", "MAP"},
+                                                            {"check", "MAP", "--tiles", tiles()},
+                                                            {"number", "MAP"},
+                                                            {"template", "MAP", "desert"}};
+    for (std::vector<std::string> args : commands) {
+        SCOPED_TRACE(args[0]);
+        args[1] = "exact.map";
+        RunResult r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        write_file(path("long.map"), startup + "12345");
+        args[1] = "long.map";
+        r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zmap: long.map: 5 bytes after the map are ignored\n");
+    }
+    // The in-place commands write the map alone back.
+    EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
 }
 
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
@@ -431,7 +501,8 @@ TEST_F(ZmapCli, EveryCommandReportsAMissingOrShortMap) {
         {"check", "MAP", "--tiles", tiles()}, {"info", "MAP"},
     };
     for (const auto& [map, error] :
-         {std::pair<std::string, std::string>{"short.map", "Stream read error"},
+         {std::pair<std::string, std::string>{
+              "short.map", "short.map: Stream read error (650,040 bytes; a map file has 650,041)"},
           {"none.map", "Cannot open file \"none.map\". No such file or directory"}}) {
         for (std::vector<std::string> args : commands) {
             SCOPED_TRACE(args[0] + " " + map);
@@ -450,7 +521,7 @@ TEST_F(ZmapCli, EveryCommandReportsAMissingOrShortMap) {
 TEST_F(ZmapCli, HelpVersionAndUsageErrors) {
     RunResult r = run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zmap 0.7\n");
+    EXPECT_EQ(r.out, "zmap " MAPEDITOR_PROJECT_VERSION "\n");
 
     for (const std::string command :
          {"new", "template", "number", "sql", "render", "check", "info"}) {

@@ -1,0 +1,93 @@
+#pragma once
+// "zmap db push" and "zmap db diff": the map's locations into the game's table
+// `zandrel_locations`, in one transaction, with exactly the values of the SQL script.
+
+#include "db/db_connection.h"
+#include "files/sql_script.h"
+#include "model/document.h"
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int kTableColumns = 15;
+
+// A row of the table as the text protocol gives it back: numbers in decimal, texts as their
+// Windows-1251 bytes. A location row in this form is what a push must read back.
+using TableRow = std::array<std::string, kTableColumns>;
+TableRow table_row(const LocationRow& row);
+
+// True for the columns (counted from 0) that hold texts: description, image and the three
+// letters; the others hold numbers.
+bool is_text_column(int column);
+
+// What a push would do to the table, location by location.
+struct TableChange {
+    enum class Kind { added, changed, removed };
+    Kind kind = Kind::added;
+    std::string id;     // the ID column as text
+    TableRow old_row{}; // changed, removed
+    TableRow new_row{}; // added, changed
+};
+
+// Rows of another table that refer to a location the push removes, through one foreign key
+// on `id`, and what the key's ON DELETE rule makes the server do to them.
+struct Reference {
+    std::string id;     // the location removed
+    std::string table;  // `database`.`table`, quoted
+    std::string column; // the referring column, quoted
+    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT
+    long long rows = 0; // at least 1
+};
+
+struct TablePlan {
+    std::vector<TableChange> changes; // added and changed in the script's order, then removed
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    int unchanged = 0;
+    std::vector<Reference> references; // by removed location, in the order of `changes`
+};
+
+// Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
+// is NULL, or whose ID several rows share, never counts as left as it was.
+TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows);
+
+// "added 12: ...", "changed 12: description "a" -> "b"", "removed 12: ...", one a line;
+// `names` are the table's column names.
+std::string change_line(const TableChange& change, const std::vector<std::string>& names);
+// "  referred to by 3 rows of `game`.`players` (`loc`): ON DELETE CASCADE deletes them"
+std::string reference_line(const Reference& reference);
+// "N added, N changed, N removed, N left as they were"
+std::string plan_summary(const TablePlan& plan);
+
+// Refuses, before anything is written, a map with duplicate exported IDs (std::runtime_error).
+void refuse_duplicate_ids(const MapDocument& map);
+
+enum class PushMode { write, dry_run };
+
+struct PushRequest {
+    PushMode mode = PushMode::write;
+    bool allow_removals = false; // --allow-removals
+    bool allow_cascade = false;  // --allow-cascade
+    // A new connection after one lost while COMMIT was in flight; may throw.
+    std::function<std::unique_ptr<DbConnection>()> reconnect;
+};
+
+// Applies the plan by ID in one transaction: DELETEs the removed locations, UPDATEs the changed
+// ones in place and INSERTs the new ones, each through a prepared statement with binary
+// parameters; a location left as it was is not written at all. Then reads the table back,
+// compares it byte for byte and commits. Before writing it locks the rows to remove, counts
+// the rows of other tables that refer to them, and refuses removals without
+// `allow_removals`, a removal the server would refuse (RESTRICT, NO ACTION), and one that
+// would make it delete or change rows of another table without `allow_cascade`. Writes
+// nothing when nothing would change. On any error it rolls back, so the table is as it was,
+// and throws std::runtime_error, except when the connection is lost during COMMIT: then it
+// reconnects, ends the old session and reads the table to tell a commit (a note on `note`,
+// and the plan returned) from none (thrown) or an unknown state (thrown).
+// Prints the plan's lines in dry-run mode, and its summary always. Returns the plan.
+TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
+                   std::ostream& out, std::ostream& note);

@@ -1,0 +1,60 @@
+#include "model/text_forms.h"
+
+#include "model/codec.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void append_hex_byte(std::string& out, unsigned char byte) {
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 15];
+}
+
+} // namespace
+
+std::string quoted_text(std::string_view bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F || byte == 0x98) {
+            out += "\\x";
+            append_hex_byte(out, byte);
+        } else {
+            out += cp1251_to_utf8(std::string_view(&c, 1));
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_string(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hex_bytes(const unsigned char* bytes, std::size_t count) {
+    std::string out;
+    out.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        append_hex_byte(out, bytes[i]);
+    }
+    return out;
+}

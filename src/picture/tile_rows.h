@@ -1,0 +1,42 @@
+#pragma once
+// The tile pictures of a map prepared once for a scaled picture without overlays. Without a
+// switch the view draws each cell's tile picture and nothing else over its fill, so where
+// every picture used is opaque and exactly one cell in size, the rows of the full-size picture
+// are the tiles' rows side by side and can be downscaled from them without being composed.
+
+#include "model/document.h"
+#include "raster/cell_marks.h"
+#include "raster/picture_frame.h"
+#include "raster/picture_scaler.h"
+#include "view/tile_catalogue.h"
+
+#include <QRgb>
+
+#include <optional>
+#include <vector>
+
+class TileRows {
+public:
+    // The tiles of `cells` of `map`, each with the running sums of its rows; a cell whose tile
+    // has no picture is `fill`, as the view leaves it. Nothing when a picture used is not an
+    // opaque picture of exactly one cell, since only the view's composition draws those as the
+    // editor does. With `marks`, each cell's picture carries its mark, prepared once for each
+    // tile and mark.
+    static std::optional<TileRows> of(const MapDocument& map, const TileCatalogue& tiles,
+                                      const CellRect& cells, QRgb fill,
+                                      const CellMarks* marks = nullptr);
+
+    // The pieces of line `line` (0 to 51, from the top of the cell) of the picture's cell row
+    // `row` (0-based within `cells`): one piece of 52 pixels per column, left to right.
+    void pieces_of(int row, int line, std::vector<RowPiece>& out) const;
+
+private:
+    struct Tile {
+        std::vector<uint8_t> rgb;   // 52 rows of 52 pixels, R, G, B bytes
+        std::vector<uint32_t> sums; // per row 53 running sums of three channels
+    };
+
+    std::vector<Tile> m_tiles;
+    int m_columns = 0;
+    std::vector<std::size_t> m_cell_tiles; // per cell of the rectangle, row by row
+};

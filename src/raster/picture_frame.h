@@ -1,0 +1,55 @@
+#pragma once
+// Which part of the map "zmap render" draws and at what size: the options --region, --scale and
+// --size read and checked, and the pixel sizes they give.
+
+#include "model/document.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+// A rectangle of cells, 1-based and inclusive.
+struct CellRect {
+    int first_col = 1;
+    int first_row = 1;
+    int last_col = 0;
+    int last_row = 0;
+    bool operator==(const CellRect&) const = default;
+};
+
+// The options as given; each absent when not given.
+struct PictureFrame {
+    std::optional<CellRect> region;
+    std::optional<double> scale; // 0 < scale <= 1
+    std::optional<int> size;     // at least 1
+};
+
+// What the options give on one map: the cells drawn, the picture they make at 52 pixels a cell
+// (the source), and the size of the picture written, which is the source's or smaller.
+struct PictureGeometry {
+    CellRect cells;
+    int source_width = 0;
+    int source_height = 0;
+    int width = 0;
+    int height = 0;
+    bool scaled() const { return width != source_width || height != source_height; }
+};
+
+// The value of --region: "C1,R1,C2,R2", columns and rows from 1 to 100, the last not before
+// the first. Throws std::invalid_argument naming the option and what it takes.
+CellRect parse_region(const std::string& text);
+
+// A cell "C,R" given to `option`, column and row from 1 to 100. Throws as parse_region does.
+std::pair<int, int> parse_cell_place(const std::string& option, const std::string& text);
+
+// Reads the values of --region, --scale and --size. Throws std::invalid_argument with the
+// option's name and what it takes for a value that is no number, out of its range, a reversed
+// region, or --scale and --size together.
+PictureFrame parse_picture_frame(const std::optional<std::string>& region,
+                                 const std::optional<std::string>& scale,
+                                 const std::optional<std::string>& size);
+
+// The geometry of `frame` on `map`. The scaled size keeps the proportion, rounded to the
+// nearest pixel and at least 1 pixel a side; --size fits the longer side into its value and
+// never enlarges. Throws std::invalid_argument for a region outside the used area.
+PictureGeometry picture_geometry(const MapDocument& map, const PictureFrame& frame);

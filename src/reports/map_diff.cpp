@@ -1,0 +1,139 @@
+#include "reports/map_diff.h"
+
+#include "model/codec.h"
+#include "model/text_forms.h"
+#include "reports/map_dump.h"
+
+#include <algorithm>
+
+namespace {
+
+void compare(std::vector<FieldChange>& changes, const char* field, FieldChange::Kind kind,
+             std::string old_value, std::string new_value) {
+    if (old_value != new_value) {
+        changes.push_back({field, kind, std::move(old_value), std::move(new_value)});
+    }
+}
+
+void compare_number(std::vector<FieldChange>& changes, const char* field, int64_t old_value,
+                    int64_t new_value) {
+    compare(changes, field, FieldChange::Kind::number, std::to_string(old_value),
+            std::to_string(new_value));
+}
+
+bool inside(const MapDocument& map, int col, int row) {
+    return col <= map.map_width && row <= map.map_height;
+}
+
+std::string count_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " changed cell\n" : " changed cells\n");
+}
+
+} // namespace
+
+MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
+    MapDiff diff;
+    compare(diff.header, "name", FieldChange::Kind::text, std::string(a.map_name.view()),
+            std::string(b.map_name.view()));
+    compare_number(diff.header, "width", a.map_width, b.map_width);
+    compare_number(diff.header, "height", a.map_height, b.map_height);
+    // The rows and columns of the larger of the two; a cell is compared when it lies inside
+    // at least one of the used areas.
+    const int width = std::max(a.map_width, b.map_width);
+    const int height = std::max(a.map_height, b.map_height);
+    for (int row = 1; row <= height; ++row) {
+        for (int col = 1; col <= width; ++col) {
+            const bool outside_old = !inside(a, col, row);
+            const bool outside_new = !inside(b, col, row);
+            if (outside_old && outside_new) {
+                continue; // in neither used area, as a corner of a 10 x 20 and a 20 x 10 map
+            }
+            const TMap& x = cell(a, col, row);
+            const TMap& y = cell(b, col, row);
+            CellChange change{col, row, outside_old, outside_new, {}};
+            compare_number(change.fields, "tile", x.land_tile, y.land_tile);
+            compare_number(change.fields, "passable", x.passable, y.passable);
+            compare_number(change.fields, "id", x.loc_id, y.loc_id);
+            compare(change.fields, "description", FieldChange::Kind::text,
+                    std::string(desc(a, col, row).view()), std::string(desc(b, col, row).view()));
+            compare(change.fields, "reserved", FieldChange::Kind::hex, dotted_reserved_hex(x),
+                    dotted_reserved_hex(y));
+            if (!change.fields.empty()) {
+                diff.cells.push_back(std::move(change));
+            }
+        }
+    }
+    return diff;
+}
+
+bool cell_changed(const MapDocument& a, const MapDocument& b, int col, int row) {
+    // The text slots hold nothing, so the records are equal exactly when every listed field is.
+    return (inside(a, col, row) || inside(b, col, row)) &&
+           (cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row));
+}
+
+std::string field_value_text(FieldChange::Kind kind, const std::string& value) {
+    return kind == FieldChange::Kind::text ? quoted_text(value) : value;
+}
+
+std::string field_value_json(FieldChange::Kind kind, const std::string& value) {
+    switch (kind) {
+    case FieldChange::Kind::number:
+        return value;
+    case FieldChange::Kind::hex:
+        return json_string(value);
+    case FieldChange::Kind::text:
+        break;
+    }
+    return json_string(cp1251_to_utf8(value));
+}
+
+std::string field_change_text(const FieldChange& change) {
+    return change.field + " " + field_value_text(change.kind, change.old_value) + " -> " +
+           field_value_text(change.kind, change.new_value);
+}
+
+std::string field_change_json(const FieldChange& change) {
+    return "{\"old\": " + field_value_json(change.kind, change.old_value) +
+           ", \"new\": " + field_value_json(change.kind, change.new_value) + "}";
+}
+
+std::string diff_text(const MapDiff& diff) {
+    std::string text;
+    for (const FieldChange& change : diff.header) {
+        text += field_change_text(change) + "\n";
+    }
+    for (const CellChange& c : diff.cells) {
+        text += "(" + std::to_string(c.col) + ", " + std::to_string(c.row) + ")";
+        text += c.outside_old ? " outside the old used area" : "";
+        text += c.outside_new ? " outside the new used area" : "";
+        const char* separator = ": ";
+        for (const FieldChange& change : c.fields) {
+            text += separator + field_change_text(change);
+            separator = ", ";
+        }
+        text += "\n";
+    }
+    return text + count_text(diff.cells.size());
+}
+
+std::string diff_json(const MapDiff& diff) {
+    std::string json = "{";
+    for (const FieldChange& change : diff.header) {
+        json += json_string(change.field) + ": " + field_change_json(change) + ", ";
+    }
+    json += "\"cells\": [";
+    const char* between = "";
+    for (const CellChange& c : diff.cells) {
+        json += between;
+        between = ", ";
+        json += "{\"column\": " + std::to_string(c.col) + ", \"row\": " + std::to_string(c.row);
+        json += std::string(", \"outside_old\": ") + (c.outside_old ? "true" : "false");
+        json += std::string(", \"outside_new\": ") + (c.outside_new ? "true" : "false");
+        for (const FieldChange& change : c.fields) {
+            json += ", " + json_string(change.field) + ": " + field_change_json(change);
+        }
+        json += "}";
+    }
+    return json + "], \"changed_cells\": " + std::to_string(diff.cells.size()) + "}\n";
+}

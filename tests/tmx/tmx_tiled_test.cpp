@@ -1,0 +1,359 @@
+// The TMX files proven with the real Tiled: Tiled reads what "zmap tmx export" writes and
+// saves it its own way, and "zmap tmx import" gives back the original map; Tiled's
+// rasterizer draws what "zmap render" draws; edits saved by Tiled arrive. Tiled runs headless
+// on the offscreen platform with a private home, so it reads no user settings and leaves
+// nothing behind.
+
+#include "files/map_file.h"
+#include "model/map_ops.h"
+
+#include "support/zmap_fixtures.h"
+#include "tmx_fixtures.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tmx_test;
+using namespace zmap_test;
+
+namespace {
+
+class Tiled : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {TILED_EXE, TMXRASTERIZER_EXE}) {
+            ASSERT_EQ(::access(program, X_OK), 0) << program << " is needed (Debian package tiled)";
+        }
+        for (const char* dir : {"config", "data", "cache", "state", "runtime"}) {
+            std::filesystem::create_directory(m_home / dir);
+        }
+        ::chmod((m_home / "runtime").c_str(), 0700);
+        std::filesystem::create_directory(path("saved"));
+    }
+
+    std::string path(std::string_view name) const { return m_dir / name; }
+
+    // Runs a program of Tiled's in the map directory with nothing of the user's environment.
+    RunResult run_tiled(std::vector<std::string> argv) {
+        const std::vector<std::string> env = tiled_environment();
+        return run_program(argv, m_dir.path(), &env);
+    }
+
+    std::vector<std::string> tiled_environment() const {
+        return {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + m_home.path(),
+            "XDG_CONFIG_HOME=" + (m_home / "config"),
+            "XDG_DATA_HOME=" + (m_home / "data"),
+            "XDG_CACHE_HOME=" + (m_home / "cache"),
+            "XDG_STATE_HOME=" + (m_home / "state"),
+            "XDG_RUNTIME_DIR=" + (m_home / "runtime"),
+            "QT_QPA_PLATFORM=offscreen",
+            "LANG=C.UTF-8",
+        };
+    }
+
+    void zmap(const std::vector<std::string>& args) {
+        const RunResult r = run_zmap(args, m_dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // Tiled reads ours.tmx and writes saved/resaved.tmx its own way.
+    void resave(const std::string& tmx = "ours.tmx") {
+        const RunResult r = run_tiled({TILED_EXE, "--export-map", "tmx", tmx, "saved/resaved.tmx"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+
+    // The map that "zmap tmx import" makes of saved/resaved.tmx.
+    MapDocument import_resaved() {
+        zmap({"tmx", "import", "saved/resaved.tmx", "back.map"});
+        MapDocument map;
+        load_map_file(map, path("back.map"));
+        return map;
+    }
+
+    TempDir m_dir;
+    TempDir m_home;
+};
+
+} // namespace
+
+TEST_F(Tiled, ResavedByTiledImportsToTheOriginalMap) {
+    for (unsigned seed = 1; seed <= kOddMapCases; ++seed) {
+        SCOPED_TRACE(seed);
+        const MapDocument map = odd_map_case(seed);
+        save_map_file(map, path("a.map"));
+        zmap({"tmx", "export", "a.map", "ours.tmx"});
+        resave();
+        // What Tiled wrote is its own file, signed with its version (which zmap never writes),
+        // the tileset named from its new place.
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
+        EXPECT_STRNE(saved.document_element().attribute("tiledversion").value(), "");
+        EXPECT_STREQ(saved.document_element().child("tileset").attribute("source").value(),
+                     "../ours.tsx");
+        EXPECT_EQ(import_resaved(), map);
+    }
+}
+
+TEST_F(Tiled, RasterizerDrawsWhatZmapRenders) {
+    std::mt19937 random(14);
+    MapDocument map;
+    set_startup_map(map);
+    map.map_width = 23;
+    map.map_height = 17;
+    for (int col = 1; col <= map.map_width; ++col) {
+        for (int row = 1; row <= map.map_height; ++row) {
+            cell(map, col, row).land_tile = std::uniform_int_distribution<int>(0, 99)(random);
+        }
+    }
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "ours.tmx"});
+    zmap({"render", "a.map", "zmap.png"});
+    const RunResult r =
+        run_tiled({TMXRASTERIZER_EXE, "--hide-layer", "locations", "ours.tmx", "tiled.png"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const QImage ours(QString::fromStdString(path("zmap.png")));
+    const QImage theirs =
+        QImage(QString::fromStdString(path("tiled.png"))).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ours.size(), QSize(23 * 52, 17 * 52));
+    ASSERT_EQ(theirs.size(), ours.size());
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            if (theirs.pixel(x, y) != (ours.pixel(x, y) | 0xFF000000u) && differing++ < 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): Tiled " << std::hex
+                              << theirs.pixel(x, y) << ", zmap " << ours.pixel(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Tiled, EditsSavedByTiledArrive) {
+    MapDocument map;
+    set_startup_map(map);
+    cell(map, 5, 5).land_tile = -4; // no picture
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "ours.tmx"});
+
+    MapDocument expected = map;
+    cell(expected, 4, 3).land_tile = 86;
+    cell(expected, 1, 1).land_tile = 0;
+    desc(expected, 3, 3).assign("\xce\xe7\xe5\xf0\xee\n'\xed\xee\xf7\xfc\xfe'");
+    cell(expected, 3, 3).passable = 0;
+    cell(expected, 6, 6).loc_id = 777;
+
+    // The edits a designer makes in Tiled, with the layer in CSV and in base64-zlib, which
+    // Tiled keeps as the map's layer format when it saves.
+    for (const std::string format : {"csv", "zlib"}) {
+        SCOPED_TRACE(format);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(path("ours.tmx").c_str()));
+        const pugi::xml_node root = doc.document_element();
+        std::vector<uint32_t> gids = gids_of(root);
+        gids[2 * 10 + 3] = 1 + 86; // (4, 3) painted with the rock
+        gids[0] = 0;               // (1, 1) water emptied: it has a picture, so tile 0
+        gids[4 * 10 + 4] = 0;      // (5, 5) left empty: keeps its tile without a picture
+        if (format == "zlib") {
+            set_base64(root, packed_gids(gids, "zlib"), "zlib");
+        } else {
+            set_gids(root, gids);
+        }
+        property(object_at(root, 3, 3), "description").attribute("value") = "Озеро\n'ночью'";
+        property(object_at(root, 3, 3), "passable").attribute("value") = 0;
+        property(object_at(root, 6, 6), "id").attribute("value") = 777;
+        pugi::xml_node note = object_at(root, 7, 7).child("properties").append_child("property");
+        note.append_attribute("name") = "note";
+        note.append_attribute("value") = "a ford here";
+        ASSERT_TRUE(doc.save_file(path("edited.tmx").c_str(), " "));
+
+        resave("edited.tmx");
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
+        const pugi::xml_node saved_data = saved.document_element().child("layer").child("data");
+        EXPECT_STREQ(saved_data.attribute("encoding").value(), format == "csv" ? "csv" : "base64");
+        EXPECT_STREQ(saved_data.attribute("compression").value(), format == "csv" ? "" : "zlib");
+        EXPECT_EQ(import_resaved(), expected);
+    }
+}
+
+namespace {
+
+// Tiled started in the background, its output in files; ended by its process ID, since Tiled
+// 1.8 has no way to quit from a script.
+class TiledProcess {
+public:
+    TiledProcess(const std::vector<std::string>& env, const std::string& cwd,
+                 const std::string& log) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+                ::_exit(127);
+            }
+            std::vector<std::string> words = env;
+            std::vector<char*> env_args;
+            for (std::string& word : words) {
+                env_args.push_back(word.data());
+            }
+            env_args.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
+            ::execve(argv[0], argv, env_args.data());
+            ::_exit(127);
+        }
+    }
+    ~TiledProcess() { end(); }
+
+    bool running() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s.
+    void end() {
+        if (m_pid <= 0) {
+            return;
+        }
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 300 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A JavaScript extension, which Tiled runs at start: it opens the map, resizes it, paints two
+// cells, removes one object, saves the layer as base64 Zstandard through Tiled's own Save, and
+// then writes "saved" (or the error) to the marker file.
+std::string edit_extension(const std::string& map_path, const std::string& marker_path) {
+    return R"(
+function mark(text) {
+    var file = new TextFile(")" +
+           marker_path + R"(", TextFile.WriteOnly);
+    file.write(text);
+    file.commit();
+}
+try {
+    var map = tiled.open(")" +
+           map_path + R"(");
+    map.resize(Qt.size(22, 13), Qt.point(0, 0), false);
+    var land = null, locations = null;
+    for (var i = 0; i < map.layerCount; ++i) {
+        var layer = map.layerAt(i);
+        if (layer.name == "land") land = layer;
+        if (layer.name == "locations") locations = layer;
+    }
+    var tileset = map.tilesets[0];
+    var edit = land.edit();
+    edit.setTile(20, 1, tileset.tile(86));
+    edit.setTile(0, 0, tileset.tile(7));
+    edit.apply();
+    var removed = null;
+    for (var k = 0; k < locations.objectCount; ++k) {
+        var object = locations.objectAt(k);
+        if (object.x == 2 * 52 && object.y == 1 * 52) removed = object;
+    }
+    locations.removeObject(removed);
+    map.layerDataFormat = TileMap.Base64Zstandard;
+    tiled.activeAsset = map;
+    tiled.trigger("Save");
+    mark(map.modified ? "not saved" : "saved");
+} catch (error) {
+    mark("error: " + error);
+}
+)";
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
+    MapDocument map = numbered_map(20, 15);
+    cell(map, 5, 15).land_tile = -2; // no picture: kept in its object when the map shrinks
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "ours.tmx"});
+
+    const std::filesystem::path extensions = m_home / "config/tiled/extensions";
+    std::filesystem::create_directories(extensions);
+    const std::string marker = path("saved.marker");
+    write_file(extensions / "edit.js", edit_extension(path("ours.tmx"), marker));
+    {
+        TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!std::filesystem::exists(marker) && tiled.running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        tiled.end();
+    }
+    ASSERT_EQ(file_text(marker), "saved") << file_text(path("tiled.log"));
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(path("ours.tmx").c_str()));
+    const pugi::xml_node data = saved.document_element().child("layer").child("data");
+    EXPECT_STREQ(data.attribute("compression").value(), "zstd");
+
+    const RunResult imported = run_zmap({"tmx", "import", "ours.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err,
+              "zmap: warning: ours.tmx: 27 cells have no object in layer \"locations\" and become "
+              "cells without a location: (21, 1), (22, 1), (3, 2), (21, 2), (22, 2), ...\n"
+              "zmap: warning: ours.tmx: 39 objects outside the map's area have no property "
+              "\"tile\" and no tile in the layer: tile 0 at (1, 14), (2, 14), (3, 14), (4, 14), "
+              "(5, 14), ...\n");
+
+    // Exactly the edits: the size, the two painted cells, the removed object's cell, the new
+    // cells without a location, and the tiles of the cells cut off, which Tiled's layer lost.
+    MapDocument expected = map;
+    expected.map_width = 22;
+    expected.map_height = 13;
+    cell(expected, 1, 1).land_tile = 7;
+    cell(expected, 3, 2) = make_cell(0, cell(map, 3, 2).land_tile, 1);
+    desc(expected, 3, 2) = ShortText{};
+    for (int row = 1; row <= 13; ++row) {
+        for (const int col : {21, 22}) {
+            cell(expected, col, row) = make_cell(0, 0, 1);
+        }
+    }
+    cell(expected, 21, 2) = make_cell(0, kBarrierTile, 0);
+    for (int col = 1; col <= 20; ++col) {
+        for (const int row : {14, 15}) {
+            if (!(col == 5 && row == 15)) {
+                cell(expected, col, row).land_tile = 0;
+            }
+        }
+    }
+    save_map_file(expected, path("expected.map"));
+    const RunResult diff = run_zmap({"diff", "expected.map", "back.map"}, m_dir.path());
+    EXPECT_EQ(diff.status, 0) << diff.out;
+    EXPECT_EQ(diff.out, "0 changed cells\n");
+    const RunResult changes = run_zmap({"diff", "a.map", "back.map"}, m_dir.path());
+    EXPECT_EQ(changes.status, 1);
+    EXPECT_EQ(changes.out.rfind("width 20 -> 22\nheight 15 -> 13\n(1, 1): tile 8 -> 7\n", 0), 0u)
+        << changes.out;
+    EXPECT_TRUE(changes.out.ends_with("\n67 changed cells\n")) << changes.out;
+}
