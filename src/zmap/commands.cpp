@@ -11,6 +11,9 @@
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
+#include "zmap/diff_picture.h"
+#include "zmap/map_input.h"
+#include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
 
@@ -48,14 +51,19 @@ constexpr char kOverview[] =
     "  info MAP                show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map    show what differs between two maps, cell by cell\n"
     "  dump MAP                print the whole map as text, one line a cell\n"
+    "  merge BASE OURS THEIRS  merge two changed versions of a map (git's merge driver)\n"
+    "  copy FROM.map TO.map    copy a region of cells from one map into another\n"
+    "  resize MAP              set the size of the used area, keeping every cell\n"
+    "  rename MAP NAME         set the map's name\n"
     "  db push MAP             load the map's locations into the game's database\n"
     "  db diff MAP             show what 'db push' would change in the database\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export\n"
-    "and tmx import replace the file they write, as compilers do; template and number change\n"
-    "MAP in place; the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
+    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
+    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
+    "OUT with -o); the other commands change no file.\n"
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -65,7 +73,7 @@ DbRunner g_db_runner = nullptr;
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
-    std::ostream& err;
+    std::ostream& err; // notes beside the output; errors are thrown
 };
 
 struct Command {
@@ -76,16 +84,10 @@ struct Command {
     int (*run)(const Context&, const ParsedArgs&);
 };
 
-std::unique_ptr<MapDocument> load(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, path);
-    return map;
-}
-
-// As load, and says on `err` how many bytes after the map the file holds, since the map file's
-// reader takes the first 650,041 bytes and ignores the rest.
+// As load_map_for_command, and says on `err` how many bytes after the map the file holds, since the
+// map file's reader takes the first 650,041 bytes and ignores the rest.
 std::unique_ptr<MapDocument> load_noting_rest(const Context& context, const std::string& path) {
-    auto map = load(path);
+    auto map = load_map_for_command(path);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMapFileSize) {
@@ -217,7 +219,7 @@ constexpr char kSqlHelp[] =
     "standard output with -o -. A script that is there is replaced.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
     if (!target) {
         export_sql_script(*map);
@@ -248,7 +250,7 @@ constexpr char kRenderHelp[] =
     "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
     switches.pass = args.has_flag("--pass");
@@ -301,6 +303,21 @@ int run_info(const Context& context, const ParsedArgs& args) {
     return kDone;
 }
 
+// "diff --png": the new map's picture with the changes marked; the exit status of diff.
+int run_diff_picture(const Context& context, const ParsedArgs& args) {
+    if (args.has_flag("--json")) {
+        throw std::invalid_argument("options '--png' and '--json' cannot be used together");
+    }
+    auto old_map = load_map_for_command(args.positional[0]);
+    auto new_map = load_map_for_command(args.positional[1]);
+    const DiffPicture picture = diff_picture(*old_map, *new_map);
+    const PictureGeometry geometry = picture_geometry(
+        *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
+                                       geometry, *args.value("--png"));
+    return picture.differs ? kFindings : kDone;
+}
+
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
 }
@@ -341,8 +358,14 @@ const std::vector<Command>& commands() {
         {"diff",
          2,
          kDiffHelp,
-         {{"--json", false}},
+         {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
+             if (args.value("--png")) {
+                 return run_diff_picture(context, args);
+             }
+             if (args.value("--size") || args.value("--tiles")) {
+                 throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
+             }
              return run_map_diff(context.out, args);
          }},
         {"dump",
@@ -352,12 +375,36 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
+        {"merge",
+         3,
+         kMergeHelp,
+         {{"-o", true}, {"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_merge(context.out, context.err, args);
+         }},
+        {"copy",
+         2,
+         kCopyHelp,
+         {{"--region", true}, {"--at", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_copy(context.err, args);
+         }},
+        {"resize",
+         1,
+         kResizeHelp,
+         {{"--width", true}, {"--height", true}},
+         [](const Context&, const ParsedArgs& args) { return run_map_resize(args); }},
+        {"rename",
+         2,
+         kRenameHelp,
+         {},
+         [](const Context&, const ParsedArgs& args) { return run_map_rename(args); }},
         {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {
                  throw std::logic_error("this zmap is built without its database part");
              }
-             return g_db_runner(context.out, args);
+             return g_db_runner(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
         {"tmx import",
@@ -483,10 +530,17 @@ bool needs_pictures(const std::vector<std::string>& args) {
     if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
-    if (args.empty() || (args[0] != "render" && args[0] != "check")) {
+    if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {
         return false;
     }
-    return !asks_for_help({args.begin() + 1, args.end()});
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (args[0] == "diff" &&
+        std::none_of(
+            words.begin(), std::find(words.begin(), words.end(), "--"),
+            [](const std::string& w) { return w == "--png" || w.starts_with("--png="); })) {
+        return false;
+    }
+    return !asks_for_help(words);
 }
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,

@@ -3,23 +3,15 @@
 #include "files/map_file.h"
 #include "reports/map_diff.h"
 #include "reports/map_dump.h"
+#include "zmap/map_input.h"
 #include "zmap/output.h"
 
 #include <memory>
 #include <ostream>
 
-namespace {
-
-std::unique_ptr<MapDocument> load(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, path);
-    return map;
-}
-
-} // namespace
-
 const char kDiffHelp[] =
     "Usage: zmap diff OLD.map NEW.map [--json]\n"
+    "       zmap diff OLD.map NEW.map --png OUT.png [--size N] [--tiles DIR]\n"
     "\n"
     "Shows what differs between two maps: the name, the width and the height, and for\n"
     "every cell of the two used areas together that changed, its column and row and each\n"
@@ -27,12 +19,17 @@ const char kDiffHelp[] =
     "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
     "area of one of the maps is marked so. The last line counts the changed cells; with\n"
     "--json the same comes as one JSON object.\n"
+    "With --png it draws instead the picture of NEW as render does, over the larger of\n"
+    "the two used areas (cells NEW does not use are white), every changed cell outlined\n"
+    "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
+    "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
+    "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
     "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
     "are only read.\n";
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
-    const auto old_map = load(args.positional[0]);
-    const auto new_map = load(args.positional[1]);
+    const auto old_map = load_map_for_command(args.positional[0]);
+    const auto new_map = load_map_for_command(args.positional[1]);
     const MapDiff diff = diff_maps(*old_map, *new_map);
     out << (args.has_flag("--json") ? diff_json(diff) : diff_text(diff));
     flush_output(out);
@@ -52,7 +49,7 @@ const char kDumpHelp[] =
     "  git config diff.zmap.textconv \"zmap dump\"\n";
 
 int run_map_dump(std::ostream& out, const ParsedArgs& args) {
-    const auto map = load(args.positional[0]);
+    const auto map = load_map_for_command(args.positional[0]);
     out << map_dump(*map);
     flush_output(out);
     return 0;
