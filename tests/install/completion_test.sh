@@ -51,7 +51,7 @@ expect_among() {
 }
 
 # Commands join as zmap gains them; these are there from the start.
-expect_among "zmap " "--help --version check info new number render sql template"
+expect_among "zmap " "--help --version check help info new number render sql template"
 expect "zmap ren" "rename render"
 expect "zmap rend" "render"
 expect "zmap render " "north.map tiles"
