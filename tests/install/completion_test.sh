@@ -65,6 +65,8 @@ expect "zmap sql north.map -o " "north.map north.png notes.txt tiles"
 expect "zmap new north.map --name " ""
 expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
+expect "zmap help t" "template tmx"
+expect_among "zmap help " "db help render tmx"
 
 # --- A zmap with more: a command of two words whose help it shares with another and lists its
 # options below the Usage block.
