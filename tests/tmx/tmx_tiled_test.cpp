@@ -89,6 +89,14 @@ protected:
         return map;
     }
 
+    // `zmap diff` finds the map file NAME to hold `expected`, cell for cell.
+    void expect_map_file(const std::string& name, const MapDocument& expected) {
+        save_map_file(expected, path("expected.map"));
+        const RunResult diff = run_zmap({"diff", "expected.map", name}, m_dir.path());
+        EXPECT_EQ(diff.status, 0) << diff.out;
+        EXPECT_EQ(diff.out, "0 changed cells\n");
+    }
+
     // Starts Tiled with the extension of `script` as its only one, waits up to 120 s for it to
     // write its marker, ends Tiled and returns what it wrote ("saved"), else also Tiled's log.
     std::string run_extension(const std::string& script);
@@ -381,10 +389,7 @@ TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
             }
         }
     }
-    save_map_file(expected, path("expected.map"));
-    const RunResult diff = run_zmap({"diff", "expected.map", "back.map"}, m_dir.path());
-    EXPECT_EQ(diff.status, 0) << diff.out;
-    EXPECT_EQ(diff.out, "0 changed cells\n");
+    expect_map_file("back.map", expected);
     const RunResult changes = run_zmap({"diff", "a.map", "back.map"}, m_dir.path());
     EXPECT_EQ(changes.status, 1);
     EXPECT_EQ(changes.out.rfind("width 20 -> 22\nheight 15 -> 13\n(1, 1): tile 8 -> 7\n", 0), 0u)
@@ -397,11 +402,9 @@ TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
     cell(map, 5, 15).land_tile = -2; // no picture: its object carries it through the cut
     save_map_file(map, path("a.map"));
     zmap({"tmx", "export", "a.map", "a.tmx"});
-    // The same map shrunk in the editor: the .map keeps its cells beyond the new size whole.
-    MapDocument shrunk = numbered_map(20, 15);
-    shrunk.map_width = 12;
-    shrunk.map_height = 10;
-    save_map_file(shrunk, path("b.map"));
+    // The same map shrunk with zmap resize: the .map keeps its cells beyond the new size whole.
+    save_map_file(numbered_map(20, 15), path("b.map"));
+    zmap({"resize", "b.map", "--width", "12", "--height", "10"});
     zmap({"tmx", "export", "b.map", "b.tmx"});
 
     ASSERT_EQ(run_extension(resize_script({{path("a.tmx"), QSize(12, 10)}})), "saved");
@@ -435,10 +438,7 @@ TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
             }
         }
     }
-    save_map_file(expected, path("expected.map"));
-    const RunResult same = run_zmap({"diff", "expected.map", "a-back.map"}, m_dir.path());
-    EXPECT_EQ(same.status, 0) << same.out;
-    EXPECT_EQ(same.out, "0 changed cells\n");
+    expect_map_file("a-back.map", expected);
     const RunResult changes = run_zmap({"diff", "a.map", "a-back.map"}, m_dir.path());
     EXPECT_EQ(changes.status, 1);
     std::istringstream lines(changes.out);
@@ -452,8 +452,5 @@ TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
         << changes.out;
 
     // Shrunk in the editor, where the properties kept every tile, it comes back whole.
-    save_map_file(numbered_map(20, 15), path("whole.map"));
-    const RunResult whole = run_zmap({"diff", "whole.map", "b-back.map"}, m_dir.path());
-    EXPECT_EQ(whole.status, 0) << whole.out;
-    EXPECT_EQ(whole.out, "0 changed cells\n");
+    expect_map_file("b-back.map", numbered_map(20, 15));
 }
