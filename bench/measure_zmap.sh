@@ -78,6 +78,9 @@ floor2=$(time_runs /bin/true | median)
 render=$(time_runs "$zmap" render full.map full.png --grid --pass --id --number --desc | median)
 check=$(time_runs check_status | median)
 info=$(time_runs "$zmap" info full.map | median)
+tmx_export=$(time_runs "$zmap" tmx export full.map full.tmx | median)
+tmx_import=$(time_runs "$zmap" tmx import full.tmx back.map | median)
+tmx_peak=$(/usr/bin/time -f %M "$zmap" tmx import full.tmx back.map 2>&1 >/dev/null | tail -n 1)
 
 # The render's own split, medians over the same number of runs.
 for ((i = 0; i < runs; ++i)); do
@@ -101,6 +104,10 @@ printf '%-58s %9s %7s %8s\n' "zmap check full.map" "$(ms "$check") ms" \
     "$(ratio "$check" "$floor")x" "-"
 printf '%-58s %9s %7s %8s\n' "zmap info full.map" "$(ms "$info") ms" \
     "$(ratio "$info" "$floor")x" "-"
+printf '%-58s %9s %7s %8s\n' "zmap tmx export full.map full.tmx ($(stat -c %s full.tmx) bytes)" \
+    "$(ms "$tmx_export") ms" "$(ratio "$tmx_export" "$floor")x" "-"
+printf '%-58s %9s %7s %8s\n' "zmap tmx import full.tmx back.map (peak $((tmx_peak / 1024)) MiB)" \
+    "$(ms "$tmx_import") ms" "$(ratio "$tmx_import" "$floor")x" "-"
 echo "render inside (medians): qt $(part qt) ms, tiles $(part tiles) ms," \
      "picture $(part picture) ms, commit $(part commit) ms; PNG $(stat -c %s full.png) bytes"
 echo "  summed over its $(sed -n 's/.* on \([0-9]*\) threads.*/\1/p' timing.txt | median) threads:" \

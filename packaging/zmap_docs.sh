@@ -114,7 +114,11 @@ man_include() {
     [ -z "$previous" ] || man_section "$previous" "${names[@]}"
 }
 
-# man_section HELP NAME...: one subsection with the help text in roff.
+# man_section HELP NAME...: one subsection with the help text in roff. Lines that begin at the
+# left margin are filled by the formatter; the Usage block and indented lines (option lists,
+# examples) keep their lines, and one wider than the page is broken before it would pass
+# column 73 (80 less the section's indent), its rest hanging under the column where its text
+# begins: after the option, or after the command's name in a Usage line.
 man_section() {
     local help=$1 title= name
     shift
@@ -122,23 +126,63 @@ man_section() {
         title+=${title:+, }"zmap $name"
     done
     printf '.SS "%s"\n' "$title"
-    printf '%s\n' "$help" | roff_line | awk '
-        # A paragraph is filled unless it is the Usage block or has indented lines.
-        function flush() {
-            if (count == 0) return
-            if (!fill) print ".nf"
-            for (i = 1; i <= count; i++) print lines[i]
-            if (!fill) print ".fi"
-            print ".PP"
-            count = 0
+    printf '%s\n' "$help" | awk -v width=73 '
+        BEGIN { first = 1 }
+        function mode(m) {
+            if (m == current) return
+            if (current == "nf") print "\001fi"
+            if (m == "nf") print "\001nf"
+            current = m
         }
-        /^$/ { flush(); next }
+        function indent(line) { match(line, /^ */); return RLENGTH }
+        # A kept entry: its first line and the lines that continue it, joined and broken
+        # again to the width, each new line hanging under the column where the first
+        # continuation began, or else after the option or the first bracket.
+        function flush(    line, h, cut, i) {
+            if (entry == "") return
+            line = entry
+            h = hang
+            if (h < 0) {
+                if (usage && index(line, "[") > 0) h = index(line, "[") - 1
+                else if (match(line, /^ *[^ ]+( [^ ]+)*  +/)) h = RLENGTH
+                else h = indent(line) + 4
+            }
+            while (length(line) > width) {
+                cut = 0
+                for (i = width + 1; i > h + 1; i--)
+                    # A Usage line breaks only between its words and brackets.
+                    if (substr(line, i, 1) == " " && (!usage || substr(line, i + 1, 1) == "[")) {
+                        cut = i
+                        break
+                    }
+                if (cut == 0) break
+                print substr(line, 1, cut - 1)
+                line = sprintf("%" h "s", "") substr(line, cut + 1)
+            }
+            print line
+            entry = ""
+        }
+        function keep(line) {
+            if (entry != "" && (usage ? line !~ /^ +zmap / : indent(line) > indent(entry))) {
+                if (hang < 0) hang = indent(line)
+                sub(/^ +/, "", line)
+                entry = entry " " line
+                return
+            }
+            flush()
+            entry = line
+            hang = -1
+        }
+        /^$/ { flush(); if (started) { mode(""); print "\001PP" } usage = 0; first = 1; next }
         {
-            if (count == 0) fill = $0 !~ /^Usage:/
-            if (/^ /) fill = 0
-            lines[++count] = $0
+            started = 1
+            if (first) usage = $0 ~ /^Usage:/
+            first = 0
+            if (usage || /^ /) { mode("nf"); keep($0) }
+            else { flush(); mode(""); print }
         }
-        END { flush() }'
+        END { flush(); mode(""); print "\001PP" }' |
+        roff_line | sed -e 's/^\x01nf$/.nf/' -e 's/^\x01fi$/.fi/' -e 's/^\x01PP$/.PP/'
 }
 
 # A completion kind for a value or an argument named in a Usage block.

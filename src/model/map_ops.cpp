@@ -15,19 +15,38 @@ void full_desc(MapDocument& map) {
 }
 
 void calculate_id(MapDocument& map, std::string_view start_text) {
-    // Unsigned arithmetic so that numbering past INT32_MAX wraps instead of overflowing.
-    uint32_t next = static_cast<uint32_t>(str_to_int(start_text));
-    for (int row = 1; row <= map.map_height; ++row) {
-        for (int col = 1; col <= map.map_width; ++col) {
-            TMap& c = cell(map, col, row);
-            if (c.land_tile == kWaterTile) {
-                c.loc_id = 0;
-                desc(map, col, row).assign({});
-            } else {
-                c.loc_id = static_cast<int32_t>(next++);
+    visit_numbering(map, str_to_int(start_text), [&](int col, int row, int32_t id) {
+        TMap& c = cell(map, col, row);
+        c.loc_id = id;
+        if (c.land_tile == kWaterTile) {
+            desc(map, col, row).assign({});
+        }
+        return true;
+    });
+}
+
+std::optional<int32_t> numbering_start(const MapDocument& map) {
+    std::optional<int32_t> start;
+    for (int row = 1; row <= map.map_height && !start; ++row) {
+        for (int col = 1; col <= map.map_width && !start; ++col) {
+            if (cell(map, col, row).land_tile != kWaterTile) {
+                start = cell(map, col, row).loc_id;
             }
         }
     }
+    if (start && visit_numbering(map, *start, [&](int col, int row, int32_t id) {
+            return cell(map, col, row).loc_id == id;
+        })) {
+        return start;
+    }
+    return std::nullopt;
+}
+
+void set_numbered_ids(MapDocument& map, int32_t start) {
+    visit_numbering(map, start, [&](int col, int row, int32_t id) {
+        cell(map, col, row).loc_id = id;
+        return true;
+    });
 }
 
 Refusal calc_click(MapDocument& map, std::string_view start_text) {

@@ -25,6 +25,34 @@ void full_desc(MapDocument& map);
 // whole number.
 void calculate_id(MapDocument& map, std::string_view start_text);
 
+// The numbering's walk: calls `visit(col, row, id)` for every cell of the used area row by
+// row, with the ID that calculate_id from `start` gives it (0 for water). Stops early, returning
+// false, when `visit` returns false. The walk reads only the sizes and tiles, so `visit` may
+// change the cells' other fields.
+template <typename Visit>
+bool visit_numbering(const MapDocument& map, int32_t start, Visit&& visit) {
+    // Unsigned arithmetic so that numbering past INT32_MAX wraps instead of overflowing.
+    uint32_t next = static_cast<uint32_t>(start);
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            const bool water = cell(map, col, row).land_tile == kWaterTile;
+            if (!visit(col, row, water ? 0 : static_cast<int32_t>(next++))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The start value from which calculate_id would give `map` exactly the IDs its used area holds:
+// the ID of the first land cell in the numbering's order, when every other cell of the used
+// area holds its number. Nothing for a map without land or with IDs of another making.
+std::optional<int32_t> numbering_start(const MapDocument& map);
+
+// Gives the cells of the used area the IDs of calculate_id from `start`, and changes nothing
+// else: water descriptions stay.
+void set_numbered_ids(MapDocument& map, int32_t start);
+
 // The "Start!" command: refuses a start value of 0 or less, otherwise runs calculate_id.
 // Throws the conversion error as calculate_id does.
 Refusal calc_click(MapDocument& map, std::string_view start_text);

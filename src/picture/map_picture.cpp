@@ -150,9 +150,10 @@ class PictureJob {
 public:
     PictureJob(const MapDocument& map, const TileCatalogue& tiles, const SystemOverlays& system,
                ViewSwitches switches, const PictureGeometry& geometry,
-               const PngAssembler::Sink& sink)
+               const PngAssembler::Sink& sink, const CellMarks* marks)
         : m_map(map), m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
-          m_strips(strips_of(geometry.cells)), m_views(column_views_of(map, geometry.cells)),
+          m_marks(marks), m_strips(strips_of(geometry.cells)),
+          m_views(column_views_of(map, geometry.cells)),
           m_assembler(geometry.width, geometry.height, PngOptions{}, sink) {
         if (geometry.scaled()) {
             m_scaler.emplace(geometry.source_width, geometry.source_height, geometry.width,
@@ -161,7 +162,7 @@ public:
             // Without overlays each cell is its tile's picture: the source rows are read
             // from the tiles, which gives the very sums the composed picture gives.
             if (switches == ViewSwitches{})
-                m_tile_rows = TileRows::of(map, tiles, geometry.cells, kViewFill);
+                m_tile_rows = TileRows::of(map, tiles, geometry.cells, kViewFill, marks);
         }
     }
 
@@ -235,6 +236,20 @@ private:
                                 from,
                             cv.count * kCellPixels, out);
             times.pack += ms_since(start);
+        }
+        if (m_marks)
+            mark_strip(worker, strip);
+    }
+
+    // The marks laid on a strip's composed rows, cell by cell.
+    void mark_strip(Worker& worker, const Strip& strip) const {
+        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
+        const CellRect& cells = m_geometry.cells;
+        for (int line = 0; line < strip.rows * kCellPixels; ++line) {
+            const int row = strip.first_row + 1 + line / kCellPixels;
+            uint8_t* out = worker.rows.data() + std::size_t(line) * row_bytes + 1;
+            for (int col = cells.first_col; col <= cells.last_col; ++col, out += kCellPixels * 3)
+                mark_cell_line(m_marks->at(col, row), line % kCellPixels, out);
         }
     }
 
@@ -325,6 +340,7 @@ private:
     const SystemOverlays& m_system;
     ViewSwitches m_switches;
     PictureGeometry m_geometry;
+    const CellMarks* m_marks;
     std::vector<Strip> m_strips;
     std::vector<ColumnView> m_views;
     std::optional<PictureScaler> m_scaler;
@@ -377,8 +393,8 @@ unsigned picture_threads(int strips) {
 void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const SystemOverlays& system, ViewSwitches switches,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
-                       PictureTimes* times) {
-    PictureJob job(map, tiles, system, switches, geometry, sink);
+                       PictureTimes* times, const CellMarks* marks) {
+    PictureJob job(map, tiles, system, switches, geometry, sink, marks);
     const unsigned threads = picture_threads(static_cast<int>(job.strip_count()));
     std::vector<StageTimes> stage_times(threads);
     {
@@ -403,8 +419,11 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
     }
 }
 
-void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
-                     const PictureGeometry& geometry, const std::string& out_path) {
+namespace {
+
+void render_picture_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
+                         const CellMarks* marks, const PictureGeometry& geometry,
+                         const std::string& out_path) {
     Stopwatch clock;
     qInstallMessageHandler(quiet_messages);
     OffscreenArgs args;
@@ -423,7 +442,7 @@ void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSw
                 file.write(piece);
                 bytes += piece.size();
             },
-            &times);
+            &times, marks);
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
         if (what.starts_with("Cannot "))
@@ -444,4 +463,17 @@ void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSw
                      times.scale_ms, times.compress_ms, times.write_ms, mib(times.band_bytes),
                      mib(times.text_bytes), mib(times.encoder_bytes));
     }
+}
+
+} // namespace
+
+void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
+                     const PictureGeometry& geometry, const std::string& out_path) {
+    render_picture_file(map, tile_dir, switches, nullptr, geometry, out_path);
+}
+
+void render_marked_map_file(const MapDocument& map, const std::string& tile_dir,
+                            const CellMarks& marks, const PictureGeometry& geometry,
+                            const std::string& out_path) {
+    render_picture_file(map, tile_dir, ViewSwitches{}, &marks, geometry, out_path);
 }

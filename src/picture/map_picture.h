@@ -7,6 +7,7 @@
 // is downscaled from the tile pictures directly (see TileRows), with the same pixels.
 
 #include "model/document.h"
+#include "raster/cell_marks.h"
 #include "raster/picture_frame.h"
 #include "raster/png_writer.h"
 #include "view/tile_catalogue.h"
@@ -35,11 +36,12 @@ unsigned picture_threads(int strips);
 // Streams the PNG file of `geometry` drawn over `map` with `switches` through `sink`, in order.
 // The sink is called from the threads in turn, never from two at once. Throws what the sink
 // throws, or std::runtime_error "PNG encoding failed: REASON"; a failure stops every thread
-// and leaves the file unfinished.
+// and leaves the file unfinished. With `marks` (covering geometry.cells) every cell of the
+// full-size picture carries its mark before it is scaled.
 void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const SystemOverlays& system, ViewSwitches switches,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
-                       PictureTimes* times = nullptr);
+                       PictureTimes* times = nullptr, const CellMarks* marks = nullptr);
 
 // The render command: starts QtGui on the offscreen platform, opens the target's temporary file
 // (a target that cannot be written is refused before anything is drawn), loads the tiles,
@@ -49,3 +51,8 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
 // standard error.
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const PictureGeometry& geometry, const std::string& out_path);
+
+// The same without overlays, every cell marked as `marks` says: "zmap diff --png".
+void render_marked_map_file(const MapDocument& map, const std::string& tile_dir,
+                            const CellMarks& marks, const PictureGeometry& geometry,
+                            const std::string& out_path);

@@ -24,14 +24,15 @@ std::vector<uint32_t> running_sums(const std::vector<uint8_t>& rgb) {
 } // namespace
 
 std::optional<TileRows> TileRows::of(const MapDocument& map, const TileCatalogue& tiles,
-                                     const CellRect& cells, QRgb fill) {
+                                     const CellRect& cells, QRgb fill, const CellMarks* marks) {
     TileRows rows;
     rows.m_columns = cells.last_col - cells.first_col + 1;
-    std::map<int32_t, std::size_t> prepared; // tile number (-1: none) to its entry
-    const auto prepare = [&](int32_t n) -> std::optional<std::size_t> {
+    // Tile number (-1: none) and mark to its entry.
+    std::map<std::pair<int32_t, CellMark>, std::size_t> prepared;
+    const auto prepare = [&](int32_t n, CellMark mark) -> std::optional<std::size_t> {
         if (!tiles.has_tile(n))
             n = -1;
-        if (const auto found = prepared.find(n); found != prepared.end())
+        if (const auto found = prepared.find({n, mark}); found != prepared.end())
             return found->second;
         QImage picture(kCellPixels, kCellPixels, QImage::Format_ARGB32_Premultiplied);
         if (n < 0)
@@ -53,13 +54,16 @@ std::optional<TileRows> TileRows::of(const MapDocument& map, const TileCatalogue
                 tile.rgb.push_back(static_cast<uint8_t>(qBlue(line[x])));
             }
         }
+        for (int y = 0; y < kCellPixels; ++y)
+            mark_cell_line(mark, y, tile.rgb.data() + std::size_t(y) * kCellPixels * 3);
         tile.sums = running_sums(tile.rgb);
         rows.m_tiles.push_back(std::move(tile));
-        return prepared[n] = rows.m_tiles.size() - 1;
+        return prepared[{n, mark}] = rows.m_tiles.size() - 1;
     };
     for (int row = cells.first_row; row <= cells.last_row; ++row) {
         for (int col = cells.first_col; col <= cells.last_col; ++col) {
-            const std::optional<std::size_t> tile = prepare(cell(map, col, row).land_tile);
+            const CellMark mark = marks ? marks->at(col, row) : CellMark::none;
+            const std::optional<std::size_t> tile = prepare(cell(map, col, row).land_tile, mark);
             if (!tile)
                 return std::nullopt;
             rows.m_cell_tiles.push_back(*tile);

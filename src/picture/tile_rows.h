@@ -5,6 +5,7 @@
 // are the tiles' rows side by side and can be downscaled from them without being composed.
 
 #include "model/document.h"
+#include "raster/cell_marks.h"
 #include "raster/picture_frame.h"
 #include "raster/picture_scaler.h"
 #include "view/tile_catalogue.h"
@@ -19,9 +20,11 @@ public:
     // The tiles of `cells` of `map`, each with the running sums of its rows; a cell whose tile
     // has no picture is `fill`, as the view leaves it. Nothing when a picture used is not an
     // opaque picture of exactly one cell, since only the view's composition draws those as the
-    // editor does.
+    // editor does. With `marks`, each cell's picture carries its mark, prepared once for each
+    // tile and mark.
     static std::optional<TileRows> of(const MapDocument& map, const TileCatalogue& tiles,
-                                      const CellRect& cells, QRgb fill);
+                                      const CellRect& cells, QRgb fill,
+                                      const CellMarks* marks = nullptr);
 
     // The pieces of line `line` (0 to 51, from the top of the cell) of the picture's cell row
     // `row` (0-based within `cells`): one piece of 52 pixels per column, left to right.

@@ -35,31 +35,26 @@ std::optional<double> decimal_number(const std::string& text) {
     return value;
 }
 
-CellRect parse_region(const std::string& text) {
-    constexpr char kWanted[] = "four whole numbers C1,R1,C2,R2: the first and last column and "
-                               "row, from 1";
-    std::vector<long long> numbers;
+// `count` whole numbers from 1 to 100 separated by commas, or the refusal `wanted`.
+std::vector<int> cell_numbers(const std::string& option, const std::string& text, std::size_t count,
+                              const char* wanted) {
+    std::vector<int> numbers;
     std::size_t from = 0;
-    while (numbers.size() < 5) {
+    while (numbers.size() <= count) {
         const std::size_t comma = std::min(text.find(',', from), text.size());
         const auto number = whole_number(std::string_view(text).substr(from, comma - from));
         if (!number)
-            bad_value("--region", text, kWanted);
-        numbers.push_back(*number);
+            bad_value(option, text, wanted);
+        if (*number < 1 || *number > kGridSize)
+            bad_value(option, text, "columns and rows run from 1 to 100");
+        numbers.push_back(static_cast<int>(*number));
         if (comma == text.size())
             break;
         from = comma + 1;
     }
-    if (numbers.size() != 4)
-        bad_value("--region", text, kWanted);
-    for (const long long n : numbers)
-        if (n < 1 || n > kGridSize)
-            bad_value("--region", text, "columns and rows run from 1 to the map's size");
-    const CellRect rect{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
-                        static_cast<int>(numbers[2]), static_cast<int>(numbers[3])};
-    if (rect.last_col < rect.first_col || rect.last_row < rect.first_row)
-        bad_value("--region", text, "the last column and row may not come before the first");
-    return rect;
+    if (numbers.size() != count)
+        bad_value(option, text, wanted);
+    return numbers;
 }
 
 int scaled_side(int side, double factor) {
@@ -67,6 +62,22 @@ int scaled_side(int side, double factor) {
 }
 
 } // namespace
+
+CellRect parse_region(const std::string& text) {
+    const std::vector<int> n = cell_numbers("--region", text, 4,
+                                            "four whole numbers C1,R1,C2,R2: the first and last "
+                                            "column and row, from 1");
+    const CellRect rect{n[0], n[1], n[2], n[3]};
+    if (rect.last_col < rect.first_col || rect.last_row < rect.first_row)
+        bad_value("--region", text, "the last column and row may not come before the first");
+    return rect;
+}
+
+std::pair<int, int> parse_cell_place(const std::string& option, const std::string& text) {
+    const std::vector<int> n =
+        cell_numbers(option, text, 2, "two whole numbers C,R: a column and a row, from 1");
+    return {n[0], n[1]};
+}
 
 PictureFrame parse_picture_frame(const std::optional<std::string>& region,
                                  const std::optional<std::string>& scale,

@@ -25,22 +25,6 @@ bool inside(const MapDocument& map, int col, int row) {
     return col <= map.map_width && row <= map.map_height;
 }
 
-std::string value_text(FieldChange::Kind kind, const std::string& value) {
-    return kind == FieldChange::Kind::text ? quoted_text(value) : value;
-}
-
-std::string value_json(FieldChange::Kind kind, const std::string& value) {
-    switch (kind) {
-    case FieldChange::Kind::number:
-        return value;
-    case FieldChange::Kind::hex:
-        return json_string(value);
-    case FieldChange::Kind::text:
-        break;
-    }
-    return json_string(cp1251_to_utf8(value));
-}
-
 std::string count_text(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " changed cell\n" : " changed cells\n");
 }
@@ -82,14 +66,36 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
     return diff;
 }
 
+bool cell_changed(const MapDocument& a, const MapDocument& b, int col, int row) {
+    // The text slots hold nothing, so the records are equal exactly when every listed field is.
+    return (inside(a, col, row) || inside(b, col, row)) &&
+           (cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row));
+}
+
+std::string field_value_text(FieldChange::Kind kind, const std::string& value) {
+    return kind == FieldChange::Kind::text ? quoted_text(value) : value;
+}
+
+std::string field_value_json(FieldChange::Kind kind, const std::string& value) {
+    switch (kind) {
+    case FieldChange::Kind::number:
+        return value;
+    case FieldChange::Kind::hex:
+        return json_string(value);
+    case FieldChange::Kind::text:
+        break;
+    }
+    return json_string(cp1251_to_utf8(value));
+}
+
 std::string field_change_text(const FieldChange& change) {
-    return change.field + " " + value_text(change.kind, change.old_value) + " -> " +
-           value_text(change.kind, change.new_value);
+    return change.field + " " + field_value_text(change.kind, change.old_value) + " -> " +
+           field_value_text(change.kind, change.new_value);
 }
 
 std::string field_change_json(const FieldChange& change) {
-    return "{\"old\": " + value_json(change.kind, change.old_value) +
-           ", \"new\": " + value_json(change.kind, change.new_value) + "}";
+    return "{\"old\": " + field_value_json(change.kind, change.old_value) +
+           ", \"new\": " + field_value_json(change.kind, change.new_value) + "}";
 }
 
 std::string diff_text(const MapDiff& diff) {

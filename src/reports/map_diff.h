@@ -35,11 +35,20 @@ struct MapDiff {
 
 MapDiff diff_maps(const MapDocument& old_map, const MapDocument& new_map);
 
+// True when diff_maps lists cell (col, row): it lies inside at least one of the used areas and
+// differs in a field.
+bool cell_changed(const MapDocument& old_map, const MapDocument& new_map, int col, int row);
+
 // One line per changed header field and cell, then "N changed cells". Texts through
 // quoted_text.
 std::string diff_text(const MapDiff& diff);
 // One JSON object, ending in a newline.
 std::string diff_json(const MapDiff& diff);
+
+// One value of a field in the form of "zmap dump": texts through quoted_text, the rest as it is.
+std::string field_value_text(FieldChange::Kind kind, const std::string& value);
+// One value as JSON: numbers as they are, hex as a string, texts as a string of their UTF-8.
+std::string field_value_json(FieldChange::Kind kind, const std::string& value);
 
 // "field OLD -> NEW", texts through quoted_text.
 std::string field_change_text(const FieldChange& change);

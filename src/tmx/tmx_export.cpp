@@ -91,7 +91,8 @@ std::string layer_csv(const MapDocument& map, const std::set<int32_t>& with_pict
     return csv;
 }
 
-void add_locations(pugi::xml_node group, const MapDocument& map) {
+void add_locations(pugi::xml_node group, const MapDocument& map,
+                   const std::set<int32_t>& with_picture) {
     int id = 0;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
@@ -111,7 +112,10 @@ void add_locations(pugi::xml_node group, const MapDocument& map) {
             add_property(properties, tmx::kIdProperty, std::to_string(c.loc_id), "int");
             add_property(properties, tmx::kPassableProperty, std::to_string(c.passable), "int");
             add_property(properties, tmx::kReservedProperty, tmx::reserved_hex(c));
-            add_property(properties, tmx::kTileProperty, std::to_string(c.land_tile), "int");
+            // Only where the layer cannot show the tile: there is nothing else to edit.
+            if (!with_picture.contains(c.land_tile)) {
+                add_property(properties, tmx::kTileProperty, std::to_string(c.land_tile), "int");
+            }
         }
     }
 }
@@ -165,7 +169,7 @@ std::string map_text(const MapDocument& map, const std::set<int32_t>& with_pictu
     pugi::xml_node group = root.append_child("objectgroup");
     group.append_attribute("id") = 2;
     group.append_attribute("name") = std::string(tmx::kLocationsLayer).c_str();
-    add_locations(group, map);
+    add_locations(group, map, with_picture);
     return xml_text(doc);
 }
 

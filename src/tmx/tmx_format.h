@@ -10,7 +10,8 @@
 //     <layer "land">       CSV, gid = firstgid + tile where the tile has a picture, else 0
 //     <objectgroup "locations">  one 52 x 52 rectangle per cell of the used area, row by row,
 //                 object ids 1..W*H; properties "id" (int), "description" (string),
-//                 "passable" (int 0..255), "tile" (int), "reserved" (30 hex digits)
+//                 "passable" (int 0..255), "reserved" (30 hex digits), and "tile" (int) only
+//                 for a tile without a picture, which the layer cannot show
 //   </map>
 //
 // Texts are the codec's UTF-8. The bytes 0x00..0x1F, 0x7F, 0x98 (control characters, which

@@ -1,5 +1,6 @@
 #include "tmx/tmx_import.h"
 
+#include "model/codec.h"
 #include "model/grid_geometry.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
@@ -9,8 +10,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,11 +24,32 @@
 
 namespace {
 
-constexpr std::size_t kMaxMapFileBytes = 64u << 20;
-constexpr std::size_t kMaxTilesetFileBytes = 16u << 20;
-constexpr uint32_t kFlipBits = 0xF0000000u; // horizontal, vertical, diagonal, hexagonal 120°
+// A map of 100 x 100 cells as Tiled saves it takes some 6 MiB, with every description at its
+// longest; a tileset of the tile set's pictures some kilobytes.
+constexpr std::size_t kMaxMapFileBytes = 32u << 20;
+constexpr std::size_t kMaxTilesetFileBytes = 4u << 20;
 
-// Where a problem lies: the file's name and the text, for line numbers.
+// What the XML tree may hold, counted in the text before the tree is built: every element,
+// comment or other markup starts with '<', and every attribute needs an '='. A map of
+// 100 x 100 cells needs about 100,000 of the one and 300,000 of the other. Together with the
+// file sizes above this keeps a whole import within about 200 MiB, whatever the file holds.
+struct MarkupLimits {
+    std::size_t tags;
+    std::size_t attributes;
+};
+constexpr MarkupLimits kMapMarkup{400'000, 1'200'000};
+constexpr MarkupLimits kTilesetMarkup{100'000, 300'000};
+
+// A layer's data of 100 x 100 cells in CSV is at most about 110 KB; a value that a .map keeps
+// is at most 4 UTF-8 bytes ("\xNN") for each of 32 bytes, or a few numbers.
+constexpr std::size_t kMaxDataBytes = 1u << 20;
+constexpr std::size_t kMaxValueBytes = 4096;
+
+constexpr uint32_t kFlipBits = 0xF0000000u; // horizontal, vertical, diagonal, hexagonal 120°
+constexpr std::size_t kListedCells = 5;     // cells named in a warning, the rest counted
+
+// Where a problem lies: the file's name and the text, for line numbers. Refusals are thrown;
+// warnings, for what is read but cannot be kept, are collected.
 class Place {
 public:
     Place(std::string name, std::string_view text) : m_name(std::move(name)), m_text(text) {}
@@ -36,7 +60,9 @@ public:
     [[noreturn]] void fail_at(std::ptrdiff_t offset, const std::string& message) const {
         throw std::runtime_error(m_name + ":" + std::to_string(line_at(offset)) + ": " + message);
     }
+    void warn(const std::string& message) { m_warnings.push_back(m_name + ": " + message); }
     const std::string& name() const { return m_name; }
+    std::vector<std::string> take_warnings() { return std::move(m_warnings); }
 
 private:
     int line_of(pugi::xml_node node) const { return line_at(node.offset_debug()); }
@@ -50,33 +76,125 @@ private:
 
     std::string m_name;
     std::string_view m_text;
+    std::vector<std::string> m_warnings;
 };
 
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string cell_text(int col, int row) {
-    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+struct GridCell {
+    int col = 0;
+    int row = 0;
+};
+
+std::string cell_text(GridCell at) {
+    return "(" + std::to_string(at.col) + ", " + std::to_string(at.row) + ")";
 }
 
-pugi::xml_document parse(std::string_view text, const Place& place) {
+// "N things ...: (1, 2), (3, 4), ..." with the first few cells.
+std::string cell_list(const std::vector<GridCell>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < std::min(cells.size(), kListedCells); ++i) {
+        text += (i == 0 ? "" : ", ") + cell_text(cells[i]);
+    }
+    return cells.size() > kListedCells ? text + ", ..." : text;
+}
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// How often each of the two marks occurs: 16 bytes at a time as vectors the compiler keeps in
+// SIMD registers, since this pass reads the whole file before anything else does.
+std::array<std::size_t, 2> mark_counts(std::string_view text, std::array<char, 2> marks) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    std::array<std::size_t, 2> counts{};
+    std::size_t i = 0;
+    while (i + sizeof(Bytes) <= text.size()) {
+        std::array<Bytes, 2> lanes{};
+        // A lane counts at most 255 blocks before it is added up.
+        for (int block = 0; block < 255 && i + sizeof(Bytes) <= text.size();
+             ++block, i += sizeof(Bytes)) {
+            Bytes b;
+            std::memcpy(&b, text.data() + i, sizeof b);
+            for (std::size_t m = 0; m < marks.size(); ++m) {
+                // A lane that matches compares as 0xFF: subtracting it adds one.
+                lanes[m] -= reinterpret_cast<Bytes>(b == static_cast<unsigned char>(marks[m]));
+            }
+        }
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            for (std::size_t k = 0; k < sizeof(Bytes); ++k) {
+                counts[m] += lanes[m][k];
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            counts[m] += text[i] == marks[m];
+        }
+    }
+    return counts;
+}
+
+// Refuses, before any tree is built, a text with more markup than `limits` allow.
+void check_markup(std::string_view text, MarkupLimits limits, const Place& place) {
+    const std::array<char, 2> marks = {'<', '='};
+    const std::array<std::size_t, 2> allowed = {limits.tags, limits.attributes};
+    const std::array<const char*, 2> names = {"tags", "attributes"};
+    const std::array<std::size_t, 2> counts = mark_counts(text, marks);
+    for (std::size_t m = 0; m < marks.size(); ++m) {
+        if (counts[m] <= allowed[m]) {
+            continue;
+        }
+        // The line where the limit is passed.
+        std::size_t at = 0;
+        for (std::size_t seen = 0; seen <= allowed[m]; ++at) {
+            seen += text[at] == marks[m];
+        }
+        place.fail_at(static_cast<std::ptrdiff_t>(at - 1),
+                      "more than " + std::to_string(allowed[m]) + " " + names[m] +
+                          ", more than any map of 100 x 100 cells needs");
+    }
+}
+
+pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place& place) {
+    check_markup(text, limits, place);
     pugi::xml_document doc;
     // Whitespace-only text is kept too: a property whose multi-line value is a line end, or the
     // line end between a comment and the rest of a value (see element_text). Elements are
-    // always looked up by name, so the indentation kept between them changes nothing.
+    // always looked up by name, so the indentation kept between them changes nothing. The
+    // DOCTYPE is kept as a node only to be refused: pugixml expands no entity it declares, so
+    // a value naming one would arrive as written, not as other XML readers give it.
     const pugi::xml_parse_result result = doc.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype,
+        pugi::encoding_utf8);
     if (!result) {
         place.fail_at(result.offset, std::string("XML error: ") + result.description());
+    }
+    for (const pugi::xml_node node : doc.children()) {
+        if (node.type() == pugi::node_doctype) {
+            place.fail(node, "a DOCTYPE is refused: no DTD is read and no entity expanded");
+        }
     }
     return doc;
 }
 
 // The whole text of an element: a comment or a CDATA section splits it into several pieces,
 // and every piece is part of the value (pugixml's child_value() gives only the first).
+std::size_t element_text_size(pugi::xml_node node) {
+    std::size_t size = 0;
+    for (const pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            size += std::string_view(child.value()).size();
+        }
+    }
+    return size;
+}
+
 std::string element_text(pugi::xml_node node) {
     std::string text;
+    text.reserve(element_text_size(node));
     for (const pugi::xml_node child : node.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
             text += child.value();
@@ -127,6 +245,12 @@ int64_t number_attribute(pugi::xml_node node, const char* name, int64_t min, int
 struct MapShape {
     int width = 0;
     int height = 0;
+
+    bool inside(GridCell at) const { return at.col <= width && at.row <= height; }
+    // Index into the layer's gids, row by row.
+    std::size_t layer_index(GridCell at) const {
+        return static_cast<std::size_t>(at.row - 1) * width + (at.col - 1);
+    }
 };
 
 MapShape check_map_element(pugi::xml_node root, const Place& place) {
@@ -229,7 +353,7 @@ LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReade
         place.fail(land, std::string("tileset: ") + e.what());
     }
     const Place tileset_place(file.name, file.text);
-    const pugi::xml_document doc = parse(file.text, tileset_place);
+    const pugi::xml_document doc = parse(file.text, kTilesetMarkup, tileset_place);
     const pugi::xml_node tileset = doc.child("tileset");
     if (!tileset) {
         tileset_place.fail(doc.first_child(), "no <tileset> element");
@@ -238,28 +362,94 @@ LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReade
     return tiles;
 }
 
-// ---- the layer "land" ----
+// ---- the layers ----
 
-pugi::xml_node only_child(pugi::xml_node root, const char* element, std::string_view name,
-                          const Place& place) {
+std::string layer_text(pugi::xml_node layer) {
+    return "layer " + quoted(layer.attribute("name").value());
+}
+
+// Tiled draws a layer shifted by its offset, and scrolls one of another parallax factor at
+// another speed: its tiles or objects would not lie on the cells they belong to.
+void check_aligned(pugi::xml_node layer, const Place& place) {
+    const struct {
+        const char* x;
+        const char* y;
+        double plain;
+        const char* what;
+    } pairs[] = {{"offsetx", "offsety", 0, "offset"},
+                 {"parallaxx", "parallaxy", 1, "parallax factor"}};
+    for (const auto& p : pairs) {
+        const pugi::xml_attribute x = layer.attribute(p.x);
+        const pugi::xml_attribute y = layer.attribute(p.y);
+        const auto plain = [&](pugi::xml_attribute a) {
+            return !a || real_number(a.value()) == p.plain;
+        };
+        if (!plain(x) || !plain(y)) {
+            const auto shown = [&](pugi::xml_attribute a) {
+                return a ? std::string(a.value()) : std::to_string(static_cast<int>(p.plain));
+            };
+            const std::string plain_text = std::to_string(static_cast<int>(p.plain));
+            place.fail(layer, layer_text(layer) + " has the " + p.what + " (" + shown(x) + ", " +
+                                  shown(y) + "), which a .map cannot show; set it to (" +
+                                  plain_text + ", " + plain_text + ")");
+        }
+    }
+}
+
+// The one element of `kind` named `name` among the map's layers, or none; a second is refused.
+pugi::xml_node named_layer(pugi::xml_node root, const char* kind, std::string_view name,
+                           const Place& place) {
     pugi::xml_node found;
-    for (const pugi::xml_node node : root.children(element)) {
+    for (const pugi::xml_node node : root.children(kind)) {
         if (node.attribute("name").value() != name) {
             continue;
         }
         if (found) {
-            place.fail(node, "a second <" + std::string(element) + "> named " + quoted(name));
+            place.fail(node, "a second <" + std::string(kind) + "> named " + quoted(name));
         }
         found = node;
-    }
-    if (!found) {
-        place.fail(root, "the map has no <" + std::string(element) + "> named " + quoted(name));
     }
     return found;
 }
 
+struct Layers {
+    pugi::xml_node land;      // the tile layer of the cells' tiles
+    pugi::xml_node locations; // the object layer of the cells, if there is one
+};
+
+// The layer "land", or the only tile layer of a map made in Tiled; "locations", if there is
+// one. Every other layer is read past with a warning.
+Layers map_layers(pugi::xml_node root, Place& place) {
+    Layers layers;
+    layers.land = named_layer(root, "layer", tmx::kLandLayer, place);
+    layers.locations = named_layer(root, "objectgroup", tmx::kLocationsLayer, place);
+    if (!layers.land) {
+        const auto count =
+            std::distance(root.children("layer").begin(), root.children("layer").end());
+        if (count != 1) {
+            place.fail(root, count == 0 ? std::string("the map has no tile layer")
+                                        : "the map has " + std::to_string(count) +
+                                              " tile layers and none named \"land\"");
+        }
+        layers.land = root.child("layer");
+    }
+    for (const pugi::xml_node node : root.children()) {
+        const std::string_view kind = node.name();
+        const bool a_layer =
+            kind == "layer" || kind == "objectgroup" || kind == "imagelayer" || kind == "group";
+        if (a_layer && node != layers.land && node != layers.locations) {
+            place.warn(layer_text(node) + " is not kept in a .map");
+        }
+    }
+    check_aligned(layers.land, place);
+    if (layers.locations) {
+        check_aligned(layers.locations, place);
+    }
+    return layers;
+}
+
 std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Place& place) {
-    const std::string name = "layer " + quoted(layer.attribute("name").value());
+    const std::string name = layer_text(layer);
     if (number_attribute(layer, "width", INT32_MIN, INT32_MAX, place) != shape.width ||
         number_attribute(layer, "height", INT32_MIN, INT32_MAX, place) != shape.height) {
         place.fail(layer, name + " is not of the map's size");
@@ -271,19 +461,34 @@ std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Pla
     if (data.child("chunk")) {
         place.fail(data, name + " is stored in chunks, as only an infinite map is");
     }
+    const std::size_t expected = static_cast<std::size_t>(shape.width) * shape.height;
     try {
-        return tile_layer_gids(data.attribute("encoding").value(),
-                               data.attribute("compression").value(), element_text(data),
-                               static_cast<std::size_t>(shape.width) * shape.height);
+        const std::string_view encoding = data.attribute("encoding").value();
+        if (encoding.empty() && !data.attribute("compression")) {
+            std::vector<std::string_view> words;
+            for (const pugi::xml_node tile : data.children("tile")) {
+                if (words.size() > expected) {
+                    break; // one too many shows that there are too many
+                }
+                words.push_back(tile.attribute("gid").value());
+            }
+            return xml_tile_gids(words, expected);
+        }
+        const std::size_t size = element_text_size(data);
+        if (size > kMaxDataBytes) {
+            place.fail(data, name + ": " + std::to_string(size) +
+                                 " bytes of data, more than a layer of 100 x 100 cells needs");
+        }
+        return tile_layer_gids(encoding, data.attribute("compression").value(), element_text(data),
+                               expected);
     } catch (const std::invalid_argument& e) {
         place.fail(data, name + ": " + e.what());
     }
 }
 
 // The tile painted at each cell, row by row, or nothing where the layer is empty.
-std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node root, MapShape shape,
+std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape shape,
                                                   const LandTiles& tiles, const Place& place) {
-    const pugi::xml_node layer = only_child(root, "layer", tmx::kLandLayer, place);
     const std::vector<uint32_t> gids = layer_gids(layer, shape, place);
     const pugi::xml_node data = layer.child("data");
     std::vector<std::optional<int32_t>> painted(gids.size());
@@ -292,18 +497,18 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node root, MapShape 
         if (gid == 0) {
             continue;
         }
-        const std::string at =
-            "layer \"land\": the tile at " +
-            cell_text(static_cast<int>(i % shape.width) + 1, static_cast<int>(i / shape.width) + 1);
+        const GridCell at{static_cast<int>(i % shape.width) + 1,
+                          static_cast<int>(i / shape.width) + 1};
+        const std::string what = layer_text(layer) + ": the tile at " + cell_text(at);
         if ((gid & kFlipBits) != 0) {
-            place.fail(data, at + " is flipped or rotated (gid " + std::to_string(gid) + ")");
+            place.fail(data, what + " is flipped or rotated (gid " + std::to_string(gid) + ")");
         }
         if (gid < tiles.first_gid || gid >= tiles.end_gid) {
-            place.fail(data, at + " is from another tileset (gid " + std::to_string(gid) + ")");
+            place.fail(data, what + " is from another tileset (gid " + std::to_string(gid) + ")");
         }
         const int64_t id = gid - tiles.first_gid;
         if (!tiles.ids.contains(id)) {
-            place.fail(data, at + " has id " + std::to_string(id) + ", which the tileset lacks");
+            place.fail(data, what + " has id " + std::to_string(id) + ", which the tileset lacks");
         }
         painted[i] = static_cast<int32_t>(id);
     }
@@ -327,19 +532,57 @@ std::map<std::string, pugi::xml_node> properties_of(pugi::xml_node node, const P
     return found;
 }
 
+// The properties found that a .map has no place for, for one warning.
+class Dropped {
+public:
+    void add(std::string_view property, const std::string& owner) {
+        if (m_names.size() < kListedCells) {
+            m_names.push_back(quoted(property) + " of " + owner);
+        }
+        ++m_count;
+    }
+    void add_all(pugi::xml_node node, const std::string& owner) {
+        for (const pugi::xml_node property : node.child("properties").children("property")) {
+            add(property.attribute("name").value(), owner);
+        }
+    }
+    void warn(Place& place) const {
+        if (m_count == 0) {
+            return;
+        }
+        std::string names;
+        for (const std::string& name : m_names) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        place.warn(counted(m_count, "property", "properties") + " the .map cannot hold " +
+                   (m_count == 1 ? "is" : "are") + " dropped: " + names +
+                   (m_count > m_names.size() ? ", ..." : ""));
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::size_t m_count = 0;
+};
+
 // The value of a property of the kind we wrote: from its value attribute, or its text where
 // Tiled writes a value of several lines.
 std::string property_value(pugi::xml_node property, PropertyKind kind, const Place& place,
                            const std::string& owner) {
+    const std::string what = owner + ": property " + quoted(property.attribute("name").value());
     const std::string_view type = property.attribute("type").value();
     const bool fits =
         kind == PropertyKind::integer ? type == "int" : (type.empty() || type == "string");
     if (!fits) {
-        place.fail(property, owner + ": property " + quoted(property.attribute("name").value()) +
-                                 " is of type " + quoted(type.empty() ? "string" : type) +
+        place.fail(property, what + " is of type " + quoted(type.empty() ? "string" : type) +
                                  ", not " + (kind == PropertyKind::integer ? "int" : "string"));
     }
     const pugi::xml_attribute value = property.attribute("value");
+    const std::size_t size =
+        value ? std::string_view(value.value()).size() : element_text_size(property);
+    if (size > kMaxValueBytes) {
+        place.fail(property,
+                   what + " is " + std::to_string(size) + " bytes long, more than a .map can hold");
+    }
     return value ? std::string(value.value()) : element_text(property);
 }
 
@@ -402,9 +645,11 @@ void set_reserved(TMap& cell, std::string_view hex, pugi::xml_node at, const Pla
 struct Location {
     TMap cell;
     ShortText description;
+    bool has_tile = false; // the object carries "tile": a tile without a picture
 };
 
-Location location_of(pugi::xml_node object, const Place& place, const std::string& owner) {
+Location location_of(pugi::xml_node object, const Place& place, const std::string& owner,
+                     Dropped& dropped) {
     const auto properties = properties_of(object, place, owner);
     const auto get = [&](std::string_view name) {
         return required(properties, name, object, place, owner);
@@ -412,8 +657,12 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
     Location location;
     location.cell.loc_id = static_cast<int32_t>(
         integer_property(get(tmx::kIdProperty), INT32_MIN, INT32_MAX, place, owner));
-    location.cell.land_tile = static_cast<int32_t>(
-        integer_property(get(tmx::kTileProperty), INT32_MIN, INT32_MAX, place, owner));
+    if (const auto tile = properties.find(std::string(tmx::kTileProperty));
+        tile != properties.end()) {
+        location.cell.land_tile = static_cast<int32_t>(
+            integer_property(tile->second, INT32_MIN, INT32_MAX, place, owner));
+        location.has_tile = true;
+    }
     location.cell.passable =
         static_cast<uint8_t>(integer_property(get(tmx::kPassableProperty), 0, 255, place, owner));
     const pugi::xml_node reserved = get(tmx::kReservedProperty);
@@ -422,11 +671,18 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
     const pugi::xml_node description = get(tmx::kDescriptionProperty);
     location.description = short_text(property_value(description, PropertyKind::text, place, owner),
                                       description, place, owner + ": property \"description\"");
+    for (const auto& [name, property] : properties) {
+        if (name != tmx::kIdProperty && name != tmx::kTileProperty &&
+            name != tmx::kPassableProperty && name != tmx::kReservedProperty &&
+            name != tmx::kDescriptionProperty) {
+            dropped.add(name, owner);
+        }
+    }
     return location;
 }
 
-// The cell an object covers, or nothing when it lies on no cell of the used area exactly.
-std::optional<int> object_cell(pugi::xml_node object, MapShape shape) {
+// The cell of the 100 x 100 grid that an object covers exactly, or nothing.
+std::optional<GridCell> object_cell(pugi::xml_node object) {
     const auto number = [&](const char* name) {
         return real_number(object.attribute(name).value());
     };
@@ -440,11 +696,11 @@ std::optional<int> object_cell(pugi::xml_node object, MapShape shape) {
     const double col = *x / kCellPixels + 1;
     const double row = *y / kCellPixels + 1;
     // The range first: only a value inside it (never NaN) may be converted to int.
-    if (!(col >= 1 && col <= shape.width && row >= 1 && row <= shape.height) ||
+    if (!(col >= 1 && col <= kGridSize && row >= 1 && row <= kGridSize) ||
         col != static_cast<int>(col) || row != static_cast<int>(row)) {
         return std::nullopt;
     }
-    return (static_cast<int>(row) - 1) * shape.width + static_cast<int>(col) - 1;
+    return GridCell{static_cast<int>(col), static_cast<int>(row)};
 }
 
 bool plain_rectangle(pugi::xml_node object) {
@@ -458,41 +714,54 @@ bool plain_rectangle(pugi::xml_node object) {
            (rotation.empty() || real_number(rotation) == 0.0);
 }
 
-std::vector<Location> locations(pugi::xml_node root, MapShape shape, const Place& place) {
-    const pugi::xml_node group = only_child(root, "objectgroup", tmx::kLocationsLayer, place);
-    const std::size_t cells = static_cast<std::size_t>(shape.width) * shape.height;
-    std::vector<Location> found(cells);
-    std::vector<pugi::xml_node> object_at(cells);
+// The objects of "locations" on the cells of the whole grid, column-major as the document
+// holds them: a map shrunk in Tiled keeps those beyond its new size.
+struct Objects {
+    std::vector<Location> at = std::vector<Location>(kCellCount);
+    std::vector<bool> found = std::vector<bool>(kCellCount);
+};
+
+Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
+    Objects objects;
+    std::vector<pugi::xml_node> node_at(kCellCount);
+    std::vector<GridCell> named; // objects given a name or class (type before Tiled 1.9)
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        const std::optional<int> index =
-            plain_rectangle(object) ? object_cell(object, shape) : std::nullopt;
-        if (!index) {
-            place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the map");
+        const std::optional<GridCell> at =
+            plain_rectangle(object) ? object_cell(object) : std::nullopt;
+        if (!at) {
+            place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
         }
-        const int col = *index % shape.width + 1;
-        const int row = *index / shape.width + 1;
-        if (object_at[*index]) {
-            place.fail(object, owner + " lies on cell " + cell_text(col, row) + " as object " +
-                                   quoted(object_at[*index].attribute("id").value()) + " does");
+        const int index = cell_index(at->col, at->row);
+        if (node_at[index]) {
+            place.fail(object, owner + " lies on cell " + cell_text(*at) + " as object " +
+                                   quoted(node_at[index].attribute("id").value()) + " does");
         }
-        object_at[*index] = object;
-        found[*index] = location_of(object, place, owner + " of cell " + cell_text(col, row));
+        node_at[index] = object;
+        objects.at[index] =
+            location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
+        objects.found[index] = true;
+        for (const char* label : {"name", "class", "type"}) {
+            if (*object.attribute(label).value() != '\0') {
+                named.push_back(*at);
+                break;
+            }
+        }
     }
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (!object_at[i]) {
-            place.fail(group, "no object lies on cell " +
-                                  cell_text(static_cast<int>(i % shape.width) + 1,
-                                            static_cast<int>(i / shape.width) + 1));
-        }
+    if (!named.empty()) {
+        const bool one = named.size() == 1;
+        place.warn(
+            std::string(one ? "the name or class of 1 object is" : "the names or classes of ") +
+            (one ? "" : std::to_string(named.size()) + " objects are") +
+            " dropped, as a .map cannot hold them: " + cell_list(named));
     }
-    return found;
+    return objects;
 }
 
 // ---- the map's own properties ----
 
 // Column and row of an "outside CCC,RRR" name.
-std::optional<std::pair<int, int>> outside_cell(std::string_view name) {
+std::optional<GridCell> outside_cell(std::string_view name) {
     name.remove_prefix(tmx::kOutsidePrefix.size());
     if (name.size() != 7 || name[3] != ',') {
         return std::nullopt;
@@ -502,16 +771,11 @@ std::optional<std::pair<int, int>> outside_cell(std::string_view name) {
     if (!col || !row) {
         return std::nullopt;
     }
-    return std::pair{static_cast<int>(*col), static_cast<int>(*row)};
+    return GridCell{static_cast<int>(*col), static_cast<int>(*row)};
 }
 
-void read_outside_cell(MapDocument& map, pugi::xml_node property, const Place& place) {
-    const std::string_view name = property.attribute("name").value();
-    const std::string owner = "property " + quoted(name);
-    const auto at = outside_cell(name);
-    if (!at || (at->first <= map.map_width && at->second <= map.map_height)) {
-        place.fail(property, owner + " names no cell outside the map's used area");
-    }
+void read_outside_cell(MapDocument& map, GridCell at, pugi::xml_node property, const Place& place,
+                       const std::string& owner) {
     const std::string value_text = property_value(property, PropertyKind::text, place, owner);
     const std::string_view value = value_text;
     // ID TILE PASSABLE RESERVED DESCRIPTION
@@ -534,32 +798,93 @@ void read_outside_cell(MapDocument& map, pugi::xml_node property, const Place& p
         place.fail(property, owner + ": ID and TILE must be 32-bit whole numbers, PASSABLE one "
                                      "in 0..255");
     }
-    TMap& target = cell(map, at->first, at->second);
+    TMap& target = cell(map, at.col, at.row);
     target.loc_id = static_cast<int32_t>(*id);
     target.land_tile = static_cast<int32_t>(*tile);
     target.passable = static_cast<uint8_t>(*passable);
     set_reserved(target, fields[3], property, place, owner + ": RESERVED");
-    desc(map, at->first, at->second) =
+    desc(map, at.col, at.row) =
         short_text(value.substr(pos), property, place, owner + ": DESCRIPTION");
 }
 
-void read_map_properties(MapDocument& map, pugi::xml_node root, const Place& place) {
+// The map's name when it has no property "name": the file's base name where that is a valid
+// map name, else the editor's "Untitled".
+ShortText name_of_file(Place& place) {
+    const std::string stem = std::filesystem::path(place.name()).stem().string();
+    const std::optional<std::string> bytes = utf8_to_cp1251_exact(stem);
+    const bool fits = bytes && !bytes->empty() && bytes->size() <= kTextCapacity;
+    ShortText name;
+    name.assign(fits ? *bytes : "Untitled");
+    place.warn("the map has no property \"name\"; it is named " +
+               quoted(fits ? std::string_view(stem) : "Untitled") +
+               (fits ? " after the file" : ""));
+    return name;
+}
+
+// The name and the cells outside the used area that no object covers.
+void read_map_properties(MapDocument& map, pugi::xml_node root, const std::vector<bool>& covered,
+                         Place& place, Dropped& dropped) {
     const auto properties = properties_of(root, place, "the map");
-    const pugi::xml_node name = required(properties, tmx::kNameProperty, root, place, "the map");
-    map.map_name = short_text(property_value(name, PropertyKind::text, place, "the map"), name,
-                              place, "the map's property \"name\"");
+    if (const auto name = properties.find(std::string(tmx::kNameProperty));
+        name != properties.end()) {
+        map.map_name =
+            short_text(property_value(name->second, PropertyKind::text, place, "the map"),
+                       name->second, place, "the map's property \"name\"");
+    } else {
+        map.map_name = name_of_file(place);
+    }
+    std::vector<GridCell> inside;
+    std::vector<GridCell> under_objects;
+    const MapShape shape{map.map_width, map.map_height};
     for (const auto& [key, property] : properties) {
-        if (key.starts_with(tmx::kOutsidePrefix)) {
-            read_outside_cell(map, property, place);
+        if (!key.starts_with(tmx::kOutsidePrefix)) {
+            if (key != tmx::kNameProperty) {
+                dropped.add(key, "the map");
+            }
+            continue;
+        }
+        const std::string owner = "property " + quoted(std::string_view(key));
+        const auto at = outside_cell(key);
+        if (!at) {
+            place.fail(property, owner + " names no cell of the 100 x 100 grid");
+        }
+        if (shape.inside(*at)) {
+            inside.push_back(*at);
+        } else if (covered[cell_index(at->col, at->row)]) {
+            under_objects.push_back(*at);
+        } else {
+            read_outside_cell(map, *at, property, place, owner);
         }
     }
+    if (!inside.empty()) {
+        const bool one = inside.size() == 1;
+        place.warn(counted(inside.size(), "property", "properties") + " \"outside C,R\" " +
+                   (one ? "names a cell" : "name cells") + " inside the map's area and " +
+                   (one ? "is" : "are") + " dropped: " + cell_list(inside));
+    }
+    if (!under_objects.empty()) {
+        const bool one = under_objects.size() == 1;
+        place.warn(counted(under_objects.size(), "property", "properties") + " \"outside C,R\" " +
+                   (one ? "is dropped: an object lies on its cell: "
+                        : "are dropped: objects lie on their cells: ") +
+                   cell_list(under_objects));
+    }
+}
+
+// A cell that no object describes: no location, and passable unless its tile is water or the
+// barrier, as the brush lays them.
+TMap cell_without_location(int32_t tile) {
+    TMap c;
+    c.land_tile = tile;
+    c.passable = tile == kWaterTile || tile == kBarrierTile ? 0 : 1;
+    return c;
 }
 
 // ---- reading files ----
 
-// The bytes of a regular file of at most `limit` bytes, read without waiting (guarded_read.h).
-std::string read_limited_file(const std::string& path, std::size_t limit) {
-    const GuardedRead file = read_regular_file(path, limit + 1);
+// A regular file of at most `limit` bytes, read without waiting (guarded_read.h).
+GuardedRead read_limited_file(const std::string& path, std::size_t limit) {
+    GuardedRead file = read_regular_file(path, limit + 1);
     if (!file.ok()) {
         throw std::runtime_error(cannot_open_text(path, file.reason));
     }
@@ -567,52 +892,97 @@ std::string read_limited_file(const std::string& path, std::size_t limit) {
         throw std::runtime_error(
             cannot_open_text(path, "Larger than " + std::to_string(limit >> 20) + " MiB"));
     }
-    return std::string(file.bytes());
+    return file;
 }
 
 } // namespace
 
-void decode_tmx(std::string_view text, const std::string& name, const TilesetReader& read_tileset,
-                MapDocument& map) {
-    const Place place(name, text);
-    const pugi::xml_document doc = parse(text, place);
+std::vector<std::string> decode_tmx(std::string_view text, const std::string& name,
+                                    const TilesetReader& read_tileset, MapDocument& map) {
+    Place place(name, text);
+    const pugi::xml_document doc = parse(text, kMapMarkup, place);
     const pugi::xml_node root = doc.child("map");
     if (!root) {
         place.fail(doc.first_child(), "no <map> element");
     }
     const MapShape shape = check_map_element(root, place);
     const LandTiles tiles = land_tiles(root, place, read_tileset);
-    const std::vector<std::optional<int32_t>> painted = painted_tiles(root, shape, tiles, place);
-    const std::vector<Location> found = locations(root, shape, place);
+    const Layers layers = map_layers(root, place);
+    const std::vector<std::optional<int32_t>> painted =
+        painted_tiles(layers.land, shape, tiles, place);
+    Dropped dropped;
+    dropped.add_all(layers.land, layer_text(layers.land));
+    Objects objects;
+    if (layers.locations) {
+        dropped.add_all(layers.locations, layer_text(layers.locations));
+        objects = locations(layers.locations, place, dropped);
+    } else {
+        place.warn("the map has no object layer \"locations\": its " + std::to_string(shape.width) +
+                   " x " + std::to_string(shape.height) + " cells become cells without a location");
+    }
 
     auto result = std::make_unique<MapDocument>();
     result->map_width = shape.width;
     result->map_height = shape.height;
-    for (int row = 1; row <= shape.height; ++row) {
-        for (int col = 1; col <= shape.width; ++col) {
-            const std::size_t i = static_cast<std::size_t>(row - 1) * shape.width + (col - 1);
-            TMap c = found[i].cell;
+    std::vector<GridCell> without_object;
+    std::vector<GridCell> without_tile;
+    for (int row = 1; row <= kGridSize; ++row) {
+        for (int col = 1; col <= kGridSize; ++col) {
+            const GridCell at{col, row};
+            const int index = cell_index(col, row);
+            const bool inside = shape.inside(at);
+            const std::optional<int32_t> tile =
+                inside ? painted[shape.layer_index(at)] : std::nullopt;
+            if (!objects.found[index]) {
+                if (inside) {
+                    cell(*result, col, row) = cell_without_location(tile.value_or(0));
+                    if (layers.locations) {
+                        without_object.push_back(at);
+                    }
+                }
+                continue;
+            }
+            const Location& found = objects.at[index];
+            TMap c = found.cell;
             // What is painted in the layer is what the user sees; a cell left empty there keeps
-            // a tile that Tiled could not show, and is cleared where it could.
-            if (painted[i]) {
-                c.land_tile = *painted[i];
-            } else if (tiles.ids.contains(c.land_tile)) {
+            // a tile that Tiled could not show, and is cleared where it could. Beyond the layer
+            // only the object's "tile" can tell.
+            if (tile) {
+                c.land_tile = *tile;
+            } else if (inside && (!found.has_tile || tiles.ids.contains(c.land_tile))) {
                 c.land_tile = 0;
+            } else if (!inside && !found.has_tile) {
+                without_tile.push_back(at);
             }
             cell(*result, col, row) = c;
-            desc(*result, col, row) = found[i].description;
+            desc(*result, col, row) = found.description;
         }
     }
-    read_map_properties(*result, root, place);
+    if (!without_object.empty()) {
+        place.warn(counted(without_object.size(), "cell has", "cells have") +
+                   " no object in layer \"locations\" and " +
+                   (without_object.size() == 1 ? "becomes a cell" : "become cells") +
+                   " without a location: " + cell_list(without_object));
+    }
+    if (!without_tile.empty()) {
+        place.warn(counted(without_tile.size(), "object", "objects") + " outside the map's area " +
+                   (without_tile.size() == 1 ? "has" : "have") +
+                   " no property \"tile\" and no tile in the layer: tile 0 at " +
+                   cell_list(without_tile));
+    }
+    read_map_properties(*result, root, objects.found, place, dropped);
+    dropped.warn(place);
     map = *result;
+    return place.take_warnings();
 }
 
-void import_tmx(const std::string& tmx_path, MapDocument& map) {
-    const std::string text = read_limited_file(tmx_path, kMaxMapFileBytes);
+std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map) {
+    const GuardedRead file = read_limited_file(tmx_path, kMaxMapFileBytes);
     const std::filesystem::path dir = std::filesystem::path(tmx_path).parent_path();
     const TilesetReader read_tileset = [&](const std::string& source) {
         const std::string path = (dir / source).string();
-        return TilesetFile{path, read_limited_file(path, kMaxTilesetFileBytes)};
+        return TilesetFile{path,
+                           std::string(read_limited_file(path, kMaxTilesetFileBytes).bytes())};
     };
-    decode_tmx(text, tmx_path, read_tileset, map);
+    return decode_tmx(file.bytes(), tmx_path, read_tileset, map);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A tileset file's name for messages and its text.
 struct TilesetFile {
@@ -19,23 +20,30 @@ struct TilesetFile {
 // std::runtime_error when it cannot.
 using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 
-// Reads the map `text` into `map`, which changes only when the whole file has been read.
-// Tiles come from the layer "land" where painted there, else from the cell object's "tile";
+// Reads the map `text` into `map`, which changes only when the whole file has been read, and
+// returns the warnings, one line "NAME: MESSAGE" each, for what was read but has no place in a
+// .map: other layers, properties of other names, cells left without an object, and the like.
+//
+// Each cell of the 100 x 100 grid takes its object of the layer "locations", where one lies on
+// it (inside the map's area or, after shrinking, outside it); else, outside the area, its map
+// property "outside CCC,RRR"; else, inside the area, the tile of the tile layer and no
+// location. Tiles come from the tile layer where painted there, else from the object's "tile";
 // a tile id "has a picture" when the land tileset (the one with the lowest firstgid) holds it.
-// `read_tileset` is asked only for that tileset, and only for a source ending in ".tsx".
+// The tile layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked
+// only for the land tileset, and only for a source ending in ".tsx".
 //
 // Throws std::runtime_error "NAME:LINE: MESSAGE" (NAME as given for the map, or the tileset
-// file's name) for everything that cannot be read faithfully: XML errors, another
-// orientation, tile size or an infinite map, a size outside 10..100, a layer encoding or
-// compression other than CSV and base64 (plain, zlib, gzip), flipped or rotated tiles, tiles
-// of another tileset or missing from it, properties of the wrong type or out of range, texts
-// longer than 32 bytes or with a character Windows-1251 lacks, and missing, duplicated or
-// misplaced objects.
-void decode_tmx(std::string_view text, const std::string& name, const TilesetReader& read_tileset,
-                MapDocument& map);
+// file's name) for everything that cannot be read faithfully: XML errors, a DOCTYPE, more
+// markup than any map of 100 x 100 cells needs, another orientation, tile size or an infinite
+// map, a size outside 10..100, a layer offset or parallax factor, undecodable layer data,
+// flipped or rotated tiles, tiles of another tileset or missing from it, properties of the
+// wrong type or out of range, texts longer than 32 bytes or with a character Windows-1251
+// lacks, and objects that are duplicated or lie on no cell of the grid.
+std::vector<std::string> decode_tmx(std::string_view text, const std::string& name,
+                                    const TilesetReader& read_tileset, MapDocument& map);
 
 // Reads the file at `tmx_path` and its tileset file (relative to the map's directory) into
 // `map`. Both are opened without waiting and must be regular files of limited size; nothing
-// else is read, the tile pictures included. Throws std::runtime_error as decode_tmx does, or
-// "Cannot open file "PATH". REASON".
-void import_tmx(const std::string& tmx_path, MapDocument& map);
+// else is read, the tile pictures included. Returns the warnings and throws std::runtime_error
+// as decode_tmx does, or "Cannot open file "PATH". REASON".
+std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map);

@@ -1,6 +1,8 @@
 #include "tmx/tmx_layer_data.h"
 
 #include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <charconv>
@@ -82,12 +84,44 @@ std::optional<std::string> inflated(std::string_view packed, bool gzip, std::siz
     return out;
 }
 
+// Decompresses Zstandard frames into at most `limit` bytes, in one call straight into the
+// output, so that no window buffer of the size a frame declares is ever allocated.
+std::optional<std::string> zstd_decompressed(std::string_view packed, std::size_t limit) {
+    std::string out(limit + 1, '\0');
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    if (context == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t size =
+        ZSTD_decompressDCtx(context, out.data(), out.size(), packed.data(), packed.size());
+    ZSTD_freeDCtx(context);
+    if (ZSTD_isError(size)) {
+        // Output that does not fit is more than the limit, whatever follows.
+        if (ZSTD_getErrorCode(size) == ZSTD_error_dstSize_tooSmall) {
+            return out;
+        }
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
 std::string too_many(std::size_t expected) {
     return "more than " + std::to_string(expected) + " tiles";
+}
+
+uint32_t gid_of(std::string_view word) {
+    uint32_t gid = 0;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, gid);
+    if (word.empty() || ec != std::errc() || ptr != end) {
+        throw std::invalid_argument(quoted(word) + " is no tile");
+    }
+    return gid;
 }
 
 std::vector<uint32_t> csv_gids(std::string_view text, std::size_t expected) {
@@ -104,16 +138,10 @@ std::vector<uint32_t> csv_gids(std::string_view text, std::size_t expected) {
         if (item.empty() && comma == text.size()) {
             break; // the line end after the last gid
         }
-        uint32_t gid = 0;
-        const char* end = item.data() + item.size();
-        const auto [ptr, ec] = std::from_chars(item.data(), end, gid);
-        if (item.empty() || ec != std::errc() || ptr != end) {
-            throw std::invalid_argument(quoted(item) + " is no tile");
-        }
         if (gids.size() == expected) {
             throw std::invalid_argument(too_many(expected));
         }
-        gids.push_back(gid);
+        gids.push_back(gid_of(item));
     }
     return gids;
 }
@@ -121,7 +149,9 @@ std::vector<uint32_t> csv_gids(std::string_view text, std::size_t expected) {
 std::vector<uint32_t> base64_gids(std::string_view compression, std::string_view text,
                                   std::size_t expected) {
     std::optional<std::string> bytes = base64_bytes(text);
-    if (bytes && !compression.empty()) {
+    if (bytes && compression == "zstd") {
+        bytes = zstd_decompressed(*bytes, expected * 4);
+    } else if (bytes && !compression.empty()) {
         bytes = inflated(*bytes, compression == "gzip", expected * 4);
     }
     if (!bytes) {
@@ -143,28 +173,43 @@ std::vector<uint32_t> base64_gids(std::string_view compression, std::string_view
     return gids;
 }
 
+void check_count(std::size_t count, std::size_t expected) {
+    if (count != expected) {
+        throw std::invalid_argument(std::to_string(count) + " tiles, not " +
+                                    std::to_string(expected));
+    }
+}
+
 } // namespace
+
+std::vector<uint32_t> xml_tile_gids(const std::vector<std::string_view>& words,
+                                    std::size_t expected) {
+    if (words.size() > expected) {
+        throw std::invalid_argument(too_many(expected));
+    }
+    std::vector<uint32_t> gids;
+    gids.reserve(words.size());
+    for (const std::string_view word : words) {
+        gids.push_back(word.empty() ? 0 : gid_of(word));
+    }
+    check_count(gids.size(), expected);
+    return gids;
+}
 
 std::vector<uint32_t> tile_layer_gids(std::string_view encoding, std::string_view compression,
                                       std::string_view text, std::size_t expected) {
     std::vector<uint32_t> gids;
     if (encoding == "csv" && compression.empty()) {
         gids = csv_gids(text, expected);
-    } else if (encoding == "base64" &&
-               (compression.empty() || compression == "zlib" || compression == "gzip")) {
+    } else if (encoding == "base64" && (compression.empty() || compression == "zlib" ||
+                                        compression == "gzip" || compression == "zstd")) {
         gids = base64_gids(compression, text, expected);
     } else {
-        const std::string form =
-            encoding.empty()
-                ? "XML tile elements"
-                : "encoding " + quoted(encoding) +
-                      (compression.empty() ? "" : " with compression " + quoted(compression));
-        throw std::invalid_argument(form + " cannot be read; save it as CSV or base64 "
-                                           "(uncompressed, zlib or gzip)");
+        throw std::invalid_argument(
+            "encoding " + quoted(encoding) +
+            (compression.empty() ? "" : " with compression " + quoted(compression)) +
+            " cannot be read; save it as CSV, base64 or XML");
     }
-    if (gids.size() != expected) {
-        throw std::invalid_argument(std::to_string(gids.size()) + " tiles, not " +
-                                    std::to_string(expected));
-    }
+    check_count(gids.size(), expected);
     return gids;
 }

@@ -22,9 +22,12 @@ QLabel* add_text(QWidget* parent, const QString& text, QPoint at, bool bold = fa
     return label;
 }
 
-// The author values: bold texts at x = 200, short enough to end inside the box.
+// The author values: bold texts at x = 200, condensed where needed to end 8 pixels inside the
+// box's right edge.
 void add_value(QWidget* box, const QString& text, int y) {
-    add_text(box, text, {200, y}, true);
+    QLabel* label = add_text(box, text, {200, y}, true);
+    label->setFont(font_fitting(label->font(), text, 344 - 8 - 200));
+    label->adjustSize();
 }
 
 } // namespace
@@ -55,9 +58,9 @@ Tabout::Tabout(DialogHost& host)
     add_text(this, QStringLiteral("Programming"), {56, 104});
     add_value(this, QStringLiteral("MapEditor team"), 104);
     add_text(this, QStringLiteral("My site:"), {56, 136});
-    add_value(this, QStringLiteral("map.invalid"), 136);
+    add_value(this, QStringLiteral("mapeditor.invalid"), 136);
     add_text(this, QStringLiteral("My e-mail:"), {56, 152});
-    add_value(this, QStringLiteral("team@map.invalid"), 152);
+    add_value(this, QStringLiteral("team@mapeditor.invalid"), 152);
 
     QPushButton* close = add_button(this, "Button1", QStringLiteral("Close!"), {240, 200, 97, 25});
     connect(close, &QPushButton::clicked, this, [this] { Button1Click(); });

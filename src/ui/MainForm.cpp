@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -226,6 +227,10 @@ void Tmapper::build_menu() {
     ui.map1 = item(N1, "map1", "Save map to .map", &Tmapper::map1Click);
     separator(N1, "N3");
     ui.N4 = item(N1, "N4", "Exit", &Tmapper::N4Click);
+    // The platform's keys for these three; the captions stay as they are.
+    ui.map2->setShortcut(QKeySequence::Open);
+    ui.map1->setShortcut(QKeySequence::Save);
+    ui.N4->setShortcut(QKeySequence::Quit);
 
     QMenu* N5 = menu("N5", "Map");
     ui.N6 = item(N5, "N6", "Map options", &Tmapper::N6Click);
@@ -417,11 +422,23 @@ void Tmapper::map2Click() {
     const std::optional<std::string> path = choose_map_file(m_open_map, false);
     if (!path)
         return;
+    read_map_file(*path);
+}
+
+void Tmapper::read_map_file(const std::string& path) {
     {
         TimerPause pause(m_timer);
-        load_map_file(m_map, *path);
+        load_map_file(m_map, path);
     }
     set_view_ranges();
+}
+
+void Tmapper::open_map_argument(const std::string& path) {
+    if (!view_ready())
+        return;
+    // Remembered as a path chosen in the dialog is, before the reading, which may fail.
+    m_open_path = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    run_command(this, [&] { read_map_file(path); });
 }
 
 void Tmapper::map1Click() {

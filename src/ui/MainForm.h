@@ -98,6 +98,11 @@ public:
 
     bool view_ready() const { return m_renderer != nullptr; }
 
+    // The map named on the command line (local 8-bit): read as File > Open reads the file
+    // chosen in its dialog, an error shown in the standard error box, after which the start-up
+    // map stands; the Open dialog then offers that path. Does nothing after a failed start-up.
+    void open_map_argument(const std::string& path);
+
     // HorBar and VertBar get the maxima map_width - 10 and map_height - 10; a position beyond
     // its new maximum is pulled back. Throws "Scrollbar property out of range" for a negative
     // maximum.
@@ -148,6 +153,8 @@ private:
     void select_tile(int slot);
     // The chosen path (local 8-bit), or nothing when the user cancelled.
     std::optional<std::string> choose_map_file(QFileDialog*& dialog, bool save);
+    // File > Open's reading of the file at `path`, with the view's timer paused.
+    void read_map_file(const std::string& path);
 
     // The client area's and the palette strip's events (coordinates from their top-left
     // corners), connected to their signals.

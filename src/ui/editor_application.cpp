@@ -1,8 +1,10 @@
 #include "ui/editor_application.h"
 
+#include <QDir>
 #include <QWidget>
 
 #include <exception>
+#include <string_view>
 
 #ifndef MAPEDITOR_APP_ID
 #error "MAPEDITOR_APP_ID names the desktop entry"
@@ -13,11 +15,44 @@ ToolkitCommandLine::ToolkitCommandLine(const char* program_name)
     argv[0] = m_name.data();
 }
 
+EditorArguments read_editor_arguments(int argc, char** argv) {
+    EditorArguments arguments;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (!options_ended && word == "--") {
+            options_ended = true;
+        } else if (!options_ended && word.starts_with('-')) {
+            arguments.error = "unknown option " + std::string(word);
+            break;
+        } else if (arguments.map) {
+            arguments.error = "one map file at most";
+            break;
+        } else {
+            arguments.map = std::string(word);
+        }
+    }
+    if (!arguments.error.empty())
+        arguments.map.reset();
+    return arguments;
+}
+
+QIcon application_icon() {
+    // The resource holds icons/SIZExSIZE/apps/<desktop entry's name>.png, one for every size
+    // the package installs into the icon theme.
+    QIcon drawn;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString& size : sizes.entryList(QDir::Dirs))
+        drawn.addFile(sizes.filePath(size) + QStringLiteral("/apps/" MAPEDITOR_APP_ID ".png"));
+    return QIcon::fromTheme(QStringLiteral(MAPEDITOR_APP_ID), drawn);
+}
+
 EditorApplication::EditorApplication(int argc, char** argv)
     : ToolkitCommandLine(argc > 0 ? argv[0] : nullptr),
       QApplication(ToolkitCommandLine::argc, ToolkitCommandLine::argv) {
     setApplicationName(QString::fromLatin1(kApplicationName));
     setDesktopFileName(QStringLiteral(MAPEDITOR_APP_ID));
+    setWindowIcon(application_icon());
 }
 
 bool EditorApplication::notify(QObject* receiver, QEvent* event) {

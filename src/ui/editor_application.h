@@ -6,12 +6,27 @@
 #include "ui/error_box.h"
 
 #include <QApplication>
+#include <QIcon>
 
+#include <optional>
 #include <string>
 
-// The command line the toolkit is given: the program's name alone. The editor takes no
-// arguments, so options the toolkit would read for itself (-style, -reverse, -geometry, ...)
-// never reach it; environment variables such as QT_QPA_PLATFORM still do.
+// The editor's own command line: nothing, or the one map file to open at start-up. A word that
+// begins with '-' is never taken for a map (./-x.map names such a file; "--" ends the options),
+// so what the toolkit would read as its option is refused, not opened.
+struct EditorArguments {
+    std::optional<std::string> map; // the path as given, in the local 8-bit encoding
+    std::string error;              // why the words were refused, when they were
+};
+EditorArguments read_editor_arguments(int argc, char** argv);
+
+// The program's icon: the one the icon theme holds under the desktop entry's name, else the
+// drawn icons built into the program.
+QIcon application_icon();
+
+// The command line the toolkit is given: the program's name alone. Options the toolkit would
+// read for itself (-style, -reverse, -geometry, ...) never reach it; environment variables such
+// as QT_QPA_PLATFORM still do.
 struct ToolkitCommandLine {
     explicit ToolkitCommandLine(const char* program_name);
 
@@ -24,7 +39,7 @@ private:
 
 class EditorApplication : private ToolkitCommandLine, public QApplication {
 public:
-    // `argv[0]` names the program; every other argument is ignored.
+    // `argv[0]` names the program; the toolkit sees no other argument. Sets the window icon.
     EditorApplication(int argc, char** argv);
 
     // Where uncaught errors are shown; the plain message box until the main window sets its own.

@@ -1,5 +1,10 @@
-// Program entry: the application, the editor's windows, the event loop. No command-line
-// arguments are read.
+// Program entry: the application, the editor's windows, the event loop. The command line is
+// nothing, or one map file, opened once the main window shows (see read_editor_arguments).
+//
+// MAPEDITOR_REFUSAL=TEXT makes the program show TEXT in the standard error box and end with
+// status 1, without anything else: the launcher's way of showing why it refused to start the
+// editor when no terminal would show its message. A variable, so no file name is ever taken
+// for it.
 //
 // For measurements only: MAPEDITOR_STARTUP_STATS=<launch time, ns since the epoch> prints
 // "startup_ms N" to stderr when the first composed frame has been painted, and
@@ -17,7 +22,16 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    const EditorArguments arguments = read_editor_arguments(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "MapEditor: %s\nUsage: MapEditor [MAP]\n", arguments.error.c_str());
+        return 2;
+    }
     EditorApplication app(argc, argv);
+    if (const QByteArray refusal = qgetenv("MAPEDITOR_REFUSAL"); !refusal.isEmpty()) {
+        show_in_message_box(nullptr, standard_error_box(refusal.toStdString()));
+        return 1;
+    }
 
     // The one document of the run: about 570 KB, all zero until start-up sets it up.
     const auto map = std::make_unique<MapDocument>();
@@ -35,6 +49,8 @@ int main(int argc, char** argv) {
         });
 
     editor.mapper.show();
+    if (arguments.map)
+        editor.mapper.open_map_argument(*arguments.map);
     QElapsedTimer running;
     running.start();
     const int status = QApplication::exec();

@@ -11,10 +11,14 @@
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
+#include "zmap/diff_picture.h"
+#include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -37,21 +41,30 @@ constexpr char kOverview[] =
     "Works on MapEditor's .map files with the editor's own operations.\n"
     "\n"
     "Commands:\n"
-    "  new OUT.map            make a new map as the new-map dialog's \"Create\" does\n"
-    "  template MAP TERRAIN   lay a terrain template over the map, in place\n"
-    "  number MAP             renumber the location IDs (\"Start!\"), in place\n"
-    "  sql MAP                write the SQL location script\n"
-    "  render MAP OUT.png     draw the whole map as one picture\n"
-    "  check MAP              list what would go wrong in the game's table or map\n"
-    "  info MAP               show the name, the size and what the map holds\n"
-    "  diff OLD.map NEW.map   show what differs between two maps, cell by cell\n"
-    "  dump MAP               print the whole map as text, one line a cell\n"
-    "  db push MAP            load the map's locations into the game's database\n"
-    "  db diff MAP            show what 'db push' would change in the database\n"
-    "  tmx export MAP OUT.tmx write the map for the tile-map editor Tiled\n"
-    "  tmx import TMX OUT.map read a map saved by Tiled back into a .map file\n"
+    "  new OUT.map             make a new map as the new-map dialog's \"Create\" does\n"
+    "  template MAP TERRAIN    lay a terrain template over the map, in place\n"
+    "  number MAP              renumber the location IDs (\"Start!\"), in place\n"
+    "  sql MAP                 write the SQL location script\n"
+    "  render MAP OUT.png      draw the whole map as one picture\n"
+    "  check MAP               list what would go wrong in the game's table or map\n"
+    "  info MAP                show the name, the size and what the map holds\n"
+    "  diff OLD.map NEW.map    show what differs between two maps, cell by cell\n"
+    "  dump MAP                print the whole map as text, one line a cell\n"
+    "  merge BASE OURS THEIRS  merge two changed versions of a map (git's merge driver)\n"
+    "  copy FROM.map TO.map    copy a region of cells from one map into another\n"
+    "  resize MAP              set the size of the used area, keeping every cell\n"
+    "  rename MAP NAME         set the map's name\n"
+    "  db push MAP             load the map's locations into the game's database\n"
+    "  db diff MAP             show what 'db push' would change in the database\n"
+    "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
+    "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "\n"
-    "Run 'zmap COMMAND --help' for the options of a command.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
+    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
+    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
+    "OUT with -o); the other commands change no file.\n"
+    "\n"
+    "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
 
 DbRunner g_db_runner = nullptr;
@@ -59,6 +72,7 @@ DbRunner g_db_runner = nullptr;
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
+    std::ostream& err;
 };
 
 struct Command {
@@ -72,6 +86,20 @@ struct Command {
 std::unique_ptr<MapDocument> load(const std::string& path) {
     auto map = std::make_unique<MapDocument>();
     load_map_file(*map, path);
+    return map;
+}
+
+// As load, and says on `err` how many bytes after the map the file holds, since the map file's
+// reader takes the first 650,041 bytes and ignores the rest.
+std::unique_ptr<MapDocument> load_noting_rest(const Context& context, const std::string& path) {
+    auto map = load(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMapFileSize) {
+        context.err << "zmap: " << path << ": " << size - kMapFileSize
+                    << " bytes after the map are ignored\n";
+        context.err.flush();
+    }
     return map;
 }
 
@@ -97,21 +125,49 @@ std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
 
 constexpr char kNewHelp[] =
     "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
+    "                [--force]\n"
     "\n"
     "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
     "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
     "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
     "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
-    "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251, at most 32 bytes.\n";
+    "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251: a name longer than 32\n"
+    "bytes there, or with a character the code page lacks, is refused. An OUT.map that\n"
+    "exists is refused too, unless --force is given, which replaces it.\n";
+
+// The name's Windows-1251 bytes; a name the map could not keep as given is refused, where the
+// dialog would cut it or write '?' for a character the code page lacks.
+std::string map_name_bytes(const std::string& utf8) {
+    char32_t unmapped = 0;
+    const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
+    if (!bytes) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unmapped));
+        throw std::invalid_argument(std::string("--name holds ") + code +
+                                    ", a character that Windows-1251 lacks");
+    }
+    if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
+        throw std::invalid_argument("--name is " + std::to_string(bytes->size()) +
+                                    " bytes long in Windows-1251, more than 32");
+    }
+    return *bytes;
+}
 
 int run_new(const Context&, const ParsedArgs& args) {
+    const std::string name = map_name_bytes(args.value_or("--name", "Untitled"));
     // The editor's state after start-up, then its "Create" with the dialog's texts.
     auto map = std::make_unique<MapDocument>();
     set_startup_map(*map);
-    throw_refusal(create_new_map(*map, utf8_to_cp1251(args.value_or("--name", "Untitled")),
-                                 args.value_or("--width", "10"), args.value_or("--height", "10"),
-                                 args.value_or("--start", "1")));
-    save_map_file(*map, args.positional[0]);
+    throw_refusal(create_new_map(*map, name, args.value_or("--width", "10"),
+                                 args.value_or("--height", "10"), args.value_or("--start", "1")));
+    // A map made from nothing never takes the place of one that is there, unless asked to.
+    const std::string& target = args.positional[0];
+    std::error_code error;
+    if (!args.has_flag("--force") && std::filesystem::symlink_status(target, error).type() !=
+                                         std::filesystem::file_type::not_found) {
+        throw std::runtime_error(target + " exists; --force replaces it");
+    }
+    save_map_file(*map, target);
     return kDone;
 }
 
@@ -136,11 +192,12 @@ constexpr char kTemplateHelp[] =
     "Usage: zmap template MAP sea|desert|herbage|ice\n"
     "\n"
     "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
-    "passability and default descriptions change, location IDs are kept.\n";
+    "passability and default descriptions change, location IDs are kept. MAP is changed\n"
+    "in place.\n";
 
-int run_template(const Context&, const ParsedArgs& args) {
+int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
-    auto map = load(args.positional[0]);
+    auto map = load_noting_rest(context, args.positional[0]);
     template_command(*map, terrain);
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -150,10 +207,10 @@ constexpr char kNumberHelp[] =
     "Usage: zmap number MAP [--start S]\n"
     "\n"
     "Renumbers the location IDs of MAP row by row from S (default 1) as the button\n"
-    "\"Start!\" does; water gets ID 0. S must be more than 0.\n";
+    "\"Start!\" does; water gets ID 0. S must be more than 0. MAP is changed in place.\n";
 
-int run_number(const Context&, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+int run_number(const Context& context, const ParsedArgs& args) {
+    auto map = load_noting_rest(context, args.positional[0]);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -164,7 +221,7 @@ constexpr char kSqlHelp[] =
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -.\n";
+    "standard output with -o -. A script that is there is replaced.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
@@ -195,7 +252,7 @@ constexpr char kRenderHelp[] =
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
     "  --size N              the picture downscaled so that its longer side is N pixels\n"
     "                        (never enlarged); not together with --scale\n"
-    "The region is cut first, then scaled.\n";
+    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
     auto map = load(args.positional[0]);
@@ -221,10 +278,11 @@ constexpr char kCheckHelp[] =
     "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
     "and passable locations that cannot be reached from the largest passable area.\n"
     "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
-    "Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n";
+    "Exit status 0 when nothing is found, 1 when something is, 2 on an error. MAP is only\n"
+    "read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_noting_rest(context, args.positional[0]);
     const std::set<int32_t> missing =
         pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
@@ -239,22 +297,38 @@ constexpr char kInfoHelp[] =
     "Usage: zmap info MAP [--json]\n"
     "\n"
     "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
-    "cells and impassable cells, and the cells of every tile number used.\n";
+    "cells and impassable cells, and the cells of every tile number used. MAP is only\n"
+    "read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_noting_rest(context, args.positional[0]);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
     flush_output(context.out);
     return kDone;
 }
 
+// "diff --png": the new map's picture with the changes marked; the exit status of diff.
+int run_diff_picture(const Context& context, const ParsedArgs& args) {
+    if (args.has_flag("--json")) {
+        throw std::invalid_argument("options '--png' and '--json' cannot be used together");
+    }
+    auto old_map = load(args.positional[0]);
+    auto new_map = load(args.positional[1]);
+    const DiffPicture picture = diff_picture(*old_map, *new_map);
+    const PictureGeometry geometry = picture_geometry(
+        *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
+                                       geometry, *args.value("--png"));
+    return picture.differs ? kFindings : kDone;
+}
+
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
 }
 
-int run_tmx_import_command(const Context&, const ParsedArgs& args) {
-    return run_tmx_import(args);
+int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
+    return run_tmx_import(args, context.err);
 }
 
 const std::vector<Command>& commands() {
@@ -262,7 +336,11 @@ const std::vector<Command>& commands() {
         {"new",
          1,
          kNewHelp,
-         {{"--name", true}, {"--width", true}, {"--height", true}, {"--start", true}},
+         {{"--name", true},
+          {"--width", true},
+          {"--height", true},
+          {"--start", true},
+          {"--force", false}},
          run_new},
         {"template", 2, kTemplateHelp, {}, run_template},
         {"number", 1, kNumberHelp, {{"--start", true}}, run_number},
@@ -285,8 +363,14 @@ const std::vector<Command>& commands() {
         {"diff",
          2,
          kDiffHelp,
-         {{"--json", false}},
+         {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
+             if (args.value("--png")) {
+                 return run_diff_picture(context, args);
+             }
+             if (args.value("--size") || args.value("--tiles")) {
+                 throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
+             }
              return run_map_diff(context.out, args);
          }},
         {"dump",
@@ -296,6 +380,30 @@ const std::vector<Command>& commands() {
          [](const Context& context, const ParsedArgs& args) {
              return run_map_dump(context.out, args);
          }},
+        {"merge",
+         3,
+         kMergeHelp,
+         {{"-o", true}, {"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_merge(context.out, context.err, args);
+         }},
+        {"copy",
+         2,
+         kCopyHelp,
+         {{"--region", true}, {"--at", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_copy(context.err, args);
+         }},
+        {"resize",
+         1,
+         kResizeHelp,
+         {{"--width", true}, {"--height", true}},
+         [](const Context&, const ParsedArgs& args) { return run_map_resize(args); }},
+        {"rename",
+         2,
+         kRenameHelp,
+         {},
+         [](const Context&, const ParsedArgs& args) { return run_map_rename(args); }},
         {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {
@@ -304,7 +412,11 @@ const std::vector<Command>& commands() {
              return g_db_runner(context.out, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
-        {"tmx import", 2, kTmxImportHelp, {}, run_tmx_import_command},
+        {"tmx import",
+         2,
+         kTmxImportHelp,
+         {{"--quiet", false}, {"--strict", false}},
+         run_tmx_import_command},
     };
     return table;
 }
@@ -316,6 +428,17 @@ const Command* find_command(const std::string& name) {
     return found == table.end() ? nullptr : &*found;
 }
 
+// The commands of a group such as "tmx", whose commands are named "tmx export" and so on.
+std::vector<const Command*> group_commands(const std::string& group) {
+    std::vector<const Command*> found;
+    for (const Command& c : commands()) {
+        if (std::string_view(c.name).starts_with(group + " ")) {
+            found.push_back(&c);
+        }
+    }
+    return found;
+}
+
 // The command that `args` names, one word ("sql") or two ("tmx export"), and how many words
 // its name takes; throws std::invalid_argument for an unknown one.
 std::pair<const Command*, std::size_t> named_command(const std::vector<std::string>& args) {
@@ -323,11 +446,8 @@ std::pair<const Command*, std::size_t> named_command(const std::vector<std::stri
         return {command, 1};
     }
     std::string choices;
-    for (const Command& c : commands()) {
-        const std::string_view name = c.name;
-        if (name.starts_with(args[0] + " ")) {
-            choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
-        }
+    for (const Command* c : group_commands(args[0])) {
+        choices += (choices.empty() ? "'" : ", '") + std::string(c->name) + "'";
     }
     if (choices.empty()) {
         throw std::invalid_argument("unknown command '" + args[0] + "' (see 'zmap --help')");
@@ -351,6 +471,35 @@ bool asks_for_help(const std::vector<std::string>& words) {
         }
     }
     return false;
+}
+
+// What "zmap help WORDS" prints: the overview, the help of the command that WORDS name (the
+// first word alone where that is the command, as "db push" is "db"), or the usage lines of a
+// group's commands. Throws std::invalid_argument for words that name none.
+std::string help_text(const std::vector<std::string>& words) {
+    if (words.empty() || asks_for_help(words)) {
+        return kOverview;
+    }
+    std::string name = words[0];
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        name += " " + words[i];
+    }
+    for (const std::string& candidate : {name, words[0]}) {
+        if (const Command* command = find_command(candidate)) {
+            return command->help;
+        }
+    }
+    const std::vector<const Command*> group = group_commands(words[0]);
+    if (words.size() > 1 || group.empty()) {
+        throw std::invalid_argument("unknown command '" + name + "' (see 'zmap --help')");
+    }
+    std::string text;
+    for (const Command* command : group) {
+        const std::string_view help = command->help;
+        const std::string_view usage = help.substr(0, help.find('\n') + 1);
+        text += text.empty() ? std::string(usage) : "      " + std::string(usage.substr(6));
+    }
+    return text + "\nRun 'zmap help " + words[0] + " COMMAND' for one of them.\n";
 }
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
@@ -386,10 +535,17 @@ bool needs_pictures(const std::vector<std::string>& args) {
     if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
-    if (args.empty() || (args[0] != "render" && args[0] != "check")) {
+    if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {
         return false;
     }
-    return !asks_for_help({args.begin() + 1, args.end()});
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (args[0] == "diff" &&
+        std::none_of(
+            words.begin(), std::find(words.begin(), words.end(), "--"),
+            [](const std::string& w) { return w == "--png" || w.starts_with("--png="); })) {
+        return false;
+    }
+    return !asks_for_help(words);
 }
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
@@ -409,6 +565,15 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             flush_output(out);
             return kDone;
         }
+        // "zmap help ...", and "zmap GROUP --help" for a group that is no command itself.
+        const bool group_help = args[0] != "help" && !find_command(args[0]) && args.size() > 1 &&
+                                args[1].starts_with("-") && asks_for_help(args);
+        if (args[0] == "help" || group_help) {
+            out << help_text(group_help ? std::vector<std::string>{args[0]}
+                                        : std::vector<std::string>(args.begin() + 1, args.end()));
+            flush(out);
+            return kDone;
+        }
         const auto [command, name_words] = named_command(args);
         const std::vector<std::string> words(args.begin() + static_cast<long>(name_words),
                                              args.end());
@@ -418,7 +583,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             return kDone;
         }
         const ParsedArgs parsed = parse_command_line(*command, words);
-        return command->run(Context{pictures, out}, parsed);
+        return command->run(Context{pictures, out, err}, parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

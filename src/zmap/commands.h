@@ -4,6 +4,7 @@
 // needs QtGui and comes in through PictureBackend, so the other commands start without it.
 
 #include "model/document.h"
+#include "raster/cell_marks.h"
 #include "raster/picture_frame.h"
 #include "tmx/tile_picture.h"
 #include "view/view_switches.h"
@@ -34,6 +35,10 @@ struct PictureBackend {
     // The tile set that render and check use when --tiles names none: the one shipped with this
     // program, found beside it.
     std::string shipped_tile_dir;
+    // As render without overlays, every cell carrying its mark: the picture of "diff --png".
+    std::function<void(const MapDocument& map, const std::string& tile_dir, const CellMarks& marks,
+                       const PictureGeometry& geometry, const std::string& out_path)>
+        render_marked;
 };
 
 // "zmap db" needs MariaDB Connector/C, and a process that merely loads it starts about 2 ms
@@ -46,7 +51,7 @@ void set_db_runner(DbRunner runner);
 bool needs_database(const std::vector<std::string>& args);
 
 // True when the command line asks for one of the commands that need the PictureBackend
-// (render, check, tmx export), help excepted.
+// (render, check, tmx export, diff --png), help excepted.
 bool needs_pictures(const std::vector<std::string>& args);
 
 // Runs the command line `args` (without the program name). Results go to `out`; errors go to

@@ -20,6 +20,7 @@ std::unique_ptr<MapDocument> load(const std::string& path) {
 
 const char kDiffHelp[] =
     "Usage: zmap diff OLD.map NEW.map [--json]\n"
+    "       zmap diff OLD.map NEW.map --png OUT.png [--size N] [--tiles DIR]\n"
     "\n"
     "Shows what differs between two maps: the name, the width and the height, and for\n"
     "every cell of the two used areas together that changed, its column and row and each\n"
@@ -27,7 +28,13 @@ const char kDiffHelp[] =
     "UTF-8) and the reserved bytes of the cell record (in hex). A cell outside the used\n"
     "area of one of the maps is marked so. The last line counts the changed cells; with\n"
     "--json the same comes as one JSON object.\n"
-    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error.\n";
+    "With --png it draws instead the picture of NEW as render does, over the larger of\n"
+    "the two used areas (cells NEW does not use are white), every changed cell outlined\n"
+    "in magenta (255, 0, 255) 3 pixels wide inside the cell, every unchanged one dimmed\n"
+    "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
+    "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
+    "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
+    "are only read.\n";
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load(args.positional[0]);
@@ -44,8 +51,9 @@ const char kDumpHelp[] =
     "Prints the whole map as text: its name, width and height, then one line for every\n"
     "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
     "bytes in hex, the description in quotes), then the cells outside the used area that\n"
-    "hold anything. Descriptions are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The\n"
-    "same map always gives the same text, so version control can show a map's changes:\n"
+    "hold anything, on standard output; MAP is only read. Descriptions are UTF-8 with\n"
+    "\\\\, \\\" and \\xNN for control bytes. The same map always gives the same text, so\n"
+    "version control can show a map's changes:\n"
     "  echo '*.map diff=zmap' >> .gitattributes\n"
     "  git config diff.zmap.textconv \"zmap dump\"\n";
 

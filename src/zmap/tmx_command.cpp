@@ -5,6 +5,8 @@
 #include "tmx/tmx_import.h"
 
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 
 const char kTmxExportHelp[] =
     "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
@@ -14,20 +16,30 @@ const char kTmxExportHelp[] =
     "picture of the tile set in DIR (holding config.ini and land/; default as for render),\n"
     "the pictures named by a relative path. The tile layer \"land\" shows each cell's tile\n"
     "where the tile set has a picture for it; the object layer \"locations\" holds one\n"
-    "rectangle per cell with the properties id, description, passable, tile and reserved;\n"
+    "rectangle per cell with the properties id, description, passable and reserved, and\n"
+    "tile where the layer cannot show the cell's tile (one without a picture);\n"
     "the map's properties hold its name and the cells outside the used area that hold\n"
-    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first.\n";
+    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first;\n"
+    "files of these names that are there are replaced.\n";
 
 const char kTmxImportHelp[] =
-    "Usage: zmap tmx import IN.tmx OUT.map\n"
+    "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"
     "\n"
-    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your edits, and\n"
-    "writes it to OUT.map. A tile painted in the layer \"land\" wins over the object's property\n"
-    "tile; a cell emptied there keeps that tile only if the tileset has no picture for it,\n"
-    "else it becomes tile 0. Edited object properties are taken, unknown ones ignored;\n"
-    "objects are matched to cells by their place. Layer data may be CSV or base64 (plain,\n"
-    "zlib or gzip). Anything that cannot be read faithfully is refused with the place in\n"
-    "the file, and then no file is written.\n";
+    "Reads IN.tmx, a map that 'zmap tmx export' wrote and Tiled saved with your\n"
+    "edits, or one made in Tiled with the exported tileset, and writes it to OUT.map.\n"
+    "Any size from 10 to 100 is taken. A cell takes its object of the layer\n"
+    "\"locations\" (also one left outside the map by shrinking it); else, outside the\n"
+    "map, its map property \"outside C,R\"; else it is a cell without a location (ID 0,\n"
+    "no description, passable unless its tile is 49 or 86). A tile painted in the\n"
+    "layer \"land\" (or the map's only tile layer) wins over the object's property\n"
+    "tile. Layer data may be CSV, base64 (plain, zlib, gzip or Zstandard) or XML.\n"
+    "What is read but cannot be kept in a .map (other layers, added properties, cells\n"
+    "without an object) is named in a warning on standard error. Anything that cannot\n"
+    "be read faithfully is refused with the place in the file, and then no file is\n"
+    "written. An OUT.map that is there is replaced.\n"
+    "\n"
+    "  --quiet   print no warnings\n"
+    "  --strict  refuse a file that would give a warning (status 2, no file written)\n";
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {
@@ -37,9 +49,18 @@ int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
     return 0;
 }
 
-int run_tmx_import(const ParsedArgs& args) {
+int run_tmx_import(const ParsedArgs& args, std::ostream& err) {
     auto map = std::make_unique<MapDocument>();
-    import_tmx(args.positional[0], *map);
+    const std::vector<std::string> warnings = import_tmx(args.positional[0], *map);
+    if (!warnings.empty() && args.has_flag("--strict")) {
+        throw std::runtime_error(warnings.front() + " (refused by --strict)");
+    }
     save_map_file(*map, args.positional[1]);
+    if (!args.has_flag("--quiet")) {
+        for (const std::string& warning : warnings) {
+            err << "zmap: warning: " << warning << '\n';
+        }
+        err.flush();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "zmap/cli_args.h"
 #include "zmap/commands.h"
 
+#include <iosfwd>
 #include <string>
 
 extern const char kTmxExportHelp[];
@@ -14,5 +15,6 @@ extern const char kTmxImportHelp[];
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures);
 
-// "tmx import IN.tmx OUT.map"
-int run_tmx_import(const ParsedArgs& args);
+// "tmx import IN.tmx OUT.map [--quiet] [--strict]": the warnings go to `err` after OUT.map is
+// written, each as "zmap: warning: ..."; with --strict the first is thrown instead.
+int run_tmx_import(const ParsedArgs& args, std::ostream& err);

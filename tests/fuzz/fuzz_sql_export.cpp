@@ -9,6 +9,7 @@
 // cells, so the fuzzer can set any field of any cell to any value.
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "scratch_dir.h"
 
 #include "files/sql_script.h"
@@ -30,35 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool empty() const { return m_pos >= m_size; }
-    uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int32_t i32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            v |= uint32_t{byte()} << (8 * i);
-        }
-        return static_cast<int32_t>(v);
-    }
-
-private:
-    const uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
-
-struct Rng {
-    uint64_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<uint32_t>(state >> 16);
-    }
-};
 
 // Bytes a description is likely to trip over.
 constexpr std::string_view kAwkward{"'\\\r\n\0\"`;,() \x98\xff", 15};

@@ -1,7 +1,8 @@
 // The TMX reader on arbitrary text, as "zmap tmx import" meets a file saved by any program.
 // A file is either refused with a message that names its place ("fuzz.tmx:LINE: ..." or
 // "t.tsx:LINE: ...") and leaves the document as it was, or it gives a document inside every
-// limit, which the writer turns into a file that reads back to the same document.
+// limit, which the writer turns into a file that reads back to the same document without a
+// warning.
 
 #include "fuzz_check.h"
 
@@ -81,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const TmxFiles again = tmx_files(*map, pictures(), kTileset, "");
     auto back = std::make_unique<MapDocument>();
     try {
-        decode_tmx(again.tmx, kName, read_tileset, *back);
+        const std::vector<std::string> warnings = decode_tmx(again.tmx, kName, read_tileset, *back);
+        FUZZ_CHECK(warnings.empty(), "the written file gives a warning: %s",
+                   warnings.front().c_str());
     } catch (const std::runtime_error& e) {
         FUZZ_CHECK(false, "the written file is refused: %s", e.what());
     }

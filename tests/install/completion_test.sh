@@ -52,7 +52,8 @@ expect_among() {
 
 # Commands join as zmap gains them; these are there from the start.
 expect_among "zmap " "--help --version check info new number render sql template"
-expect "zmap ren" "render"
+expect "zmap ren" "rename render"
+expect "zmap rend" "render"
 expect "zmap render " "north.map tiles"
 expect "zmap render north.map " "north.png tiles"
 expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles"

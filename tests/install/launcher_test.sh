@@ -3,7 +3,8 @@
 # stand-in that reports the directory it runs in, so every rule of the workspace shows without
 # a window: the workspace made when missing and private, land linked to the installed tile set,
 # the launcher's own link pointed again when the installation moved, the user's own land left
-# alone, and each refusal with its message.
+# alone, each refusal with its message (and in the editor's box when no terminal would show
+# it), and a map argument made absolute.
 #
 #   launcher_test.sh LAUNCHER
 #
@@ -25,22 +26,37 @@ fail() {
 install_at() {
     mkdir -p "$1/usr/bin" "$1/usr/lib/mapeditor" "$1/usr/share/mapeditor/land"
     cp "$launcher" "$1/usr/bin/mapeditor"
-    printf '#!/bin/sh\npwd -P >"$LAUNCHED"\n' >"$1/usr/lib/mapeditor/MapEditor"
+    cat >"$1/usr/lib/mapeditor/MapEditor" <<'EDITOR'
+#!/bin/sh
+if [ -n "${MAPEDITOR_REFUSAL-}" ]; then
+    printf '%s' "$MAPEDITOR_REFUSAL" >"$LAUNCHED.refusal"
+    exit 1
+fi
+pwd -P >"$LAUNCHED"
+for word in "$@"; do printf '%s\n' "$word"; done >"$LAUNCHED.args"
+EDITOR
     chmod 755 "$1/usr/lib/mapeditor/MapEditor"
     : >"$1/usr/share/mapeditor/land/0.png"
     chmod -R a+rX "$1"
 }
 
-# launch ROOT HOME [WORKSPACE]: runs ROOT's launcher with that home (and MAPEDITOR_WORKSPACE);
-# sets `status`, `err` and `ran_in` (where the editor ran, empty when it did not).
+# launch ROOT HOME [WORKSPACE [ARGUMENT...]]: runs ROOT's launcher in $base with that home (and
+# MAPEDITOR_WORKSPACE, when not empty), without a terminal, with the variables of the array
+# `session` besides; sets `status`, `err`, `ran_in` (where the editor ran, empty when it did
+# not), `passed` (the editor's arguments, one a line) and `boxed` (the text the editor was
+# started to show alone, empty when none).
+session=()
 launch() {
     local root=$1 home=$2 workspace=${3-}
-    rm -f "$base/launched"
+    shift $(($# < 3 ? $# : 3))
+    rm -f "$base/launched" "$base/launched.args" "$base/launched.refusal"
     status=0
-    err=$(cd "$base" && env -i PATH="$PATH" HOME="$home" LAUNCHED="$base/launched" \
-        ${workspace:+MAPEDITOR_WORKSPACE="$workspace"} "$root/usr/bin/mapeditor" 2>&1 >/dev/null) ||
-        status=$?
+    err=$(cd "$base" && env -i PATH="$PATH" HOME="$home" LAUNCHED="$base/launched" "${session[@]}" \
+        ${workspace:+MAPEDITOR_WORKSPACE="$workspace"} "$root/usr/bin/mapeditor" "$@" 2>&1 \
+        >/dev/null </dev/null) || status=$?
     ran_in=$(cat "$base/launched" 2>/dev/null || true)
+    passed=$(cat "$base/launched.args" 2>/dev/null || true)
+    boxed=$(cat "$base/launched.refusal" 2>/dev/null || true)
 }
 
 expect_started() { # CASE WORKSPACE
@@ -55,6 +71,8 @@ expect_refused() { # CASE MESSAGE
     [ "$status" -eq 1 ] || fail "$1: status $status, not 1"
     [ -z "$ran_in" ] || fail "$1: the editor was started"
     [ "$err" = "mapeditor: $2" ] || fail "$1: said \"$err\", expected \"mapeditor: $2\""
+    # Without a display no box can show: the message goes to standard error alone.
+    [ -z "$boxed" ] || [ ${#session[@]} -gt 0 ] || fail "$1: a box was asked for without a display"
 }
 
 a=$base/a
@@ -145,12 +163,44 @@ else
     echo "not root: the cases of another user's workspace and an unwritable one are left out"
 fi
 
-# --- Arguments: help and version, nothing else. ----------------------------------------------
+# --- A refusal without a terminal shows in the editor's box, with a display to show it on. ----
+session=(DISPLAY=:no-such-display)
+launch "$a" "$home" "$base/a-file"
+expect_refused "workspace is a file, from the menu" \
+    "the workspace \"$base/a-file\" is not a directory; name another with MAPEDITOR_WORKSPACE"
+[ "$boxed" = "the workspace \"$base/a-file\" is not a directory; name another with MAPEDITOR_WORKSPACE" ] ||
+    fail "from the menu: the box was to show \"$boxed\""
+# From a terminal the message there is enough.
+rm -f "$base/launched.refusal"
+script -qec "env -i PATH='$PATH' HOME='$home' LAUNCHED='$base/launched' DISPLAY=:no-such-display \
+    MAPEDITOR_WORKSPACE='$base/a-file' '$a/usr/bin/mapeditor'" /dev/null >"$base/terminal.log" 2>&1 || true
+grep -q 'is not a directory' "$base/terminal.log" || fail "from a terminal: $(cat "$base/terminal.log")"
+[ ! -e "$base/launched.refusal" ] || fail "from a terminal: a box was shown too"
+session=()
+
+# --- Arguments: help, version and one map, made absolute before the workspace is entered. -----
 "$a/usr/bin/mapeditor" --version | grep -qx 'mapeditor (MapEditor) [0-9.]*' || fail "--version"
 "$a/usr/bin/mapeditor" --help | grep -q '^Usage: mapeditor' || fail "--help"
-status=0
-"$a/usr/bin/mapeditor" north.map >/dev/null 2>&1 || status=$?
-[ "$status" -eq 2 ] || fail "an argument: status $status, not 2"
+here=$(realpath "$base")
+for words in "maps/north.map|$here/maps/north.map" "/abs/south.map|/abs/south.map" \
+    "--|-odd.map|$here/-odd.map" "--|--help|$here/--help" "Карта 1.map|$here/Карта 1.map"; do
+    IFS='|' read -r -a given <<<"$words"
+    expected=${given[-1]}
+    unset 'given[-1]'
+    launch "$a" "$home" "" "${given[@]}"
+    expect_started "map argument ${given[*]}" "$home/MapEditor"
+    [ "$passed" = "$(printf -- '--\n%s' "$expected")" ] ||
+        fail "map argument ${given[*]}: the editor got \"$passed\", not -- and \"$expected\""
+done
+launch "$a" "$home" "" --
+expect_started "-- alone" "$home/MapEditor"
+[ -z "$passed" ] || fail "-- alone: the editor got \"$passed\""
+for words in "a.map b.map" "-odd.map" "--geometry 10x10" "-- a.map b.map"; do
+    # shellcheck disable=SC2086 # the words of each case
+    launch "$a" "$home" "" $words
+    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] ||
+        fail "arguments $words: status $status, \"$err\""
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "launcher test passed"

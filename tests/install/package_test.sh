@@ -2,8 +2,11 @@
 # The Debian package used as a user uses it: unpacked with dpkg-deb -x into a temporary root,
 # the build tree made unreadable to the test user, then, as that user with an empty HOME
 # (unpacked_user.sh): the editor's window with the shipped tiles and its SQL script in the
-# workspace, zmap from another directory, the manual pages, the desktop entry and the
-# metainfo, a refused workspace. Also checks that no installed program names the build tree.
+# workspace, zmap from another directory, the thumbnailer as a file manager runs it, maps given
+# on the launcher's command line, the window's icon, the manual pages at 80 columns, the desktop
+# entry and the metainfo, a refused workspace on standard error and in a box. Before that, the
+# desktop's files: the MIME type compiled into a private database, the user's documents. Also
+# checks that no installed program names the build tree.
 #
 #   package_test.sh PACKAGE_DIR BUILD_TREE
 #
@@ -77,6 +80,30 @@ grep -q '^License: MIT' "$root/usr/share/doc/mapeditor/copyright" || fail "copyr
 zcat "$root/usr/share/doc/mapeditor/changelog.Debian.gz" | head -n 1 | grep -q '^mapeditor (' ||
     fail "changelog"
 
+# --- The desktop's files: the entry, the MIME type (compiled as the system would, into a
+# directory of the test's own), the thumbnailer, the user's documents. ----------------------
+entry=$root/usr/share/applications/invalid.mapeditor.MapEditor.desktop
+grep -qx 'Exec=mapeditor %f' "$entry" && grep -qx 'MimeType=application/x-mapeditor-map;' "$entry" &&
+    grep -qx 'Categories=Graphics;2DGraphics;Development;' "$entry" || fail "desktop entry: $(cat "$entry")"
+grep -q '<mediatype>application/x-mapeditor-map</mediatype>' \
+    "$root/usr/share/metainfo/invalid.mapeditor.MapEditor.metainfo.xml" || fail "metainfo lacks the map's type"
+mkdir -p "$base/mime/packages"
+cp "$root/usr/share/mime/packages/invalid.mapeditor.MapEditor.xml" "$base/mime/packages/"
+update-mime-database "$base/mime" >"$base/mime.log" 2>&1 || fail "update-mime-database: $(cat "$base/mime.log")"
+grep -qx '50:application/x-mapeditor-map:\*\.map' "$base/mime/globs2" || fail "globs2: $(cat "$base/mime/globs2")"
+grep -q 'application/x-mapeditor-map' "$base/mime/types" || fail "the compiled types lack the map's"
+[ -f "$root/usr/share/thumbnailers/invalid.mapeditor.MapEditor.thumbnailer" ] || fail "no thumbnailer"
+doc=$root/usr/share/doc/mapeditor
+grep -q '^CREATE TABLE `zandrel_locations`' "$doc/zandrel_locations.sql" || fail "the table's CREATE TABLE"
+for section in 'On the desktop' 'Using the editor' 'Loading the location script into MariaDB' \
+    'Command line' 'Working in Tiled'; do
+    grep -qx "## $section" "$doc/user-guide.md" || fail "the user guide lacks \"$section\""
+done
+! grep -q '^## Reliability\|^## Code\|scripts/package' "$doc/user-guide.md" ||
+    fail "the user guide holds what only a developer needs"
+grep -q '^\*\*Where maps and scripts go\.\*\*' "$doc/user-guide.md" || fail "the user guide lacks the workspace"
+[ "$(stat -c %s "$doc/examples/north.map")" -eq 650041 ] || fail "the example map"
+
 # --- The test user. ----------------------------------------------------------------------------
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -95,5 +122,6 @@ fi
 
 # Only the unpacked programs on PATH besides the system's, no variable of the caller's session.
 "${as_user[@]}" env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$base/home" \
+    XDG_DATA_DIRS="$root/usr/share:/usr/share" \
     LANG=C.UTF-8 bash "$base/work/unpacked_user.sh" "$root" "$base/work"
 echo "package test passed"

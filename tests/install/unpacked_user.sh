@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The unpacked package as its user sees it, run by package_test.sh as that user with an empty
-# HOME and the unpacked bin/ first on PATH.
+# HOME, the unpacked bin/ first on PATH and the unpacked share/ first in XDG_DATA_DIRS, as an
+# installed package's would be.
 #
 #   unpacked_user.sh ROOT WORK
 #
@@ -60,10 +61,10 @@ zmap new "$work/startup.map"
 zmap sql "$work/startup.map" -o "$work/expected.txt"
 cmp "$work/expected.txt" "$workspace/Untitled.txt" || fail "the editor's script differs from zmap's"
 
-# --- A workspace that is a file is refused. ---------------------------------------------------
+# --- A workspace that is a file is refused: without a display, on standard error alone. -------
 : >"$work/a-file"
 status=0
-said=$(MAPEDITOR_WORKSPACE=$work/a-file mapeditor 2>&1) || status=$?
+said=$(DISPLAY= MAPEDITOR_WORKSPACE=$work/a-file mapeditor 2>&1 </dev/null) || status=$?
 [ "$status" -eq 1 ] && [ "$said" = "mapeditor: the workspace \"$work/a-file\" is not a directory; name another with MAPEDITOR_WORKSPACE" ] ||
     fail "a workspace that is a file: status $status, \"$said\""
 
@@ -84,13 +85,106 @@ said=$(zmap db diff north.map --socket "$work/no-server.sock" 2>&1) || status=$?
 [ "$status" -eq 2 ] && [[ $said == "zmap: Can't connect to local server through socket"* ]] ||
     fail "zmap db: status $status, \"$said\""
 
-# --- Manual pages, desktop entry, metainfo. ----------------------------------------------------
+# --- The thumbnailer, run as a file manager runs it: its Exec line with %i, %o, %s filled in. --
+thumbnailer=$root/usr/share/thumbnailers/invalid.mapeditor.MapEditor.thumbnailer
+command -v "$(sed -n 's/^TryExec=//p' "$thumbnailer")" >/dev/null || fail "the thumbnailer's TryExec is not on PATH"
+grep -qx 'MimeType=application/x-mapeditor-map;' "$thumbnailer" || fail "the thumbnailer's MimeType"
+# thumbnail INPUT OUTPUT SIZE
+thumbnail() {
+    local words word args=()
+    read -r -a words <<<"$(sed -n 's/^Exec=//p' "$thumbnailer")"
+    for word in "${words[@]}"; do
+        word=${word//%i/$1}
+        word=${word//%o/$2}
+        args+=("${word//%s/$3}")
+    done
+    "${args[@]}"
+}
+example=$root/usr/share/doc/mapeditor/examples/north.map
+thumbnail "$example" "$work/thumbnail-out" 128 2>"$work/thumbnail.log" ||
+    fail "thumbnail of the example map: $(cat "$work/thumbnail.log")"
+file -b "$work/thumbnail-out" | grep -q '^PNG image data, 128 x 96, ' || fail "thumbnail: $(file -b "$work/thumbnail-out")"
+[ "$(identify -format %k "$work/thumbnail-out")" -gt 20 ] || fail "the thumbnail shows no map"
+# A .map of another program, which the glob claims too: refused, and no picture.
+{
+    echo "Archive member included to satisfy reference by file (symbol)"
+    for i in $(seq 1 20000); do echo "0x0000000000401000       0x2a main.o"; done
+} >"$work/maps/linker.map"
+head -c 4000 "$work/maps/linker.map" >"$work/maps/short-linker.map"
+for foreign in linker short-linker; do
+    status=0
+    thumbnail "$work/maps/$foreign.map" "$work/foreign-out" 128 2>"$work/thumbnail.log" || status=$?
+    [ "$status" -eq 2 ] && [ ! -e "$work/foreign-out" ] && [ "$(wc -l <"$work/thumbnail.log")" -eq 1 ] ||
+        fail "thumbnail of $foreign.map: status $status, $(cat "$work/thumbnail.log")"
+done
+
+# --- Maps on the launcher's command line, in a window with a window manager. -------------------
+start_window_manager || fail "no window manager"
+echo "$wm_pid" >>"$work/pids"
+# A relative path, from the directory the launcher starts in: the view shows what zmap draws of
+# the same cells, and the window carries the icon of the unpacked icon theme.
+mapeditor north.map >"$work/editor.log" 2>&1 &
+editor_pid=$!
+echo "$editor_pid" >>"$work/pids"
+wait_for 30 find_window '^MapEditor for Zandrel \(North\.map\)$' || fail "north.map did not open: $(xdotool search --name . getwindowname %@ 2>&1)"
+main=$window
+window_geometry "$main" main
+menu_height=$((main_height - 543))
+zmap render north.map "$work/expected-view.png" --region 1,1,10,10
+import -window "$main" "$work/window.png"
+convert "$work/window.png" -crop "520x520+0+$menu_height" +repage -alpha off "$work/view.png"
+convert "$work/expected-view.png" -alpha off "$work/expected-view.png"
+differing=$(compare -metric AE "$work/view.png" "$work/expected-view.png" null: 2>&1) || true
+[ "$differing" = 0 ] || fail "the view of north.map: $differing pixels differ from zmap's picture"
+window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
+    fail "_NET_WM_ICON is not the installed icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
+quit_editor || fail "File > Exit after opening north.map"
+
+# A file that is no map: its error in the window's box, over the start-up map.
+mapeditor "$work/maps/linker.map" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+echo "$editor_pid" >>"$work/pids"
+wait_for 30 find_window '^MapEditor$' || fail "no error box for linker.map"
+box=$window
+find_window '^MapEditor for Zandrel \(Untitled\.map\)$' || fail "the start-up map does not stand behind the box"
+xdotool windowactivate --sync "$box" key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^MapEditor\$' >/dev/null 2>&1" || fail "the box did not close"
+wait_for_main_window || fail "the main window after the error box"
+quit_editor || fail "File > Exit after the error box"
+
+# A refusal of the launcher started without a terminal: its message in a box, then status 1.
+MAPEDITOR_WORKSPACE=$work/a-file mapeditor </dev/null >"$work/refusal.log" 2>&1 &
+launcher_pid=$!
+echo "$launcher_pid" >>"$work/pids"
+wait_for 30 find_window '^MapEditor$' || fail "the refusal showed in no box: $(cat "$work/refusal.log")"
+xdotool windowactivate --sync "$window" key Return
+status=0
+wait_for 15 bash -c "! kill -0 $launcher_pid 2>/dev/null" || fail "the launcher did not end after the box"
+wait "$launcher_pid" || status=$?
+[ "$status" -eq 1 ] && grep -qx "mapeditor: the workspace \"$work/a-file\" is not a directory; name another with MAPEDITOR_WORKSPACE" "$work/refusal.log" ||
+    fail "the refusal in a box: status $status, $(cat "$work/refusal.log")"
+
+# --- Manual pages at 80 columns, desktop entry, metainfo. --------------------------------------
 for page in zmap mapeditor; do
     MANWIDTH=80 man -l -P cat "$root/usr/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/man.log" ||
         fail "man -l $page: $(cat "$work/man.log")"
+    wide=$(awk 'length > 80 { print FNR ": " $0 }' "$work/$page.txt")
+    [ -z "$wide" ] || fail "lines of man $page wider than 80 columns:"$'\n'"$wide"
 done
 grep -q '^COMMANDS' "$work/zmap.txt" && grep -q 'zmap render' "$work/zmap.txt" ||
     fail "zmap's manual page: $(head -n 20 "$work/zmap.txt")"
+# The git set-up of zmap merge, as README gives it.
+grep -qF 'git config merge.zmap.driver "zmap merge %O %A %B"' "$work/zmap.txt" &&
+    grep -qF "echo '*.map merge=zmap diff=zmap' >> .gitattributes" "$work/zmap.txt" ||
+    fail "zmap's manual page lacks the merge driver: $(grep -n 'merge' "$work/zmap.txt")"
+# Every command of zmap's overview is a row of its own: its name and arguments alone on a line.
+rows=$(zmap --help | sed -n '/^Commands:/,/^$/s/^  \(.*[^ ]\)  .*/\1/p')
+[ "$(wc -l <<<"$rows")" -ge 13 ] || fail "zmap --help lists: $rows"
+while IFS= read -r row; do
+    grep -qxF "       $row" "$work/zmap.txt" || fail "man zmap has no row of its own for \"$row\""
+done <<<"$rows"
+grep -q '/usr/share/doc/mapeditor/zandrel_locations.sql' "$work/zmap.txt" ||
+    fail "man zmap does not name the table's CREATE TABLE"
 grep -q 'MAPEDITOR_WORKSPACE' "$work/mapeditor.txt" || fail "mapeditor's manual page"
 desktop-file-validate "$root/usr/share/applications/invalid.mapeditor.MapEditor.desktop" ||
     fail "desktop entry"

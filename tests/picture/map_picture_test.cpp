@@ -428,6 +428,72 @@ TEST(ZmapMapPicture, TheFileIsOneValidPngForEveryDecoder) {
     }
 }
 
+TEST(ZmapMapPicture, DiffPictureOutlinesChangedCellsAndDimsTheRest) {
+    const zmap_test::TempDir dir;
+    write_tile_set(dir / "tiles", pattern_tiles());
+    // The old map is 12 wide, the new one 10 and emptied beyond: columns 11 and 12 are gone.
+    auto old_map = std::make_unique<MapDocument>();
+    old_map->map_width = 12;
+    old_map->map_height = 10;
+    for (TMap& c : old_map->map_cells)
+        c.land_tile = 1;
+    auto new_map = std::make_unique<MapDocument>(*old_map);
+    new_map->map_width = 10;
+    for (int row = 1; row <= 10; ++row)
+        cell(*new_map, 11, row) = cell(*new_map, 12, row) = TMap{};
+    cell(*new_map, 3, 4).land_tile = 2;
+    desc(*new_map, 6, 2).assign("Ford"); // changed, though the picture shows no text
+    save_map_file(*old_map, dir / "old.map");
+    save_map_file(*new_map, dir / "new.map");
+
+    zmap_test::RunResult r = zmap_test::run_zmap(
+        {"diff", "old.map", "new.map", "--png", "diff.png", "--tiles", "tiles"}, dir.path());
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const QImage full = qt_decode(zmap_test::read_file(dir / "diff.png"));
+    ASSERT_EQ(full.size(), QSize(12 * 52, 10 * 52));
+    const auto pixel = [&](int col, int row, int x, int y) {
+        return full.pixel((col - 1) * 52 + x, (row - 1) * 52 + y);
+    };
+    const QRgb outline = qRgb(255, 0, 255);
+    const struct {
+        const char* name;
+        int col, row, x, y;
+        QRgb expected;
+    } cases[] = {
+        {"changed: outlined at the top left", 3, 4, 0, 0, outline},
+        {"changed: the outline's last pixel", 3, 4, 2, 30, outline},
+        {"changed: the bottom right", 3, 4, 51, 51, outline},
+        {"changed: the new tile inside", 3, 4, 3, 20, qRgb(4, 12, 80)},
+        {"changed: the middle", 3, 4, 26, 48, qRgb(4, 104, 192)},
+        {"changed description", 6, 2, 49, 10, outline},
+        {"unchanged: dimmed", 5, 5, 10, 20, qRgb((2 + 256) / 2, (40 + 256) / 2, (80 + 256) / 2)},
+        {"unchanged: dimmed at the edge", 4, 4, 0, 0, qRgb(129, 128, 128)},
+        {"gone: white inside", 11, 1, 20, 20, qRgb(255, 255, 255)},
+        {"gone: outlined", 12, 10, 51, 3, outline},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pixel(c.col, c.row, c.x, c.y), c.expected);
+    }
+
+    // Scaled from the tiles, the picture is the full marked one scaled.
+    r = zmap_test::run_zmap(
+        {"diff", "old.map", "new.map", "--png", "small.png", "--tiles", "tiles", "--size", "200"},
+        dir.path());
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(same_pixels(qt_decode(zmap_test::read_file(dir / "small.png")),
+                            scaled_in_one_step(full, {200, 167})));
+
+    // Equal maps: every cell dimmed, status 0.
+    r = zmap_test::run_zmap({"diff", "new.map", "new.map", "--png", "same.png", "--tiles", "tiles"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage same = qt_decode(zmap_test::read_file(dir / "same.png"));
+    ASSERT_EQ(same.size(), QSize(10 * 52, 10 * 52));
+    EXPECT_EQ(same.pixel(2 * 52, 3 * 52), qRgb(130, 128, 128));
+}
+
 TEST(ZmapMapPicture, AFailingSinkStopsThePictureWithItsError) {
     const TileCatalogue tiles = pattern_tiles();
     const MapDocument map = busy_map(100, 100);

@@ -91,13 +91,11 @@ TEST(ZmapPictureFrame, BadValuesAreRefusedWithTheOptionAndWhatItTakes) {
         {"0,1,3,4",
          {},
          {},
-         "invalid value '0,1,3,4' for option '--region': columns and rows run from 1 to the map's "
-         "size"},
+         "invalid value '0,1,3,4' for option '--region': columns and rows run from 1 to 100"},
         {"1,1,101,4",
          {},
          {},
-         "invalid value '1,1,101,4' for option '--region': columns and rows run from 1 to the "
-         "map's size"},
+         "invalid value '1,1,101,4' for option '--region': columns and rows run from 1 to 100"},
         {"5,1,4,4",
          {},
          {},

@@ -49,6 +49,16 @@ MapDocument map_from_rows(const std::vector<std::string>& rows) {
     return map;
 }
 
+void number_by_hand(MapDocument& map, int32_t start) {
+    int32_t next = start;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            TMap& c = cell(map, col, row);
+            c.loc_id = c.land_tile == kWaterTile ? 0 : next++;
+        }
+    }
+}
+
 MapDocument startup_map() {
     MapDocument map;
     set_startup_map(map);
@@ -134,8 +144,12 @@ void write_test_tile_set(const std::string& dir) {
     write_file(dir + "/config.ini", "[gfx]\r\ntiles=" + std::to_string(kTestTileCount) + "\r\n");
 }
 
+std::string zmap_path() {
+    return ZMAP_EXE;
+}
+
 RunResult run_zmap(const std::vector<std::string>& args, const std::string& cwd) {
-    std::vector<std::string> argv = {ZMAP_EXE};
+    std::vector<std::string> argv = {zmap_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, cwd);
 }

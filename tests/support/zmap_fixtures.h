@@ -26,6 +26,10 @@ using test_support::write_file;
 // IDs count from 1 in row order over the land cells.
 MapDocument map_from_rows(const std::vector<std::string>& rows);
 
+// The IDs of the editor's numbering, counted here cell by cell: the land cells of the used
+// area get start, start + 1, ... in row order, water 0; nothing else changes.
+void number_by_hand(MapDocument& map, int32_t start);
+
 // The editor's start-up map.
 MapDocument startup_map();
 
@@ -51,6 +55,9 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+
+// The path of this build's zmap program.
+std::string zmap_path();
 
 // Runs the zmap program with `args` in the directory `cwd` and waits for it.
 RunResult run_zmap(const std::vector<std::string>& args, const std::string& cwd);

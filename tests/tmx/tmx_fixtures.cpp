@@ -1,6 +1,7 @@
 #include "tmx_fixtures.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -20,6 +21,34 @@ pugi::xml_node property(pugi::xml_node owner, const char* name) {
 
 void set_property(pugi::xml_node owner, const char* name, const char* value) {
     property(owner, name).attribute("value").set_value(value);
+}
+
+pugi::xml_node add_property(pugi::xml_node owner, const char* name, const char* value) {
+    pugi::xml_node properties = owner.child("properties");
+    if (!properties) {
+        properties = owner.prepend_child("properties");
+    }
+    pugi::xml_node p = properties.append_child("property");
+    p.append_attribute("name") = name;
+    p.append_attribute("value") = value;
+    return p;
+}
+
+MapDocument numbered_map(int width, int height) {
+    MapDocument map;
+    map.map_name.assign("Numbered");
+    map.map_width = width;
+    map.map_height = height;
+    for (int col = 1; col <= width; ++col) {
+        for (int row = 1; row <= height; ++row) {
+            TMap& c = cell(map, col, row);
+            c.loc_id = col * 1000 + row;
+            c.land_tile = (col * 7 + row) % 100;
+            c.passable = 1;
+            desc(map, col, row).assign("c" + std::to_string(col) + "," + std::to_string(row));
+        }
+    }
+    return map;
 }
 
 pugi::xml_node layer_data(pugi::xml_node map) {
@@ -54,6 +83,18 @@ void set_base64(pugi::xml_node map, const std::string& packed, const char* compr
     data.first_child().set_value(("\n   " + base64_text(packed) + "\n  ").c_str());
 }
 
+void set_xml_tiles(pugi::xml_node map, const std::vector<uint32_t>& gids) {
+    pugi::xml_node data = layer_data(map);
+    data.remove_attribute("encoding");
+    data.remove_children();
+    for (const uint32_t gid : gids) {
+        pugi::xml_node tile = data.append_child("tile");
+        if (gid != 0) {
+            tile.append_attribute("gid") = gid;
+        }
+    }
+}
+
 std::string gid_bytes(const std::vector<uint32_t>& gids) {
     std::string bytes;
     for (const uint32_t gid : gids) {
@@ -66,6 +107,16 @@ std::string gid_bytes(const std::vector<uint32_t>& gids) {
 
 std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& compression) {
     const std::string bytes = gid_bytes(gids);
+    if (compression == "zstd") {
+        std::string out(ZSTD_compressBound(bytes.size()), '\0');
+        const std::size_t size =
+            ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3);
+        if (ZSTD_isError(size)) {
+            throw std::runtime_error("ZSTD_compress failed");
+        }
+        out.resize(size);
+        return out;
+    }
     z_stream stream{};
     const int window_bits = compression == "gzip" ? 16 + MAX_WBITS : MAX_WBITS;
     if (deflateInit2(&stream, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {

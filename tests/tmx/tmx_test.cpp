@@ -50,6 +50,12 @@ std::unique_ptr<MapDocument> imported(const TmxFiles& files) {
     return map;
 }
 
+// The warnings of a file that is read.
+std::vector<std::string> warnings_of(const TmxFiles& files, const std::string& name = "m.tmx") {
+    MapDocument map;
+    return decode_tmx(files.tmx, name, reader_of(files.tsx), map);
+}
+
 // The message of the refusal, or "" when the file is read.
 std::string refusal(const TmxFiles& files) {
     return test_support::error_text([&] { imported(files); });
@@ -113,7 +119,7 @@ TEST(TmxRoundTrip, LayerObjectsAndTilesetOfTheStartupMap) {
     EXPECT_STREQ(property(c33, "id").attribute("type").value(), "int");
     EXPECT_STREQ(property(c33, "id").attribute("value").value(), "1");
     EXPECT_STREQ(property(c33, "passable").attribute("value").value(), "1");
-    EXPECT_STREQ(property(c33, "tile").attribute("value").value(), "45");
+    EXPECT_FALSE(property(c33, "tile")); // the layer shows tile 45: nothing else to edit
     EXPECT_STREQ(property(c33, "reserved").attribute("value").value(),
                  "000000000000000000000000000000");
     EXPECT_STREQ(property(object_at(root, 2, 1), "tile").attribute("value").value(), "-3");
@@ -173,7 +179,8 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
         set_property(c33, "id", "-9");
         set_property(c33, "passable", "255");
         set_property(c33, "reserved", "0102030405060708090A0B0C0D0E0F");
-        set_property(c33, "tile", "7"); // the layer's 45 wins
+        // As files exported before "tile" was left out carry it: the layer's 45 wins.
+        add_property(c33, "tile", "7").append_attribute("type") = "int";
         // A value of several lines, as Tiled writes one: the text of the element.
         pugi::xml_node c44 = property(object_at(root, 4, 4), "description");
         c44.remove_attribute("value");
@@ -194,9 +201,7 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
         }
         set_property(root, "name", "Coast \\x0d");
         // A cell outside the used area whose empty description lost its blank.
-        pugi::xml_node outside = root.child("properties").append_child("property");
-        outside.append_attribute("name") = "outside 020,030";
-        outside.append_attribute("value") = "3 -4 5 0000000000000000000000000000ff";
+        add_property(root, "outside 020,030", "3 -4 5 0000000000000000000000000000ff");
     });
     MapDocument expected = map;
     cell(expected, 4, 3).land_tile = 86;
@@ -219,26 +224,35 @@ TEST(TmxImport, TakesWhatTheUserEdited) {
     EXPECT_EQ(*imported(edits), expected);
 }
 
-TEST(TmxImport, ReadsCsvAndBase64PlainZlibAndGzip) {
+TEST(TmxImport, ReadsEveryLayerFormatOfTiled) {
     const MapDocument map = random_odd_map(7);
     const TmxFiles files = exported(map);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(files.tmx.c_str()));
     const std::string raw = gid_bytes(gids_of(doc.document_element()));
+    const std::vector<uint32_t> gids = gids_of(doc.document_element());
     const struct {
         const char* name;
         std::string packed;
         const char* compression;
     } cases[] = {
         {"plain", raw, nullptr},
-        {"zlib", packed_gids(gids_of(doc.document_element()), "zlib"), "zlib"},
-        {"gzip", packed_gids(gids_of(doc.document_element()), "gzip"), "gzip"},
+        {"zlib", packed_gids(gids, "zlib"), "zlib"},
+        {"gzip", packed_gids(gids, "gzip"), "gzip"},
+        {"zstd", packed_gids(gids, "zstd"), "zstd"},
+        {"XML", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TmxFiles encoded =
-            edited(files, [&](pugi::xml_node root) { set_base64(root, c.packed, c.compression); });
+        const TmxFiles encoded = edited(files, [&](pugi::xml_node root) {
+            if (std::string_view(c.name) == "XML") {
+                set_xml_tiles(root, gids);
+            } else {
+                set_base64(root, c.packed, c.compression);
+            }
+        });
         EXPECT_EQ(*imported(encoded), map);
+        EXPECT_EQ(warnings_of(encoded), std::vector<std::string>());
     }
 }
 
@@ -330,15 +344,83 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "layer \"land\": the tile at (1, 1) is from another tileset (gid 101)"},
         {"tile missing from the tileset", gid_at_1_1(101),
          "layer \"land\": the tile at (1, 1) has id 100, which the tileset lacks"},
-        {"XML tile elements",
-         [](pugi::xml_node root) { layer_data(root).remove_attribute("encoding"); },
-         "layer \"land\": XML tile elements cannot be read; save it as CSV or base64 "
-         "(uncompressed, zlib or gzip)"},
-        {"zstd", [](pugi::xml_node root) { set_base64(root, "abc", "zstd"); },
-         "layer \"land\": encoding \"base64\" with compression \"zstd\" cannot be read; save it "
-         "as CSV or base64 (uncompressed, zlib or gzip)"},
+        {"another encoding",
+         [](pugi::xml_node root) { layer_data(root).attribute("encoding") = "hex"; },
+         "layer \"land\": encoding \"hex\" cannot be read; save it as CSV, base64 or XML"},
+        {"another compression", [](pugi::xml_node root) { set_base64(root, "abc", "lzma"); },
+         "layer \"land\": encoding \"base64\" with compression \"lzma\" cannot be read; save it "
+         "as CSV, base64 or XML"},
         {"damaged zlib", [](pugi::xml_node root) { set_base64(root, "not zlib", "zlib"); },
          "layer \"land\": the zlib data is damaged"},
+        {"damaged zstd", [](pugi::xml_node root) { set_base64(root, "not zstd", "zstd"); },
+         "layer \"land\": the zstd data is damaged"},
+        {"too many zstd tiles",
+         [](pugi::xml_node root) {
+             set_base64(root, packed_gids(std::vector<uint32_t>(101, 50), "zstd"), "zstd");
+         },
+         "layer \"land\": more than 100 tiles"},
+        {"too many XML tiles",
+         [](pugi::xml_node root) { set_xml_tiles(root, std::vector<uint32_t>(101, 50)); },
+         "layer \"land\": more than 100 tiles"},
+        {"XML tile no number",
+         [](pugi::xml_node root) {
+             set_xml_tiles(root, std::vector<uint32_t>(100, 50));
+             layer_data(root).child("tile").attribute("gid") = "x";
+         },
+         "layer \"land\": \"x\" is no tile"},
+        {"land offset",
+         [](pugi::xml_node root) {
+             root.find_child_by_attribute("layer", "name", "land").append_attribute("offsetx") = 3;
+         },
+         "layer \"land\" has the offset (3, 0), which a .map cannot show; set it to (0, 0)"},
+        {"locations offset",
+         [](pugi::xml_node root) { root.child("objectgroup").append_attribute("offsety") = "-52"; },
+         "layer \"locations\" has the offset (0, -52), which a .map cannot show; set it to (0, 0)"},
+        {"locations parallax",
+         [](pugi::xml_node root) {
+             root.child("objectgroup").append_attribute("parallaxx") = "0.5";
+         },
+         "layer \"locations\" has the parallax factor (0.5, 1), which a .map cannot show; set it "
+         "to (1, 1)"},
+        {"DOCTYPE with an entity",
+         [](pugi::xml_node root) {
+             root.parent().prepend_child(pugi::node_doctype).set_value("map [<!ENTITY n \"N\">]");
+             set_property(root, "name", "&n;");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
+        {"DOCTYPE of a billion laughs",
+         [](pugi::xml_node root) {
+             std::string dtd = "map [<!ENTITY a0 \"ha\">";
+             for (int i = 1; i <= 9; ++i) {
+                 dtd += "<!ENTITY a" + std::to_string(i) + " \"";
+                 for (int k = 0; k < 10; ++k) {
+                     dtd += "&a" + std::to_string(i - 1) + ";";
+                 }
+                 dtd += "\">";
+             }
+             root.parent().prepend_child(pugi::node_doctype).set_value((dtd + "]").c_str());
+             set_property(root, "name", "&a9;");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
+        {"more attributes than any map needs",
+         [](pugi::xml_node root) {
+             set_property(root, "name", std::string(1'200'001, '=').c_str());
+         },
+         "more than 1200000 attributes, more than any map of 100 x 100 cells needs"},
+        {"more tags than any map needs",
+         [](pugi::xml_node root) {
+             for (int i = 0; i < 400'000; ++i) {
+                 root.append_child(pugi::node_comment);
+             }
+         },
+         "more than 400000 tags, more than any map of 100 x 100 cells needs"},
+        {"DOCTYPE with an external entity",
+         [](pugi::xml_node root) {
+             root.parent()
+                 .prepend_child(pugi::node_doctype)
+                 .set_value("map [<!ENTITY x SYSTEM \"/etc/passwd\">]");
+         },
+         "a DOCTYPE is refused: no DTD is read and no entity expanded"},
         {"too many zlib tiles",
          [](pugi::xml_node root) {
              set_base64(root, packed_gids(std::vector<uint32_t>(101, 50), "zlib"), "zlib");
@@ -351,11 +433,18 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              set_gids(root, gids);
          },
          "layer \"land\": 99 tiles, not 100"},
-        {"no land layer",
+        {"two tile layers, none named land",
          [](pugi::xml_node root) {
-             root.find_child_by_attribute("layer", "name", "land").attribute("name") = "ground";
+             pugi::xml_node land = root.find_child_by_attribute("layer", "name", "land");
+             land.attribute("name") = "ground";
+             root.insert_copy_after(land, land).attribute("name") = "sky";
          },
-         "the map has no <layer> named \"land\""},
+         "the map has 2 tile layers and none named \"land\""},
+        {"no tile layer",
+         [](pugi::xml_node root) {
+             root.remove_child(root.find_child_by_attribute("layer", "name", "land"));
+         },
+         "the map has no tile layer"},
         {"id of type string",
          [](pugi::xml_node root) {
              property(object_at(root, 3, 3), "id").remove_attribute("type");
@@ -373,7 +462,10 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"id beyond 32 bits", on_3_3("id", "2147483648"),
          of_3_3 + "property \"id\" is \"2147483648\", not a whole number in "
                   "-2147483648..2147483647"},
-        {"tile as a fraction", on_3_3("tile", "4.5"),
+        {"tile as a fraction",
+         [](pugi::xml_node root) {
+             add_property(object_at(root, 3, 3), "tile", "4.5").append_attribute("type") = "int";
+         },
          of_3_3 + "property \"tile\" is \"4.5\", not a whole number in -2147483648..2147483647"},
         {"reserved 29 digits", on_3_3("reserved", "00000000000000000000000000000"),
          of_3_3 + "property \"reserved\" is \"00000000000000000000000000000\", not 30 hex "
@@ -391,49 +483,48 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"missing property",
          [](pugi::xml_node root) {
              pugi::xml_node c33 = object_at(root, 3, 3);
-             c33.child("properties").remove_child(property(c33, "tile"));
+             c33.child("properties").remove_child(property(c33, "id"));
          },
-         "object \"23\" of cell (3, 3) has no property \"tile\""},
-        {"missing object",
-         [](pugi::xml_node root) { root.child("objectgroup").remove_child(object_at(root, 3, 3)); },
-         "no object lies on cell (3, 3)"},
+         "object \"23\" of cell (3, 3) has no property \"id\""},
+        {"value beyond any cell's",
+         [](pugi::xml_node root) {
+             set_property(object_at(root, 3, 3), "description", std::string(5000, 'a').c_str());
+         },
+         of_3_3 + "property \"description\" is 5000 bytes long, more than a .map can hold"},
         {"duplicated object",
          [](pugi::xml_node root) {
              pugi::xml_node copy = root.child("objectgroup").append_copy(object_at(root, 3, 3));
              copy.attribute("id") = 101;
          },
          "object \"101\" lies on cell (3, 3) as object \"23\" does"},
-        {"object moved off the grid",
+        {"object moved off the cells",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"object outside the map",
-         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 520; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"object beyond the grid",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 5200; },
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"object left of the grid",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = -52; },
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object far off",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("y") = "8259550000"; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object at no number",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = "nan"; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object resized",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object an ellipse",
          [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the map"},
-        {"outside cell inside the used area",
+         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
+        {"outside cell beyond the grid",
          [](pugi::xml_node root) {
-             pugi::xml_node p = root.child("properties").append_child("property");
-             p.append_attribute("name") = "outside 010,010";
-             p.append_attribute("value") = "1 2 3 000000000000000000000000000000 x";
+             add_property(root, "outside 101,010", "1 2 3 000000000000000000000000000000 x");
          },
-         "property \"outside 010,010\" names no cell outside the map's used area"},
+         "property \"outside 101,010\" names no cell of the 100 x 100 grid"},
         {"outside cell without its fields",
-         [](pugi::xml_node root) {
-             pugi::xml_node p = root.child("properties").append_child("property");
-             p.append_attribute("name") = "outside 011,001";
-             p.append_attribute("value") = "1 2";
-         },
+         [](pugi::xml_node root) { add_property(root, "outside 011,001", "1 2"); },
          "property \"outside 011,001\" is not \"ID TILE PASSABLE RESERVED DESCRIPTION\""},
         {"tileset not a .tsx",
          [](pugi::xml_node root) { root.child("tileset").attribute("source") = "/etc/passwd"; },
@@ -484,8 +575,260 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
     const MapDocument before = random_odd_map(5);
     MapDocument map = before;
     const TmxFiles files = edited(exported(startup_map()), [](pugi::xml_node root) {
-        root.child("objectgroup").remove_child(object_at(root, 10, 10));
+        root.child("objectgroup").append_copy(object_at(root, 10, 10));
     });
     EXPECT_THROW(decode_tmx(files.tmx, "m.tmx", reader_of(files.tsx), map), std::runtime_error);
     EXPECT_EQ(map, before);
+}
+
+namespace {
+
+// What Tiled's Resize Map does to the file: the new size on the map and its tile layer, the
+// layer's tiles kept where they overlap and empty elsewhere; every object stays where it was.
+void resize_in_tiled(pugi::xml_node root, int width, int height) {
+    const int old_width = root.attribute("width").as_int();
+    const int old_height = root.attribute("height").as_int();
+    const std::vector<uint32_t> old_gids = gids_of(root);
+    std::vector<uint32_t> gids(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < std::min(height, old_height); ++row) {
+        for (int col = 0; col < std::min(width, old_width); ++col) {
+            gids[row * width + col] = old_gids[row * old_width + col];
+        }
+    }
+    for (pugi::xml_node node : {root, root.find_child_by_attribute("layer", "name", "land")}) {
+        node.attribute("width") = width;
+        node.attribute("height") = height;
+    }
+    set_gids(root, gids);
+}
+
+} // namespace
+
+TEST(TmxImport, AGrownMapGetsCellsWithoutALocation) {
+    const MapDocument map = numbered_map(20, 15);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        resize_in_tiled(root, 25, 18);
+        std::vector<uint32_t> gids = gids_of(root);
+        gids[2 * 25 + 21] = 1 + kBarrierTile; // (22, 3)
+        gids[17 * 25 + 0] = 1 + 7;            // (1, 18)
+        set_gids(root, gids);
+    });
+    MapDocument expected = map;
+    expected.map_width = 25;
+    expected.map_height = 18;
+    for (int col = 1; col <= 25; ++col) {
+        for (int row = 1; row <= 18; ++row) {
+            if (col > 20 || row > 15) {
+                cell(expected, col, row) = make_cell(0, 0, 1);
+            }
+        }
+    }
+    cell(expected, 22, 3) = make_cell(0, kBarrierTile, 0);
+    cell(expected, 1, 18) = make_cell(0, 7, 1);
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              std::vector<std::string>{
+                  "m.tmx: 150 cells have no object in layer \"locations\" and become cells "
+                  "without a location: (21, 1), (22, 1), (23, 1), (24, 1), (25, 1), ..."});
+}
+
+TEST(TmxImport, AShrunkMapKeepsTheObjectsBeyondItsSizeAsCellsOutside) {
+    MapDocument map = numbered_map(20, 15);
+    cell(map, 14, 2).land_tile = -5; // no picture: its object carries it
+    const TmxFiles files =
+        edited(exported(map), [](pugi::xml_node root) { resize_in_tiled(root, 12, 10); });
+    MapDocument expected = map;
+    expected.map_width = 12;
+    expected.map_height = 10;
+    // Tiled cut the layer: a tile with a picture is known only inside the new size.
+    for (int col = 1; col <= 20; ++col) {
+        for (int row = 1; row <= 15; ++row) {
+            if ((col > 12 || row > 10) && !(col == 14 && row == 2)) {
+                cell(expected, col, row).land_tile = 0;
+            }
+        }
+    }
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              std::vector<std::string>{
+                  "m.tmx: 179 objects outside the map's area have no property \"tile\" and no "
+                  "tile in the layer: tile 0 at (13, 1), (14, 1), (15, 1), (16, 1), (17, 1), ..."});
+
+    // Exported again, the cells outside are map properties; grown back, Tiled gives their
+    // cells no objects, and the properties, now naming cells inside, are dropped with a word.
+    const TmxFiles again =
+        edited(exported(expected), [](pugi::xml_node root) { resize_in_tiled(root, 13, 10); });
+    MapDocument grown = expected;
+    grown.map_width = 13;
+    for (int row = 1; row <= 10; ++row) {
+        cell(grown, 13, row) = make_cell(0, 0, 1);
+        desc(grown, 13, row) = ShortText{};
+    }
+    EXPECT_EQ(*imported(again), grown);
+    const std::vector<std::string> warnings = warnings_of(again);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "m.tmx: 10 properties \"outside C,R\" name cells inside the map's area "
+                           "and are dropped: (13, 1), (13, 2), (13, 3), (13, 4), (13, 5), ...");
+}
+
+TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
+    MapDocument map = startup_map();
+    cell(map, 11, 1) = make_cell(5, 6, 7);
+    cell(map, 12, 1) = make_cell(8, 9, 1);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        pugi::xml_node moved = root.child("objectgroup").append_copy(object_at(root, 3, 3));
+        moved.attribute("x") = 520;
+        moved.attribute("y") = 0;
+        moved.attribute("id") = 101;
+    });
+    MapDocument expected = map;
+    cell(expected, 11, 1) = cell(map, 3, 3);
+    cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer reaches it
+    desc(expected, 11, 1) = desc(map, 3, 3);
+    EXPECT_EQ(*imported(files), expected);
+    const std::vector<std::string> warnings = warnings_of(files);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "m.tmx: 1 property \"outside C,R\" is dropped: an object lies on its "
+                           "cell: (11, 1)");
+}
+
+TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
+    const std::string tsx = exported(startup_map()).tsx;
+    const auto made = [&](const std::string& layers) {
+        std::string csv;
+        for (int i = 0; i < 12 * 10; ++i) {
+            const int gid = i == 0 ? 1 + kWaterTile : i == 13 ? 1 + kBarrierTile : i == 14 ? 3 : 0;
+            csv += std::to_string(gid) + (i + 1 < 12 * 10 ? "," : "");
+        }
+        return TmxFiles{
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" "
+            "width=\"12\" height=\"10\" tilewidth=\"52\" tileheight=\"52\" "
+            "infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n"
+            " <tileset firstgid=\"1\" source=\"t.tsx\"/>\n" +
+                std::regex_replace(layers, std::regex("CSV"), csv) + "</map>\n",
+            tsx};
+    };
+    const std::string one_layer =
+        " <layer id=\"1\" name=\"Tile Layer 1\" width=\"12\" "
+        "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n";
+    MapDocument expected;
+    expected.map_width = 12;
+    expected.map_height = 10;
+    for (int col = 1; col <= 12; ++col) {
+        for (int row = 1; row <= 10; ++row) {
+            cell(expected, col, row) = make_cell(0, 0, 1);
+        }
+    }
+    cell(expected, 1, 1) = make_cell(0, kWaterTile, 0);
+    cell(expected, 2, 2) = make_cell(0, kBarrierTile, 0);
+    cell(expected, 3, 2) = make_cell(0, 2, 1);
+    const std::string no_locations = ": the map has no object layer \"locations\": its 12 x 10 "
+                                     "cells become cells without a location";
+    const struct {
+        const char* name;
+        std::string layers;
+        std::string file;
+        std::string map_name;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"named after the file",
+         one_layer,
+         "dir/north.tmx",
+         "north",
+         {"dir/north.tmx" + no_locations,
+          "dir/north.tmx: the map has no property \"name\"; it is named \"north\" after the file"}},
+        {"a file name too long for a map",
+         one_layer,
+         std::string(33, 'n') + ".tmx",
+         "Untitled",
+         {std::string(33, 'n') + ".tmx" + no_locations,
+          std::string(33, 'n') + ".tmx: the map has no property \"name\"; it is named "
+                                 "\"Untitled\""}},
+        {"land among other layers",
+         " <layer id=\"1\" name=\"land\" width=\"12\" height=\"10\">\n  <data "
+         "encoding=\"csv\">CSV</data>\n </layer>\n <layer id=\"2\" name=\"decor\" width=\"12\" "
+         "height=\"10\">\n  <data encoding=\"csv\">CSV</data>\n </layer>\n <group id=\"3\" "
+         "name=\"trees\"/>\n",
+         "Лес.tmx",
+         "\xcb\xe5\xf1",
+         {"Лес.tmx: layer \"decor\" is not kept in a .map",
+          "Лес.tmx: layer \"trees\" is not kept in a .map", "Лес.tmx" + no_locations,
+          "Лес.tmx: the map has no property \"name\"; it is named \"Лес\" after the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument map;
+        EXPECT_EQ(decode_tmx(made(c.layers).tmx, c.file, reader_of(tsx), map), c.warnings);
+        expected.map_name.assign(c.map_name);
+        EXPECT_EQ(map, expected);
+    }
+}
+
+TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
+    const TmxFiles files = exported(startup_map());
+    const struct {
+        const char* name;
+        Edit edit;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"nothing", [](pugi::xml_node) {}, {}},
+        {"other layers",
+         [](pugi::xml_node root) {
+             root.append_child("imagelayer").append_attribute("name") = "sky";
+             root.append_child("objectgroup").append_attribute("name") = "notes";
+         },
+         {"m.tmx: layer \"sky\" is not kept in a .map",
+          "m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"added properties",
+         [](pugi::xml_node root) {
+             add_property(root, "author", "x");
+             add_property(root.find_child_by_attribute("layer", "name", "land"), "mood", "x");
+             add_property(object_at(root, 7, 7), "note", "x");
+             add_property(object_at(root, 8, 7), "note", "x");
+             add_property(object_at(root, 9, 7), "note", "x");
+             add_property(object_at(root, 1, 8), "note", "x");
+         },
+         {"m.tmx: 6 properties the .map cannot hold are dropped: \"mood\" of layer \"land\", "
+          "\"note\" of object \"67\" of cell (7, 7), \"note\" of object \"68\" of cell (8, 7), "
+          "\"note\" of object \"69\" of cell (9, 7), \"note\" of object \"71\" of cell (1, 8), "
+          "..."}},
+        {"named objects",
+         [](pugi::xml_node root) {
+             object_at(root, 2, 1).append_attribute("name") = "harbour";
+             object_at(root, 3, 1).append_attribute("type") = "town";
+         },
+         {"m.tmx: the names or classes of 2 objects are dropped, as a .map cannot hold them: "
+          "(2, 1), (3, 1)"}},
+        {"deleted objects",
+         [](pugi::xml_node root) {
+             root.child("objectgroup").remove_child(object_at(root, 3, 3));
+             root.child("objectgroup").remove_child(object_at(root, 1, 2));
+         },
+         {"m.tmx: 2 cells have no object in layer \"locations\" and become cells without a "
+          "location: (1, 2), (3, 3)"}},
+        {"no name",
+         [](pugi::xml_node root) { root.child("properties").remove_child(property(root, "name")); },
+         {"m.tmx: the map has no property \"name\"; it is named \"m\" after the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(warnings_of(edited(files, c.edit)), c.warnings);
+    }
+    // A cell without an object: no location, and passable unless water or the barrier.
+    MapDocument map = startup_map();
+    cell(map, 4, 4).land_tile = kBarrierTile;
+    const auto deleted = edited(exported(map), [](pugi::xml_node root) {
+        for (const auto& [col, row] : {std::pair{1, 1}, {3, 3}, {4, 4}}) {
+            root.child("objectgroup").remove_child(object_at(root, col, row));
+        }
+    });
+    MapDocument expected = map;
+    cell(expected, 1, 1) = make_cell(0, kWaterTile, 0);
+    cell(expected, 3, 3) = make_cell(0, cell(map, 3, 3).land_tile, 1);
+    cell(expected, 4, 4) = make_cell(0, kBarrierTile, 0);
+    for (const auto& [col, row] : {std::pair{1, 1}, {3, 3}, {4, 4}}) {
+        desc(expected, col, row) = ShortText{};
+    }
+    EXPECT_EQ(*imported(deleted), expected);
 }

@@ -16,10 +16,17 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tmx_test;
 using namespace zmap_test;
@@ -43,7 +50,12 @@ protected:
 
     // Runs a program of Tiled's in the map directory with nothing of the user's environment.
     RunResult run_tiled(std::vector<std::string> argv) {
-        const std::vector<std::string> env = {
+        const std::vector<std::string> env = tiled_environment();
+        return run_program(argv, m_dir.path(), &env);
+    }
+
+    std::vector<std::string> tiled_environment() const {
+        return {
             "PATH=/usr/bin:/bin",
             "HOME=" + m_home.path(),
             "XDG_CONFIG_HOME=" + (m_home / "config"),
@@ -54,7 +66,6 @@ protected:
             "QT_QPA_PLATFORM=offscreen",
             "LANG=C.UTF-8",
         };
-        return run_program(argv, m_dir.path(), &env);
     }
 
     void zmap(const std::vector<std::string>& args) {
@@ -181,4 +192,168 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
         EXPECT_STREQ(saved_data.attribute("compression").value(), format == "csv" ? "" : "zlib");
         EXPECT_EQ(import_resaved(), expected);
     }
+}
+
+namespace {
+
+// Tiled started in the background, its output in files; ended by its process ID, since Tiled
+// 1.8 has no way to quit from a script.
+class TiledProcess {
+public:
+    TiledProcess(const std::vector<std::string>& env, const std::string& cwd,
+                 const std::string& log) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+                ::_exit(127);
+            }
+            std::vector<std::string> words = env;
+            std::vector<char*> env_args;
+            for (std::string& word : words) {
+                env_args.push_back(word.data());
+            }
+            env_args.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
+            ::execve(argv[0], argv, env_args.data());
+            ::_exit(127);
+        }
+    }
+    ~TiledProcess() { end(); }
+
+    bool running() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s.
+    void end() {
+        if (m_pid <= 0) {
+            return;
+        }
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 300 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A JavaScript extension, which Tiled runs at start: it opens the map, resizes it, paints two
+// cells, removes one object, saves the layer as base64 Zstandard through Tiled's own Save, and
+// then writes "saved" (or the error) to the marker file.
+std::string edit_extension(const std::string& map_path, const std::string& marker_path) {
+    return R"(
+function mark(text) {
+    var file = new TextFile(")" +
+           marker_path + R"(", TextFile.WriteOnly);
+    file.write(text);
+    file.commit();
+}
+try {
+    var map = tiled.open(")" +
+           map_path + R"(");
+    map.resize(Qt.size(22, 13), Qt.point(0, 0), false);
+    var land = null, locations = null;
+    for (var i = 0; i < map.layerCount; ++i) {
+        var layer = map.layerAt(i);
+        if (layer.name == "land") land = layer;
+        if (layer.name == "locations") locations = layer;
+    }
+    var tileset = map.tilesets[0];
+    var edit = land.edit();
+    edit.setTile(20, 1, tileset.tile(86));
+    edit.setTile(0, 0, tileset.tile(7));
+    edit.apply();
+    var removed = null;
+    for (var k = 0; k < locations.objectCount; ++k) {
+        var object = locations.objectAt(k);
+        if (object.x == 2 * 52 && object.y == 1 * 52) removed = object;
+    }
+    locations.removeObject(removed);
+    map.layerDataFormat = TileMap.Base64Zstandard;
+    tiled.activeAsset = map;
+    tiled.trigger("Save");
+    mark(map.modified ? "not saved" : "saved");
+} catch (error) {
+    mark("error: " + error);
+}
+)";
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
+    MapDocument map = numbered_map(20, 15);
+    cell(map, 5, 15).land_tile = -2; // no picture: kept in its object when the map shrinks
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "ours.tmx"});
+
+    const std::filesystem::path extensions = m_home / "config/tiled/extensions";
+    std::filesystem::create_directories(extensions);
+    const std::string marker = path("saved.marker");
+    write_file(extensions / "edit.js", edit_extension(path("ours.tmx"), marker));
+    {
+        TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!std::filesystem::exists(marker) && tiled.running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        tiled.end();
+    }
+    ASSERT_EQ(file_text(marker), "saved") << file_text(path("tiled.log"));
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(path("ours.tmx").c_str()));
+    const pugi::xml_node data = saved.document_element().child("layer").child("data");
+    EXPECT_STREQ(data.attribute("compression").value(), "zstd");
+
+    const RunResult imported = run_zmap({"tmx", "import", "ours.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err,
+              "zmap: warning: ours.tmx: 27 cells have no object in layer \"locations\" and become "
+              "cells without a location: (21, 1), (22, 1), (3, 2), (21, 2), (22, 2), ...\n"
+              "zmap: warning: ours.tmx: 39 objects outside the map's area have no property "
+              "\"tile\" and no tile in the layer: tile 0 at (1, 14), (2, 14), (3, 14), (4, 14), "
+              "(5, 14), ...\n");
+
+    // Exactly the edits: the size, the two painted cells, the removed object's cell, the new
+    // cells without a location, and the tiles of the cells cut off, which Tiled's layer lost.
+    MapDocument expected = map;
+    expected.map_width = 22;
+    expected.map_height = 13;
+    cell(expected, 1, 1).land_tile = 7;
+    cell(expected, 3, 2) = make_cell(0, cell(map, 3, 2).land_tile, 1);
+    desc(expected, 3, 2) = ShortText{};
+    for (int row = 1; row <= 13; ++row) {
+        for (const int col : {21, 22}) {
+            cell(expected, col, row) = make_cell(0, 0, 1);
+        }
+    }
+    cell(expected, 21, 2) = make_cell(0, kBarrierTile, 0);
+    for (int col = 1; col <= 20; ++col) {
+        for (const int row : {14, 15}) {
+            if (!(col == 5 && row == 15)) {
+                cell(expected, col, row).land_tile = 0;
+            }
+        }
+    }
+    save_map_file(expected, path("expected.map"));
+    const RunResult diff = run_zmap({"diff", "expected.map", "back.map"}, m_dir.path());
+    EXPECT_EQ(diff.status, 0) << diff.out;
+    EXPECT_EQ(diff.out, "0 changed cells\n");
+    const RunResult changes = run_zmap({"diff", "a.map", "back.map"}, m_dir.path());
+    EXPECT_EQ(changes.status, 1);
+    EXPECT_EQ(changes.out.rfind("width 20 -> 22\nheight 15 -> 13\n(1, 1): tile 8 -> 7\n", 0), 0u)
+        << changes.out;
+    EXPECT_TRUE(changes.out.ends_with("\n67 changed cells\n")) << changes.out;
 }

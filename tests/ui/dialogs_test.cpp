@@ -243,9 +243,9 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     QStringList texts;
     for (QLabel* label : editor().about.findChildren<QLabel*>())
         texts << label->text();
-    for (const char* expected :
-         {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
-          "My site:", "My e-mail:", "MapEditor team", "map.invalid", "team@map.invalid"})
+    for (const char* expected : {" Map Editor", "Version: 0.7", "Authors", "Idea", "Programming",
+                                 "My site:", "My e-mail:", "MapEditor team", "mapeditor.invalid",
+                                 "team@mapeditor.invalid"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
     auto* title = editor().about.findChild<QLabel*>("title");
     ASSERT_NE(title, nullptr);
@@ -257,6 +257,8 @@ TEST_F(Dialogs, AboutBoxShowsTheProgramAndItsAuthors) {
     for (QLabel* label : editor().about.findChildren<QLabel*>()) {
         if (label->font().bold() && label != title) {
             EXPECT_EQ(label->x(), 200) << label->text().toStdString();
+            EXPECT_LE(label->x() + label->sizeHint().width(), 344 - 8)
+                << label->text().toStdString();
         }
     }
     EXPECT_EQ(editor().about.findChild<QPushButton*>("Button1")->text(), "Close!");

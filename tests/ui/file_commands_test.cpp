@@ -169,3 +169,66 @@ TEST_F(FileCommands, SqlExportWritesTheMapsScriptIntoTheWorkingDirectory) {
     EXPECT_EQ(boxes[0].caption, "MapEditor");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
 }
+
+TEST_F(FileCommands, MapArgumentOpensAsFileOpenAndIsOfferedByTheOpenDialog) {
+    auto north = std::make_unique<MapDocument>();
+    set_startup_map(*north);
+    new_map(*north, "North", 40, 30, "1");
+    save_map_file(*north, (dir() / "north.map").string());
+
+    start_editor();
+    window().open_map_argument("north.map"); // relative to the working directory
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(map(), *north);
+    EXPECT_EQ(ui().HorBar->maximum(), 30);
+    EXPECT_EQ(ui().VertBar->maximum(), 20);
+    EXPECT_TRUE(window().findChild<QTimer*>("Timer")->isActive());
+    window().TimerTimer();
+    EXPECT_EQ(shown_title(), "MapEditor for Zandrel (North.map)");
+    with_dialog(ui().map2, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.selectedFiles().value(0).toStdString(), (dir() / "north.map").string());
+    });
+}
+
+TEST_F(FileCommands, MapArgumentThatFailsLeavesTheStartupMapAndIsStillOffered) {
+    write_file_of_size(dir() / "linker.map", 4000); // a map of another program: too short
+    const struct {
+        std::string argument;
+        std::string text;
+    } cases[] = {
+        {"linker.map", "Stream read error."},
+        {(dir() / "gone.map").string(),
+         "Cannot open file \"" + (dir() / "gone.map").string() + "\". No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        boxes.clear();
+        timer_running_at_box.clear();
+        start_editor();
+        const auto startup = copy_of(map());
+        window().open_map_argument(c.argument);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0],
+                  (BoxMessage{"MapEditor", QMessageBox::Critical, QString::fromStdString(c.text)}));
+        EXPECT_EQ(timer_running_at_box, std::vector<bool>{true});
+        EXPECT_EQ(map(), *startup);
+        const std::filesystem::path offered = std::filesystem::absolute(c.argument);
+        with_dialog(ui().map2, [&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.selectedFiles().value(0).toStdString(), offered.string());
+        });
+    }
+}
+
+TEST_F(FileCommands, MapArgumentIsNotOpenedAfterAFailedStartup) {
+    auto north = std::make_unique<MapDocument>();
+    set_startup_map(*north);
+    save_map_file(*north, (dir() / "north.map").string());
+    std::filesystem::remove(dir() / "config.ini");
+    start_editor();
+    ASSERT_FALSE(window().view_ready());
+    boxes.clear();
+    const auto zero = std::make_unique<MapDocument>();
+    window().open_map_argument("north.map");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(map(), *zero);
+}

@@ -138,6 +138,12 @@ TEST_F(MainWindow, MenuHoldsEveryItemInOrder) {
         "  N12 About...",
     };
     EXPECT_EQ(seen, expected);
+
+    // File's commands carry the platform's keys, beside their unchanged captions.
+    EXPECT_EQ(ui().map2->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(ui().map1->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(ui().N4->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_FALSE(ui().map2->shortcut().isEmpty());
 }
 
 TEST_F(MainWindow, StartUpShowsTheDesertMapAfterTheFirstTick) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The editor driven as a person drives it, in a real window on a private Xvfb server with a
-# window manager: toolkit options on the command line change nothing; a dialog blocks the main
+# window manager: toolkit options on the command line are refused; the window carries the
+# program's icon (_NET_WM_ICON, read with xprop); a dialog blocks the main
 # window without changing how it looks; pick tiles in the palette, paint cells with the left
 # and right buttons; rename the map to a name the toolkit could take for markup; a typed number
 # that is markup shows literally in the error box; number the cells with "Start!"; save and open
 # the map through the file dialogs by typing a name the folder holds (no completion list stays
-# behind: the next press acts); export the SQL script; quit with File > Exit. Then the files
+# behind: the next press acts); Ctrl+O shows the Open dialog; export the SQL script; quit with
+# Ctrl+Q. Then the files
 # written are checked against what those clicks must have produced. Also saves a screenshot of
 # the window at start-up.
 #
@@ -50,18 +52,24 @@ else
     exe=$run_dir/MapEditor
 fi
 
-# --- Options the toolkit would read from a command line have no effect. ------------------------
-# A right-to-left layout would move the File menu away from the left edge, where the steps below
-# open it; the style sheet would paint the window red; the geometry would shrink it.
-printf '* { background: rgb(255, 0, 0); color: rgb(255, 0, 0); }\n' >"$work/red.qss"
+# --- The command line: an option the toolkit would read is refused before any window shows. -----
+printf '* { background: rgb(255, 0, 0); }\n' >"$work/red.qss"
 cd "$run_dir"
-"$exe" -reverse -geometry 300x200+0+0 -stylesheet "$work/red.qss" -style windows \
-    >"$work/editor.log" 2>&1 &
+status=0
+"$exe" -reverse -stylesheet "$work/red.qss" >"$work/refused.log" 2>&1 || status=$?
+[ "$status" -eq 2 ] && [ "$(cat "$work/refused.log")" = $'MapEditor: unknown option -reverse\nUsage: MapEditor [MAP]' ] ||
+    fail "toolkit options: status $status, \"$(cat "$work/refused.log")\""
+
+"$exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
 wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
+
+# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it). ----
+window_icon_is "$main" "$(dirname "$editor")/icons" ||
+    fail "_NET_WM_ICON is not the program's icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 
 shots=$work/shots
 mkdir -p "$shots"
@@ -87,8 +95,6 @@ same_area() {
 }
 
 client_shot start
-[ "$(pixel start 700 530)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
-[ "$(pixel start 630 5)" != "255,0,0" ] || fail "the style sheet on the command line was applied"
 
 if [ -n "$screenshot" ] || [ -n "${MAPEDITOR_SCREENSHOT_DIR:-}" ]; then
     shot=${screenshot:-$work/screenshot.png}
@@ -157,6 +163,13 @@ click 1 26 26                              # cell (1, 1), water: tile 1, still t
 palette_slot 2                             # tile 3
 click 1 $((4 * 52 + 26)) 26                # cell (5, 1), water: tile 3
 click 3 $((3 * 52 + 26)) $((3 * 52 + 26))  # cell (4, 4): right button clears the tile to 0
+
+# --- File's standard keys: Ctrl+O shows the Open dialog, which Escape cancels. ----------------
+park_pointer
+xdotool key ctrl+o
+wait_for 10 find_window '^Open$' || fail "Ctrl+O did not show the Open dialog"
+xdotool key Escape
+wait_for 10 dialog_gone 'Open' || fail "Escape did not close the Open dialog"
 
 # --- A map name the toolkit would take for its window-modified mark shows whole. ---------------
 open_dialog 55 'Map options' Down Return || fail "Map > Map options"
@@ -249,8 +262,13 @@ sql_file="$run_dir/Coast [*].txt"
 sql_written() { [ -f "$sql_file" ] && [ "$(grep -c . "$sql_file")" -eq 38 ]; }
 wait_for 15 sql_written || fail "\"Coast [*].txt\" was not written with 38 lines"
 
-# --- File > Exit ends the program. -------------------------------------------------------------
-quit_editor || fail "File > Exit"
+# --- Ctrl+Q, the key of File > Exit, ends the program. -------------------------------------------
+xdotool key ctrl+q
+wait_for 15 bash -c "! kill -0 $editor_pid 2>/dev/null" || fail "Ctrl+Q did not end the editor"
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || fail "the editor ended with status $status after Ctrl+Q"
 
 # --- What the clicks must have produced. -------------------------------------------------------
 # cell_fields COL ROW: "loc_id land_tile" of the cell's record in the map file.

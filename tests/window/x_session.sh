@@ -101,3 +101,38 @@ quit_editor() {
     editor_pid=
     [ "$status" -eq 0 ] || { echo "the editor ended with status $status" >&2; return 1; }
 }
+
+# window_icons WINDOW: the icons of the window's _NET_WM_ICON, one line each: "WxH" and then
+# its pixels as ARGB numbers, each in decimal as the property holds them.
+window_icons() {
+    xprop -id "$1" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON |
+        sed -n 's/^_NET_WM_ICON = //p' | tr -d ' ' | tr ',' '\n' | awk '
+            left > 0 { line = line " " $1; if (--left == 0) print line; next }
+            !width { width = $1; next }
+            { line = width "x" $1; left = width * $1; width = 0; if (left == 0) print line }'
+}
+
+# png_argb PNG: the picture's pixels as the same ARGB numbers, in one line after "WxH".
+png_argb() {
+    local size
+    size=$(identify -format '%wx%h' "$1")
+    convert "$1" -depth 8 rgba:- | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d' |
+        awk -v size="$size" '
+            { b[n++ % 4] = $1 }
+            n % 4 == 0 { line = line " " (((b[3] * 256 + b[0]) * 256 + b[1]) * 256 + b[2]) }
+            END { print size line }'
+}
+
+# window_icon_is WINDOW DIR: the window's _NET_WM_ICON holds at least one icon, and each is, pixel
+# for pixel, the picture of its size in the icon theme folder DIR
+# (DIR/WxH/apps/invalid.mapeditor.MapEditor.png). Uses `work`.
+window_icon_is() {
+    local size
+    window_icons "$1" >"$work/icons.shown"
+    [ -s "$work/icons.shown" ] || return 1
+    for size in $(cut -d' ' -f1 "$work/icons.shown"); do
+        [ -f "$2/$size/apps/invalid.mapeditor.MapEditor.png" ] || return 1
+        png_argb "$2/$size/apps/invalid.mapeditor.MapEditor.png" >"$work/icon.expected"
+        grep -qxFf "$work/icon.expected" "$work/icons.shown" || return 1
+    done
+}

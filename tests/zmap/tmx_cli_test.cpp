@@ -168,7 +168,36 @@ TEST_F(ZmapTmx, HelpAndUsage) {
         std::vector<std::string> args;
         std::string error;
     };
+    // The group and every command answer "help" too.
+    const struct {
+        std::vector<std::string> args;
+        std::string starts;
+    } helps[] = {
+        {{"tmx", "--help"},
+         "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
+         "       zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n\n"
+         "Run 'zmap help tmx COMMAND' for one of them.\n"},
+        {{"help", "tmx"}, "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"},
+        {{"help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
+        {{"help", "--help"}, "Usage: zmap COMMAND [ARGUMENTS]\n"},
+        {{"help", "tmx", "import"}, "Usage: zmap tmx import IN.tmx OUT.map"},
+        {{"help", "db"}, "Usage: zmap db push MAP"},
+        {{"help", "db", "push"}, "Usage: zmap db push MAP"},
+        {{"db", "--help"}, "Usage: zmap db push MAP"},
+        {{"help", "sql"}, "Usage: zmap sql MAP"},
+    };
+    for (const auto& h : helps) {
+        SCOPED_TRACE(h.args[0] + " " + h.args[1 % h.args.size()]);
+        const RunResult r = run(h.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(h.starts, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
     const std::vector<Case> cases = {
+        {{"help", "draw"}, "unknown command 'draw' (see 'zmap --help')"},
+        {{"help", "tmx", "draw"}, "unknown command 'tmx draw' (see 'zmap --help')"},
+        {{"tmx", "draw", "--help"},
+         "'tmx' needs one of 'tmx export', 'tmx import' (see 'zmap --help')"},
         {{"tmx"}, "'tmx' needs one of 'tmx export', 'tmx import' (see 'zmap --help')"},
         {{"tmx", "draw"}, "'tmx' needs one of 'tmx export', 'tmx import' (see 'zmap --help')"},
         {{"tmx", "export", "a.map"},
@@ -182,4 +211,113 @@ TEST_F(ZmapTmx, HelpAndUsage) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "zmap: " + c.error + "\n");
     }
+}
+
+TEST_F(ZmapTmx, WarningsQuietAndStrict) {
+    std::string tmx = export_startup();
+    replace_once(tmx, "</map>", " <imagelayer id=\"9\" name=\"sky\"/>\n</map>");
+    write_file(path("in.tmx"), tmx);
+    const std::string warning = "in.tmx: layer \"sky\" is not kept in a .map";
+    const struct {
+        const char* option;
+        int status;
+        std::string err;
+        bool written;
+    } cases[] = {
+        {nullptr, 0, "zmap: warning: " + warning + "\n", true},
+        {"--quiet", 0, "", true},
+        {"--strict", 2, "zmap: " + warning + " (refused by --strict)\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option == nullptr ? "plain" : c.option);
+        std::filesystem::remove(path("b.map"));
+        std::vector<std::string> args = {"tmx", "import", "in.tmx", "b.map"};
+        if (c.option != nullptr) {
+            args.push_back(c.option);
+        }
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(file_exists(path("b.map")), c.written);
+    }
+    // A file without anything to warn about passes --strict.
+    export_startup();
+    const RunResult r = run({"tmx", "import", "ours.tmx", "b.map", "--strict"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// The import's memory stays bounded whatever the file holds: each hostile file is refused, and
+// its peak, like that of a full map, is measured in the child process. The sanitizers' shadow
+// memory would make the figure meaningless.
+TEST_F(ZmapTmx, MemoryIsBoundedWhateverTheFileHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+#endif
+    // Through time(1): a child forked from this big test process would count its pages too.
+    const auto import = [&](const std::string& tmx, long& peak_kib) {
+        const std::string peak_file = path("peak");
+        const RunResult r = run_program(
+            {"/usr/bin/time", "-f", "%M", "-o", peak_file, ZMAP_EXE, "tmx", "import", tmx, "b.map"},
+            m_dir.path());
+        // The last line; a status other than 0 is reported on a line before it.
+        std::string lines = read_file(peak_file);
+        lines.pop_back();
+        peak_kib = std::stol(lines.substr(lines.rfind('\n') + 1));
+        return r;
+    };
+    constexpr long kBoundKib = 256 * 1024;
+    const auto repeated = [](std::string_view piece, std::size_t bytes) {
+        std::string text;
+        text.reserve(bytes + piece.size());
+        while (text.size() < bytes) {
+            text += piece;
+        }
+        return text;
+    };
+    constexpr std::size_t kNear32MiB = (32u << 20) - 4096;
+    const struct {
+        const char* name;
+        std::string text;
+        long bound_kib;
+        std::string error_part;
+    } cases[] = {
+        {"empty elements", "<map>" + repeated("<a/>", kNear32MiB) + "</map>", kBoundKib,
+         "tags, more than any map"},
+        {"a million properties",
+         "<map><properties>" + repeated("<property name=\"p\" value=\"v\"/>\n", 32'000'000) +
+             "</properties></map>",
+         kBoundKib, "tags, more than any map"},
+        // Just within the markup limits, with long text: the largest tree a file can build.
+        {"the most markup allowed",
+         "<map>" + repeated("<a b=\"\" c=\"\" d=\"\"/>", 399'000 * 19) +
+             repeated(" ", kNear32MiB - 399'000 * 19) + "</map>",
+         kBoundKib, "orientation \"\", not \"orthogonal\""},
+        {"larger than 32 MiB", repeated(" ", (33u << 20)), kBoundKib, "Larger than 32 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path("in.tmx"), c.text);
+        long peak_kib = 0;
+        const RunResult r = import("in.tmx", peak_kib);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.error_part), std::string::npos) << r.err;
+        EXPECT_LE(peak_kib, c.bound_kib);
+        EXPECT_FALSE(file_exists(path("b.map")));
+    }
+
+    // A full map of 100 x 100 cells, each with a description of 32 escaped bytes.
+    MapDocument full = random_odd_map(3, 100);
+    full.map_width = 100;
+    full.map_height = 100;
+    for (ShortText& text : full.map_desc) {
+        text.assign(std::string(32, '\x01'));
+    }
+    put_map("full.map", full);
+    ASSERT_EQ(run({"tmx", "export", "full.map", "full.tmx", "--tiles", tiles()}).status, 0);
+    long peak_kib = 0;
+    const RunResult r = import("full.tmx", peak_kib);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(peak_kib, 64 * 1024);
 }

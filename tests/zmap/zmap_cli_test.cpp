@@ -105,6 +105,76 @@ TEST_F(ZmapCli, NewRefusesAsTheDialogDoesAndWritesNothing) {
     }
 }
 
+TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {std::string(33, 'n'), "--name is 33 bytes long in Windows-1251, more than 32"},
+        {std::string(34, 'n'), "--name is 34 bytes long in Windows-1251, more than 32"},
+        {"ÄÄÄ", "--name holds U+00C4, a character that Windows-1251 lacks"},
+        {"日本", "--name holds U+65E5, a character that Windows-1251 lacks"},
+        {"Север\xFF", "--name holds U+FFFD, a character that Windows-1251 lacks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run({"new", "w.map", "--name", c.name});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zmap: " + c.error + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(file_exists(path("w.map")));
+    }
+    // 32 bytes in Windows-1251 are kept whole, though their UTF-8 is 64 bytes long.
+    std::string cyrillic;
+    for (int i = 0; i < 32; ++i) {
+        cyrillic += "Ж";
+    }
+    const RunResult r = run({"new", "w.map", "--name", cyrillic});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(decoded(read_file(path("w.map"))).map_name.view(), std::string(32, '\xC6'));
+}
+
+TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {
+    write_file(path("keep.map"), "old bytes");
+    ASSERT_EQ(symlink("nowhere.map", path("dangling.map").c_str()), 0);
+    for (const char* target : {"keep.map", "dangling.map"}) {
+        SCOPED_TRACE(target);
+        const RunResult r = run({"new", target});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zmap: " + std::string(target) + " exists; --force replaces it\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(read_file(path("keep.map")), "old bytes");
+    EXPECT_FALSE(file_exists(path("nowhere.map")));
+
+    const RunResult r = run({"new", "keep.map", "--force", "--name", "Fresh"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(decoded(read_file(path("keep.map"))).map_name.view(), "Fresh");
+}
+
+TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
+    const std::string startup = encode_map_file(startup_map());
+    write_file(path("exact.map"), startup);
+    const std::vector<std::vector<std::string>> commands = {{"info", "MAP"},
+                                                            {"check", "MAP", "--tiles", tiles()},
+                                                            {"number", "MAP"},
+                                                            {"template", "MAP", "desert"}};
+    for (std::vector<std::string> args : commands) {
+        SCOPED_TRACE(args[0]);
+        args[1] = "exact.map";
+        RunResult r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        write_file(path("long.map"), startup + "12345");
+        args[1] = "long.map";
+        r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zmap: long.map: 5 bytes after the map are ignored\n");
+    }
+    // The in-place commands write the map alone back.
+    EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
+}
+
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
     MapDocument map = startup_map();
     map.map_width = 14;

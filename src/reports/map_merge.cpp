@@ -1,0 +1,184 @@
+#include "reports/map_merge.h"
+
+#include "model/map_ops.h"
+#include "model/text_forms.h"
+#include "reports/map_dump.h"
+
+#include <algorithm>
+
+namespace {
+
+bool same_ids(const MapDocument& a, const MapDocument& b) {
+    return std::equal(a.map_cells.begin(), a.map_cells.end(), b.map_cells.begin(),
+                      [](const TMap& x, const TMap& y) { return x.loc_id == y.loc_id; });
+}
+
+// Three values of one field and where the merged one goes.
+class FieldMerge {
+public:
+    FieldMerge(MergeReport& report, int col, int row) : m_report(report), m_col(col), m_row(row) {}
+
+    // Takes the value that changed, or OURS's on a conflict, which is recorded unless `quiet`.
+    // `text` gives a value's printed form, asked for only on a conflict.
+    template <typename T, typename Text>
+    void take(const char* field, FieldChange::Kind kind, const T& base, const T& ours,
+              const T& theirs, T& merged, Text&& text, bool quiet = false) {
+        if (ours == theirs || theirs == base) {
+            merged = ours;
+        } else if (ours == base) {
+            merged = theirs;
+        } else {
+            merged = ours;
+            if (!quiet) {
+                m_report.conflicts.push_back(
+                    {m_col, m_row, field, kind, text(base), text(ours), text(theirs)});
+            }
+        }
+    }
+
+private:
+    MergeReport& m_report;
+    int m_col;
+    int m_row;
+};
+
+std::string number_text(int64_t value) {
+    return std::to_string(value);
+}
+
+std::string short_text(const ShortText& text) {
+    return std::string(text.view());
+}
+
+// The reserved bytes of a record as one field.
+struct Reserved {
+    std::array<uint8_t, 7> after_passable;
+    std::array<uint8_t, 8> tail;
+    bool operator==(const Reserved&) const = default;
+};
+
+Reserved reserved_of(const TMap& c) {
+    return {c.reserved_after_passable, c.reserved_tail};
+}
+
+std::string reserved_text(const Reserved& r) {
+    TMap c;
+    c.reserved_after_passable = r.after_passable;
+    c.reserved_tail = r.tail;
+    return dotted_reserved_hex(c);
+}
+
+void merge_cell(FieldMerge& merge, const TMap& b, const TMap& o, const TMap& t, TMap& m,
+                bool quiet_id) {
+    using Kind = FieldChange::Kind;
+    merge.take("tile", Kind::number, b.land_tile, o.land_tile, t.land_tile, m.land_tile,
+               number_text);
+    merge.take("passable", Kind::number, b.passable, o.passable, t.passable, m.passable,
+               number_text);
+    merge.take("id", Kind::number, b.loc_id, o.loc_id, t.loc_id, m.loc_id, number_text, quiet_id);
+}
+
+} // namespace
+
+std::optional<int32_t> renumbering_of(const MapDocument& base, const MapDocument& side) {
+    if (same_ids(base, side)) {
+        return std::nullopt;
+    }
+    return numbering_start(side);
+}
+
+MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
+                       MapDocument& merged) {
+    using Kind = FieldChange::Kind;
+    MergeReport report;
+    const std::optional<int32_t> ours_start = renumbering_of(base, ours);
+    const std::optional<int32_t> theirs_start = renumbering_of(base, theirs);
+    if (ours_start && (theirs_start ? *theirs_start == *ours_start : same_ids(base, theirs))) {
+        report.renumbered_from = ours_start;
+    } else if (theirs_start && !ours_start && same_ids(base, ours)) {
+        report.renumbered_from = theirs_start;
+    }
+
+    FieldMerge header(report, 0, 0);
+    header.take("name", Kind::text, base.map_name, ours.map_name, theirs.map_name, merged.map_name,
+                short_text);
+    header.take("width", Kind::number, base.map_width, ours.map_width, theirs.map_width,
+                merged.map_width, number_text);
+    header.take("height", Kind::number, base.map_height, ours.map_height, theirs.map_height,
+                merged.map_height, number_text);
+    for (int row = 1; row <= kGridSize; ++row) {
+        for (int col = 1; col <= kGridSize; ++col) {
+            const int i = cell_index(col, row);
+            const TMap& b = base.map_cells[i];
+            const TMap& o = ours.map_cells[i];
+            const TMap& t = theirs.map_cells[i];
+            const ShortText& bd = base.map_desc[i];
+            const ShortText& od = ours.map_desc[i];
+            const ShortText& td = theirs.map_desc[i];
+            report.ours_cells += o != b || od != bd;
+            report.theirs_cells += t != b || td != bd;
+            TMap& m = merged.map_cells[i];
+            if (o == t && od == td) { // the common case, and both unchanged among it
+                m = o;
+                merged.map_desc[i] = od;
+                continue;
+            }
+            // The numbering below gives every cell of the merged used area its ID.
+            const bool numbered =
+                report.renumbered_from && col <= merged.map_width && row <= merged.map_height;
+            FieldMerge merge(report, col, row);
+            merge_cell(merge, b, o, t, m, numbered);
+            merge.take("description", Kind::text, bd, od, td, merged.map_desc[i], short_text);
+            Reserved reserved;
+            merge.take("reserved", Kind::hex, reserved_of(b), reserved_of(o), reserved_of(t),
+                       reserved, reserved_text);
+            m.reserved_after_passable = reserved.after_passable;
+            m.reserved_tail = reserved.tail;
+        }
+    }
+    if (report.renumbered_from) {
+        set_numbered_ids(merged, *report.renumbered_from);
+    }
+    return report;
+}
+
+std::string conflict_line(const MergeConflict& c) {
+    std::string line;
+    if (c.col != 0) {
+        line = "(" + std::to_string(c.col) + ", " + std::to_string(c.row) + ") ";
+    }
+    return line + c.field + ": base " + field_value_text(c.kind, c.base) + ", ours " +
+           field_value_text(c.kind, c.ours) + ", theirs " + field_value_text(c.kind, c.theirs);
+}
+
+std::string merge_json(const MergeReport& report) {
+    std::string json = "{\"conflicts\": [";
+    const char* between = "";
+    for (const MergeConflict& c : report.conflicts) {
+        json += between;
+        between = ", ";
+        json += "{";
+        if (c.col != 0) {
+            json += "\"column\": " + std::to_string(c.col) + ", \"row\": " + std::to_string(c.row) +
+                    ", ";
+        }
+        json += "\"field\": " + json_string(c.field) +
+                ", \"base\": " + field_value_json(c.kind, c.base) +
+                ", \"ours\": " + field_value_json(c.kind, c.ours) +
+                ", \"theirs\": " + field_value_json(c.kind, c.theirs) + "}";
+    }
+    json += "], \"renumbered_from\": " +
+            (report.renumbered_from ? std::to_string(*report.renumbered_from) : "null");
+    json += ", \"changed_cells_ours\": " + std::to_string(report.ours_cells);
+    json += ", \"changed_cells_theirs\": " + std::to_string(report.theirs_cells) + "}\n";
+    return json;
+}
+
+std::string merge_summary(const MergeReport& report) {
+    std::string line = "merged: " + std::to_string(report.ours_cells) + " cells changed on ours, " +
+                       std::to_string(report.theirs_cells) + " on theirs";
+    if (report.renumbered_from) {
+        line += ", renumbered from " + std::to_string(*report.renumbered_from);
+    }
+    return line + "\n";
+}

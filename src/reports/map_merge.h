@@ -1,0 +1,53 @@
+#pragma once
+// The three-way merge of maps behind "zmap merge", git's merge driver for .map files: every
+// field of every cell of the 100 x 100 grid, and the name, width and height, taken from the side
+// that changed it; a field both sides changed differently is a conflict that keeps OURS's value,
+// so the merged map is always a valid one. A renumbering ("Start!") on one side, or the same one
+// on both, is carried over to the merged tiles instead of conflicting on every ID.
+
+#include "model/document.h"
+#include "reports/map_diff.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A field changed differently on both sides. Values as FieldChange holds them.
+struct MergeConflict {
+    int col = 0; // 1-based; 0 for the name, width and height
+    int row = 0;
+    std::string field; // "name", "width", "height", "tile", "passable", "id", "description",
+                       // "reserved"
+    FieldChange::Kind kind = FieldChange::Kind::number;
+    std::string base;
+    std::string ours;
+    std::string theirs;
+    bool operator==(const MergeConflict&) const = default;
+};
+
+struct MergeReport {
+    std::vector<MergeConflict> conflicts;   // the header's first, then the cells in row order
+    std::optional<int32_t> renumbered_from; // the start of the numbering the merged IDs follow
+    int ours_cells = 0;                     // cells that OURS changed against BASE, in any field
+    int theirs_cells = 0;                   // the same for THEIRS
+};
+
+// The start value of a renumbering on `side`: its IDs differ from BASE's somewhere and its used
+// area holds exactly the numbering of calculate_id over its own tiles and size.
+std::optional<int32_t> renumbering_of(const MapDocument& base, const MapDocument& side);
+
+// Merges the changes from `base` to `ours` and from `base` to `theirs` into `merged` (which may
+// be none of the three). With a renumbering on one side while the other kept BASE's IDs, or the
+// same one on both, the merged used area gets the IDs of that numbering over the merged tiles
+// and size, and its IDs raise no conflict.
+MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
+                       MapDocument& merged);
+
+// "(COL, ROW) FIELD: base B, ours O, theirs T", or "FIELD: ..." for the header; values in the
+// form of "zmap dump".
+std::string conflict_line(const MergeConflict& conflict);
+// The report as one JSON object, ending in a newline.
+std::string merge_json(const MergeReport& report);
+// The one line of a merge without conflicts, ending in a newline.
+std::string merge_summary(const MergeReport& report);

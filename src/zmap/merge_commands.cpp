@@ -1,0 +1,223 @@
+#include "zmap/merge_commands.h"
+
+#include "files/map_file.h"
+#include "model/codec.h"
+#include "model/typed_int.h"
+#include "raster/picture_frame.h"
+#include "reports/map_merge.h"
+#include "zmap/output.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+const char kMergeHelp[] =
+    "Usage: zmap merge BASE OURS THEIRS [-o OUT] [--json]\n"
+    "\n"
+    "Merges the changes from BASE to OURS and from BASE to THEIRS, field by field for every\n"
+    "cell of the 100 x 100 grid the file holds (tile, passable, id, description, reserved\n"
+    "bytes) and for the name, width and height: a field changed on one side only, or alike on\n"
+    "both, is taken. The result goes to OURS, or to OUT with -o. A side that renumbered its\n"
+    "IDs (\"Start!\") while the other kept BASE's, or both from the same start, gives the\n"
+    "merged map that numbering over the merged tiles and size.\n"
+    "A field changed differently on both sides is a conflict: the merged map keeps OURS's\n"
+    "value there, each conflict is listed on standard error as column, row, field and the\n"
+    "values of BASE, OURS and THEIRS (with --json all of it as one JSON object on standard\n"
+    "output), and the exit status is 1. A clean merge prints one line and exits with 0; an\n"
+    "error exits with 2 and writes nothing. As git's merge driver:\n"
+    "  echo '*.map merge=zmap diff=zmap' >> .gitattributes\n"
+    "  git config merge.zmap.name \"MapEditor maps\"\n"
+    "  git config merge.zmap.driver \"zmap merge %O %A %B\"\n";
+
+const char kCopyHelp[] =
+    "Usage: zmap copy FROM.map TO.map --region C1,R1,C2,R2 [--at C,R]\n"
+    "\n"
+    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every field: tile,\n"
+    "passable, id, description, reserved bytes) into TO, at the same place or with the\n"
+    "region's first cell at column C, row R. Columns and rows run from 1 to 100, the cells\n"
+    "outside the used area included; a region that does not fit at the place is refused.\n"
+    "Warns when copied cells lie outside TO's used area and when the copy leaves two cells of\n"
+    "TO's used area with the same location ID.\n"
+    "  --region C1,R1,C2,R2  the cells to copy\n"
+    "  --at C,R              where the region's first cell goes (default C1,R1)\n";
+
+const char kResizeHelp[] =
+    "Usage: zmap resize MAP [--width W] [--height H]\n"
+    "\n"
+    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a template:\n"
+    "every cell keeps what it holds, inside the used area or not, so growing the map back\n"
+    "shows the cells a smaller size left out.\n";
+
+const char kRenameHelp[] =
+    "Usage: zmap rename MAP NAME\n"
+    "\n"
+    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is stored in\n"
+    "Windows-1251; a name with a character the code page lacks, or longer than 32 bytes there,\n"
+    "is refused.\n";
+
+namespace {
+
+std::unique_ptr<MapDocument> load(const std::string& path) {
+    auto map = std::make_unique<MapDocument>();
+    load_map_file(*map, path);
+    return map;
+}
+
+std::string cell_text(int col, int row) {
+    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+}
+
+bool inside(const MapDocument& map, int col, int row) {
+    return col <= map.map_width && row <= map.map_height;
+}
+
+// One warning line for every location ID that cells of `rect` share with another cell of the
+// used area, naming all cells that hold it.
+void warn_duplicate_ids(std::ostream& err, const MapDocument& map, const CellRect& rect) {
+    std::map<int32_t, std::vector<std::pair<int, int>>> holders;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            if (const int32_t id = cell(map, col, row).loc_id; id >= 1) {
+                holders[id].emplace_back(col, row);
+            }
+        }
+    }
+    for (const auto& [id, cells] : holders) {
+        const auto copied = [&](const std::pair<int, int>& c) {
+            return c.first >= rect.first_col && c.first <= rect.last_col &&
+                   c.second >= rect.first_row && c.second <= rect.last_row;
+        };
+        if (cells.size() < 2 || std::none_of(cells.begin(), cells.end(), copied)) {
+            continue;
+        }
+        std::string line = "zmap: warning: ID " + std::to_string(id) + " is now held by";
+        const char* between = " ";
+        for (const auto& [col, row] : cells) {
+            line += between + cell_text(col, row);
+            between = ", ";
+        }
+        err << line << '\n';
+    }
+}
+
+int32_t map_size_value(const std::string& option, const std::string& text) {
+    const int32_t size = str_to_int(text);
+    if (!valid_map_size(size)) {
+        throw std::invalid_argument("invalid value '" + text + "' for option '" + option +
+                                    "': a size from 10 to 100");
+    }
+    return size;
+}
+
+} // namespace
+
+int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
+    const auto base = load(args.positional[0]);
+    const auto ours = load(args.positional[1]);
+    const auto theirs = load(args.positional[2]);
+    auto merged = std::make_unique<MapDocument>();
+    const MergeReport report = merge_maps(*base, *ours, *theirs, *merged);
+    const std::string target = args.value_or("-o", args.positional[1]);
+    save_map_file(*merged, target);
+    if (args.has_flag("--json")) {
+        out << merge_json(report);
+    } else if (report.conflicts.empty()) {
+        out << merge_summary(report);
+    } else {
+        for (const MergeConflict& conflict : report.conflicts) {
+            err << "conflict " << conflict_line(conflict) << '\n';
+        }
+        // Git hands the driver temporary files, so the line names none.
+        err << "zmap: " << report.conflicts.size()
+            << (report.conflicts.size() == 1 ? " conflict, left" : " conflicts, left")
+            << " as ours in the merged map"
+            << (report.renumbered_from
+                    ? "; renumbered from " + std::to_string(*report.renumbered_from)
+                    : std::string())
+            << '\n';
+        err.flush();
+    }
+    flush_output(out);
+    return report.conflicts.empty() ? 0 : 1;
+}
+
+int run_map_copy(std::ostream& err, const ParsedArgs& args) {
+    const auto region_text = args.value("--region");
+    if (!region_text) {
+        throw std::invalid_argument("'copy' needs --region C1,R1,C2,R2 (see 'zmap copy --help')");
+    }
+    const CellRect from = parse_region(*region_text);
+    const auto [at_col, at_row] = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
+                                                     : std::pair{from.first_col, from.first_row};
+    const CellRect to{at_col, at_row, at_col + from.last_col - from.first_col,
+                      at_row + from.last_row - from.first_row};
+    if (to.last_col > kGridSize || to.last_row > kGridSize) {
+        throw std::invalid_argument("region " + *region_text + " does not fit at " +
+                                    std::to_string(at_col) + "," + std::to_string(at_row) +
+                                    ": it would reach " + cell_text(to.last_col, to.last_row) +
+                                    ", beyond the grid of 100 x 100 cells");
+    }
+    const auto source = load(args.positional[0]);
+    const auto target = load(args.positional[1]);
+    int outside = 0;
+    for (int row = to.first_row; row <= to.last_row; ++row) {
+        for (int col = to.first_col; col <= to.last_col; ++col) {
+            const int src_col = col - to.first_col + from.first_col;
+            const int src_row = row - to.first_row + from.first_row;
+            cell(*target, col, row) = cell(*source, src_col, src_row);
+            desc(*target, col, row) = desc(*source, src_col, src_row);
+            outside += !inside(*target, col, row);
+        }
+    }
+    save_map_file(*target, args.positional[1]);
+    if (outside > 0) {
+        err << "zmap: warning: " << outside << (outside == 1 ? " cell" : " cells")
+            << " copied outside the used area of " << target->map_width << " x "
+            << target->map_height << " cells, where the map does not show them\n";
+    }
+    warn_duplicate_ids(err, *target, to);
+    err.flush();
+    return 0;
+}
+
+int run_map_resize(const ParsedArgs& args) {
+    const auto width = args.value("--width");
+    const auto height = args.value("--height");
+    if (!width && !height) {
+        throw std::invalid_argument("'resize' needs --width W, --height H or both (see 'zmap "
+                                    "resize --help')");
+    }
+    const int32_t new_width = width ? map_size_value("--width", *width) : 0;
+    const int32_t new_height = height ? map_size_value("--height", *height) : 0;
+    auto map = load(args.positional[0]);
+    map->map_width = width ? new_width : map->map_width;
+    map->map_height = height ? new_height : map->map_height;
+    save_map_file(*map, args.positional[0]);
+    return 0;
+}
+
+int run_map_rename(const ParsedArgs& args) {
+    const std::string& name = args.positional[1];
+    char32_t unmapped = 0;
+    const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
+    if (!bytes) {
+        throw std::invalid_argument("the name '" + name + "' holds " +
+                                    (unmapped == U'\uFFFD'
+                                         ? std::string("bytes that are no UTF-8")
+                                         : "a character that Windows-1251 lacks"));
+    }
+    if (bytes->size() > kTextCapacity) {
+        throw std::invalid_argument("the name '" + name + "' takes " +
+                                    std::to_string(bytes->size()) +
+                                    " bytes in Windows-1251; at most 32 fit");
+    }
+    auto map = load(args.positional[0]);
+    map->map_name.assign(*bytes);
+    save_map_file(*map, args.positional[0]);
+    return 0;
+}
