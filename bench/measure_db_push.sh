@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times "zmap db push" of a full 100 x 100 map (every cell numbered, 32-character descriptions)
 # against what it replaces: piping the SQL script into the mariadb client inside one
-# transaction, after deleting the old rows. Both on the same private server (durable: every
-# commit synced), in one run, alternating between two maps so that every run rewrites all
-# 10,000 rows; reports the median of each.
+# transaction, after deleting the old rows. All on the same private server (durable: every
+# commit synced), in one run: the client and a push that rewrites every row alternate between
+# two maps that differ in every row (the same IDs), and a push that changes one location
+# alternates between two maps that differ in one description; reports the median of each.
 #
 #   bench/measure_db_push.sh [BUILD_DIR]      (default: build; RUNS=7 by default)
 set -euo pipefail
@@ -28,11 +29,15 @@ printf '[client]\nsocket=%s\nuser=root\ndatabase=game\n' "$mariadb_socket" >"$wo
 cp "$work/a.map" "$work/b.map"
 "$zmap" template "$work/b.map" herbage # other tiles and descriptions in every row
 "$zmap" sql "$work/b.map" -o "$work/b.txt"
+cp "$work/a.map" "$work/one.map"
+# Cell (2, 1), record 100, gets another first letter of its description.
+printf 'Z' | dd of="$work/one.map" bs=1 seek=$((320041 + 100 * 33 + 1)) conv=notrunc 2>/dev/null
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 client_ms=()
 push_ms=()
+one_ms=()
 for i in $(seq "$runs"); do
     for map in a b; do
         start=$(now)
@@ -45,12 +50,22 @@ for i in $(seq "$runs"); do
         "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/$map.map" >/dev/null
         push_ms+=($((($(now) - start) / 1000)))
     done
+    # From the table of map a: one location changed, then changed back.
+    "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/a.map" >/dev/null
+    for map in one a; do
+        start=$(now)
+        "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/$map.map" >/dev/null
+        one_ms+=($((($(now) - start) / 1000)))
+    done
 done
 client=$(printf '%s\n' "${client_ms[@]}" | median)
 push=$(printf '%s\n' "${push_ms[@]}" | median)
+one=$(printf '%s\n' "${one_ms[@]}" | median)
 rows=$("${mariadb_client[@]}" -N -B game -e 'SELECT COUNT(*) FROM zandrel_locations')
 echo "rows in the table: $rows; runs of each: ${#push_ms[@]}"
 echo "client, script in one transaction: median $((client / 1000)).$(printf '%03d' $((client % 1000))) ms (all: ${client_ms[*]} us)"
-echo "zmap db push:                      median $((push / 1000)).$(printf '%03d' $((push % 1000))) ms (all: ${push_ms[*]} us)"
-awk -v p="$push" -v c="$client" 'BEGIN { printf "push / client: %.2f\n", p / c }'
+echo "zmap db push, every row changed:   median $((push / 1000)).$(printf '%03d' $((push % 1000))) ms (all: ${push_ms[*]} us)"
+echo "zmap db push, one location changed: median $((one / 1000)).$(printf '%03d' $((one % 1000))) ms (all: ${one_ms[*]} us)"
+awk -v p="$push" -v c="$client" 'BEGIN { printf "push of every row / client: %.2f\n", p / c }'
+awk -v o="$one" -v p="$push" 'BEGIN { printf "push of one location / push of every row: %.2f\n", o / p }'
 mariadb_server_stop

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +101,26 @@ private:
     int m_fd = -1;
     std::string m_path;
 };
+
+// True when the settings the connector has read (option files included) ask for TLS: the
+// enforcement, the server certificate's verification, a CA, a certificate, a key or a TLS
+// version. A switch is read into a zeroed wider integer, so its width does not matter.
+bool tls_asked_in_files(MYSQL* mysql) {
+    for (const mysql_option option : {MYSQL_OPT_SSL_ENFORCE, MYSQL_OPT_SSL_VERIFY_SERVER_CERT}) {
+        unsigned long long on = 0;
+        if (mysql_get_optionv(mysql, option, &on) == 0 && on != 0) {
+            return true;
+        }
+    }
+    for (const mysql_option option : {MYSQL_OPT_SSL_CA, MYSQL_OPT_SSL_CAPATH, MYSQL_OPT_SSL_CERT,
+                                      MYSQL_OPT_SSL_KEY, MYSQL_OPT_TLS_VERSION}) {
+        const char* value = nullptr;
+        if (mysql_get_optionv(mysql, option, &value) == 0 && value != nullptr && *value != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 const char* or_null(const std::optional<std::string>& value) {
     return value ? value->c_str() : nullptr;
@@ -220,9 +241,16 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
         throw std::runtime_error("out of memory for the database connection");
     }
     // A --defaults-file that cannot be read is an error, as for the client; the connector
-    // itself would pass over it without a word.
-    if (options.defaults_file && ::access(options.defaults_file->c_str(), R_OK) != 0) {
-        throw std::runtime_error(cannot_open_text(*options.defaults_file, std::strerror(errno)));
+    // itself would pass over it without a word, a directory too.
+    if (options.defaults_file) {
+        const std::string& file = *options.defaults_file;
+        if (::access(file.c_str(), R_OK) != 0) {
+            throw std::runtime_error(cannot_open_text(file, std::strerror(errno)));
+        }
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            throw std::runtime_error(cannot_open_text(file, std::strerror(EISDIR)));
+        }
     }
     std::optional<TlsOptionFile> tls_file;
     if (!options.tls.empty()) {
@@ -238,7 +266,17 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
                            password != nullptr ? password->c_str() : nullptr,
                            or_null(options.database), options.port.value_or(0),
                            or_null(options.socket), 0) != nullptr;
-    if (!connected || mysql_set_character_set(m_mysql.get(), "cp1251") != 0) {
+    if (!connected) {
+        fail();
+    }
+    if ((!options.tls.empty() || tls_asked_in_files(m_mysql.get())) &&
+        mysql_get_ssl_cipher(m_mysql.get()) == nullptr) {
+        const std::string where = mysql_get_host_info(m_mysql.get());
+        m_mysql.reset();
+        throw std::runtime_error("TLS was asked for, but the connection (" + where +
+                                 ") is not encrypted: it was closed before any statement");
+    }
+    if (mysql_set_character_set(m_mysql.get(), "cp1251") != 0) {
         fail();
     }
 }
@@ -288,61 +326,134 @@ std::vector<DbRow> DbConnection::query(std::string_view sql) {
     return rows;
 }
 
-void DbConnection::insert_rows(std::string_view sql, const std::vector<Column>& columns) {
-    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql.get());
-    if (stmt == nullptr) {
-        fail();
+unsigned DbConnection::error_number() {
+    return mysql_errno(m_mysql.get());
+}
+
+bool DbConnection::has_bulk_operations() {
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    mariadb_get_infov(m_mysql.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+    mariadb_get_infov(m_mysql.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended);
+    return (capabilities & CLIENT_MYSQL) == 0 &&
+           (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
+std::string DbConnection::server_version() {
+    const char* version = mysql_get_server_info(m_mysql.get());
+    return version != nullptr ? version : "";
+}
+
+std::size_t DbConnection::Column::size() const {
+    return !texts.empty()          ? texts.size()
+           : !wide_numbers.empty() ? wide_numbers.size()
+                                   : numbers.size();
+}
+
+namespace {
+
+// A prepared statement, closed on every path.
+class Statement {
+public:
+    Statement(MYSQL* mysql, std::string_view sql) : m_stmt(mysql_stmt_init(mysql)) {
+        if (m_stmt == nullptr) {
+            throw std::runtime_error(mysql_error(mysql));
+        }
+        if (mysql_stmt_prepare(m_stmt, sql.data(), sql.size()) != 0) {
+            fail();
+        }
     }
-    const auto stmt_fail = [&] {
-        const std::string message = mysql_stmt_error(stmt);
-        mysql_stmt_close(stmt);
-        throw std::runtime_error(message);
-    };
-    if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) {
-        stmt_fail();
-    }
-    if (mysql_stmt_param_count(stmt) != columns.size()) {
-        mysql_stmt_close(stmt);
-        throw std::logic_error("the statement's parameters and the columns differ");
-    }
-    std::size_t total = 0;
-    if (!columns.empty()) {
-        total = columns[0].texts.empty() ? columns[0].numbers.size() : columns[0].texts.size();
-    }
-    // Whole batches of rows bound column by column: one round trip for each batch instead of
-    // one for each row. A batch stays well under the server's smallest packet limit.
-    constexpr std::size_t kBatch = 2000;
-    std::vector<MYSQL_BIND> binds(columns.size());
-    std::vector<std::vector<const char*>> pointers(columns.size());
-    std::vector<std::vector<unsigned long>> lengths(columns.size());
-    for (std::size_t first = 0; first < total; first += kBatch) {
-        const std::size_t count = std::min(kBatch, total - first);
+    ~Statement() { mysql_stmt_close(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    unsigned parameters() { return mysql_stmt_param_count(m_stmt); }
+    // Binds rows [first, first + count) of `columns` and executes them as one batch; false
+    // when the server refuses it.
+    bool execute(const std::vector<DbConnection::Column>& columns, std::size_t first,
+                 std::size_t count) {
+        m_binds.assign(columns.size(), MYSQL_BIND{});
+        m_pointers.resize(columns.size());
+        m_lengths.resize(columns.size());
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            MYSQL_BIND& bind = binds[k];
-            std::memset(&bind, 0, sizeof bind);
-            const Column& column = columns[k];
-            if (column.texts.empty()) {
-                bind.buffer_type = MYSQL_TYPE_LONG;
-                bind.buffer = const_cast<int32_t*>(column.numbers.data() + first);
-            } else {
-                pointers[k].resize(count);
-                lengths[k].resize(count);
+            MYSQL_BIND& bind = m_binds[k];
+            const DbConnection::Column& column = columns[k];
+            if (!column.texts.empty()) {
+                m_pointers[k].resize(count);
+                m_lengths[k].resize(count);
                 for (std::size_t i = 0; i < count; ++i) {
-                    pointers[k][i] = column.texts[first + i].data();
-                    lengths[k][i] = column.texts[first + i].size();
+                    m_pointers[k][i] = column.texts[first + i].data();
+                    m_lengths[k][i] = column.texts[first + i].size();
                 }
                 bind.buffer_type = MYSQL_TYPE_STRING;
-                bind.buffer = pointers[k].data();
-                bind.length = lengths[k].data();
+                bind.buffer = m_pointers[k].data();
+                bind.length = m_lengths[k].data();
+            } else if (!column.wide_numbers.empty()) {
+                bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                bind.buffer = const_cast<int64_t*>(column.wide_numbers.data() + first);
+            } else {
+                bind.buffer_type = MYSQL_TYPE_LONG;
+                bind.buffer = const_cast<int32_t*>(column.numbers.data() + first);
             }
         }
         const unsigned int array_size = static_cast<unsigned int>(count);
-        if (mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &array_size) != 0 ||
-            mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
-            stmt_fail();
-        }
+        return mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &array_size) == 0 &&
+               mysql_stmt_bind_param(m_stmt, m_binds.data()) == 0 &&
+               mysql_stmt_execute(m_stmt) == 0;
     }
-    mysql_stmt_close(stmt);
+    // True when the last failure undid only the statement and left the transaction open, so
+    // that trying its rows again one by one is safe: not the connector's own failures, not a
+    // deadlock or a lock wait that may have rolled back everything, not an interruption.
+    bool failed_in_one_statement() {
+        const unsigned number = mysql_stmt_errno(m_stmt);
+        constexpr unsigned kLockWaitTimeout = 1205, kDeadlock = 1213, kInterrupted = 1317,
+                           kConnectionKilled = 1927;
+        return number != 0 && (number < 2000 || number >= 3000) && number != kLockWaitTimeout &&
+               number != kDeadlock && number != kInterrupted && number != kConnectionKilled;
+    }
+    std::string error() { return mysql_stmt_error(m_stmt); }
+    [[noreturn]] void fail() { throw std::runtime_error(error()); }
+
+private:
+    MYSQL_STMT* m_stmt;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<std::vector<const char*>> m_pointers;
+    std::vector<std::vector<unsigned long>> m_lengths;
+};
+
+} // namespace
+
+void DbConnection::execute_rows(std::string_view sql, const std::vector<Column>& columns,
+                                const std::function<std::string(std::size_t)>& name_row) {
+    Statement stmt(m_mysql.get(), sql);
+    if (stmt.parameters() != columns.size()) {
+        throw std::logic_error("the statement's parameters and the columns differ");
+    }
+    const std::size_t total = columns.empty() ? 0 : columns[0].size();
+    // Whole batches of rows bound column by column: one round trip for each batch instead of
+    // one for each row. A batch stays well under the server's smallest packet limit.
+    constexpr std::size_t kBatch = 2000;
+    for (std::size_t first = 0; first < total; first += kBatch) {
+        const std::size_t count = std::min(kBatch, total - first);
+        // The rows of a refused batch that went in before the refused one are taken back
+        // through the savepoint, so each row is tried once more on a table without them.
+        execute("SAVEPOINT zmap_rows");
+        if (stmt.execute(columns, first, count)) {
+            continue;
+        }
+        if (!stmt.failed_in_one_statement()) {
+            stmt.fail();
+        }
+        const std::string batch_error = stmt.error();
+        execute("ROLLBACK TO SAVEPOINT zmap_rows");
+        for (std::size_t row = first; row < first + count; ++row) {
+            if (!stmt.execute(columns, row, 1)) {
+                throw std::runtime_error(name_row(row) + ": " + stmt.error());
+            }
+        }
+        // Each row alone went through, so the batch failed as a whole.
+        throw std::runtime_error(batch_error);
+    }
 }
 
 std::string ask_password_on_terminal() {
@@ -356,6 +467,7 @@ std::string ask_password_on_terminal() {
     std::string password;
     password.reserve(kLongestPassword);
     bool too_long = false;
+    bool ended = false;
     {
         termios saved{};
         std::optional<EchoOff> echo_off;
@@ -365,7 +477,8 @@ std::string ask_password_on_terminal() {
         constexpr std::string_view prompt = "Enter password: ";
         [[maybe_unused]] const ssize_t shown = ::write(tty, prompt.data(), prompt.size());
         char c = 0;
-        while (::read(tty, &c, 1) == 1 && c != '\n') {
+        ssize_t got = 0;
+        while ((got = ::read(tty, &c, 1)) == 1 && c != '\n') {
             if (password.size() < kLongestPassword) {
                 password += c;
             } else {
@@ -373,8 +486,16 @@ std::string ask_password_on_terminal() {
             }
         }
         ::explicit_bzero(&c, sizeof c);
+        ended = got != 1;
     }
     ::close(tty);
+    if (ended) {
+        // Ctrl-D (or a terminal gone) before the line's end: stop rather than connect with
+        // what was typed so far.
+        wipe(password);
+        throw std::runtime_error("no password was entered (the prompt ended without a line); "
+                                 "nothing was done");
+    }
     if (!password.empty() && password.back() == '\r') {
         password.back() = '\0';
         password.pop_back();

@@ -4,6 +4,7 @@
 // and [zmap]), or only --defaults-file; then what the command line gives.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ public:
     // Connects and sets the connection's character set to cp1251. Throws std::runtime_error
     // with the connector's or the server's message. `password`, when given, is used and then
     // overwritten, also when the constructor throws.
+    //
+    // When TLS was asked for (a TLS option of the command line, or the enforcement, a CA, a
+    // certificate, a key, a TLS version or the server certificate's verification as the
+    // connector reports them back after reading the option files) and the connection has no
+    // cipher once connected, it is closed before any statement and the constructor throws. The
+    // check comes after authentication: only the verification of the server's certificate
+    // refuses before it. A connection over the Unix socket is held to the same rule.
     DbConnection(const DbOptions& options, std::string* password);
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -43,16 +51,30 @@ public:
     void execute(std::string_view sql);
     // Runs a query that carries no values and returns all its rows.
     std::vector<DbRow> query(std::string_view sql);
+    // The connector's or the server's number for the last failure; 2000 to 2999 are the
+    // connector's own (such as a lost connection), the others the server's.
+    unsigned error_number();
     // One execution of the prepared `sql` for each row of `columns`: column k holds the k-th
-    // parameter of every row, all columns of one length. Integers go as binary 32-bit values,
-    // texts as their bytes, so nothing is escaped and the server's SQL mode plays no part. The
-    // rows go in batches through the connector's array binding, which needs a MariaDB server
-    // (10.2.7 or later); a MySQL server has none, and the connector then refuses to execute.
+    // parameter of every row, all columns of one length. Integers go as binary 32- or 64-bit
+    // values, texts as their bytes, so nothing is escaped and the server's SQL mode plays no
+    // part. The rows go in batches through the connector's array binding, which needs a MariaDB
+    // server (10.2.7 or later: see has_bulk_operations). When the server refuses a batch for
+    // one of its values, the batch is tried again row by row (the failed statement has been
+    // undone, the transaction goes on) to find the row, and the error thrown is
+    // `name_row(row) + ": " + the server's message`.
     struct Column {
-        std::vector<int32_t> numbers;        // an integer column, or
+        std::vector<int32_t> numbers;        // a 32-bit integer column, or
+        std::vector<int64_t> wide_numbers;   // a 64-bit integer column, or
         std::vector<std::string_view> texts; // a text column
+        std::size_t size() const;
     };
-    void insert_rows(std::string_view sql, const std::vector<Column>& columns);
+    void execute_rows(std::string_view sql, const std::vector<Column>& columns,
+                      const std::function<std::string(std::size_t)>& name_row);
+
+    // True when the server takes the array binding of execute_rows (MariaDB 10.2.7 or later).
+    bool has_bulk_operations();
+    // The server's version as it announces itself, such as "10.11.6-MariaDB-0+deb12u1".
+    std::string server_version();
 
     MYSQL* handle() { return m_mysql.get(); }
 

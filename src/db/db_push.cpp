@@ -1,12 +1,18 @@
 #include "db/db_push.h"
 
+#include "db/db_table.h"
 #include "model/text_forms.h"
 #include "reports/map_check.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -26,8 +32,8 @@ std::string row_text(const TableRow& row) {
     return text;
 }
 
-std::string table_id(const DbRow& row) {
-    return !row.empty() && row[0] ? *row[0] : "NULL";
+std::string_view id_of(const DbRow& row) {
+    return !row.empty() && row[0] ? std::string_view(*row[0]) : std::string_view("NULL");
 }
 
 // A row read back; a NULL (which no row to write holds) reads "NULL" and so never matches.
@@ -39,17 +45,26 @@ TableRow as_table_row(const DbRow& row) {
     return out;
 }
 
-bool is_integer_type(const std::string& type) {
-    return type == "int" || type == "bigint";
-}
-
-bool is_text_type(const std::string& type) {
-    return type == "char" || type == "varchar" || type == "tinytext" || type == "text" ||
-           type == "mediumtext" || type == "longtext";
+// The row read equals `row`: as many values, none NULL, each of the same bytes.
+bool same_row(const DbRow& read, const TableRow& row) {
+    if (read.size() != row.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!read[k] || *read[k] != row[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 struct Transaction {
-    explicit Transaction(DbConnection& db) : m_db(db) { m_db.execute("START TRANSACTION"); }
+    // Autocommit goes off first, so that no statement of the push can ever commit by itself,
+    // not even one after the server has rolled the transaction back on its own.
+    explicit Transaction(DbConnection& db) : m_db(db) {
+        m_db.execute("SET autocommit = 0");
+        m_db.execute("START TRANSACTION");
+    }
     ~Transaction() {
         if (m_open) {
             // The server rolls back by itself when the connection is gone; nothing to report.
@@ -60,66 +75,355 @@ struct Transaction {
         }
     }
     void commit() {
-        m_db.execute("COMMIT");
         m_open = false;
+        m_db.execute("COMMIT");
     }
     DbConnection& m_db;
     bool m_open = true;
 };
 
 std::vector<TableRow> rows_to_write(const MapDocument& map) {
+    const std::vector<LocationRow> locations = location_rows(map);
+    // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
-    for (const LocationRow& row : location_rows(map)) {
+    rows.reserve(locations.size());
+    for (const LocationRow& row : locations) {
         rows.push_back(table_row(row));
     }
     return rows;
 }
 
-// The columns of the INSERT, each over every row: numbers bound as 32-bit integers, texts as
-// bytes. Both come from the same location rows as the script's values.
-std::vector<DbConnection::Column> insert_columns(const std::vector<LocationRow>& rows) {
-    std::vector<DbConnection::Column> columns(kTableColumns);
-    for (const LocationRow& r : rows) {
-        columns[0].numbers.push_back(r.id);
-        columns[1].texts.push_back(r.description);
-        for (int k = 0; k < 8; ++k) {
-            columns[2 + k].numbers.push_back(r.neighbours[k]);
+int64_t id_number(const std::string& id) {
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || end != id.data() + id.size()) {
+        throw std::logic_error("a location ID that is no number: " + id);
+    }
+    return number;
+}
+
+// The parameters of a statement over `rows`, one column for each of `order` (columns of the
+// table, counted from 0): numbers bound as 32-bit integers, texts as their bytes, both exactly
+// the values of the script.
+std::vector<DbConnection::Column> bound_columns(const std::vector<const TableRow*>& rows,
+                                                const std::vector<int>& order) {
+    std::vector<DbConnection::Column> columns(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        for (const TableRow* row : rows) {
+            const std::string& value = (*row)[order[k]];
+            if (is_text_column(order[k])) {
+                columns[k].texts.push_back(value);
+            } else {
+                columns[k].numbers.push_back(static_cast<int32_t>(id_number(value)));
+            }
         }
-        columns[10].texts.push_back(r.image.view());
-        columns[11].numbers.push_back(r.fixed_number);
-        columns[12].texts.push_back(r.fixed_flag);
-        columns[13].texts.push_back(r.passable);
-        columns[14].texts.push_back(r.fixed_text);
     }
     return columns;
 }
 
-// Throws when the table does not hold exactly `rows`, naming the first location that differs.
-void compare_read_back(const std::vector<DbRow>& table, std::vector<TableRow> rows,
-                       const std::vector<std::string>& names) {
+std::vector<TableRow> as_table_rows(const std::vector<DbRow>& table) {
     std::vector<TableRow> read;
+    read.reserve(table.size());
     for (const DbRow& row : table) {
         read.push_back(as_table_row(row));
     }
-    std::sort(read.begin(), read.end());
-    std::sort(rows.begin(), rows.end());
-    if (read == rows) {
+    return read;
+}
+
+// Why `table` does not hold exactly `rows`, naming the first location that differs; nothing
+// when it does. Rows are matched by ID, whose values a primary key keeps unique.
+std::optional<std::string> read_back_fault(const std::vector<DbRow>& table,
+                                           const std::vector<TableRow>& rows,
+                                           const std::vector<std::string>& names) {
+    std::unordered_map<std::string_view, const DbRow*> read_by_id;
+    read_by_id.reserve(table.size());
+    for (const DbRow& row : table) {
+        read_by_id.emplace(id_of(row), &row);
+    }
+    if (table.size() != rows.size() || read_by_id.size() != table.size()) {
+        return "the table reads back " + std::to_string(table.size()) + " rows where " +
+               std::to_string(rows.size()) + " were meant";
+    }
+    for (const TableRow& row : rows) {
+        const auto found = read_by_id.find(row[0]);
+        if (found == read_by_id.end()) {
+            return "location " + row[0] + " is not in the table";
+        }
+        if (!same_row(*found->second, row)) {
+            const TableRow got = as_table_row(*found->second);
+            int k = 0;
+            while (k + 1 < kTableColumns && got[k] == row[k]) {
+                ++k;
+            }
+            return "the table does not read back what was written: column " +
+                   std::to_string(k + 1) + " (`" + names[k] + "`) of location " + row[0] +
+                   " reads " + shown_value(k, got[k]) + " instead of " + shown_value(k, row[k]);
+        }
+    }
+    return std::nullopt;
+}
+
+// Throws when the table does not hold exactly `rows`, naming the first location that differs.
+void compare_read_back(const std::vector<DbRow>& table, const std::vector<TableRow>& rows,
+                       const std::vector<std::string>& names) {
+    if (const std::optional<std::string> fault = read_back_fault(table, rows, names)) {
+        throw std::runtime_error(*fault + "; nothing was changed");
+    }
+}
+
+std::vector<std::string> removed_ids(const TablePlan& plan) {
+    std::vector<std::string> ids;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind == TableChange::Kind::removed) {
+            ids.push_back(change.id);
+        }
+    }
+    return ids;
+}
+
+// "1, 2, 3" of the IDs, as numbers straight from the table's ID column.
+std::string id_list(const std::vector<std::string>& ids, std::size_t first, std::size_t count) {
+    std::string list;
+    for (std::size_t k = first; k < first + count && k < ids.size(); ++k) {
+        list += (k == first ? "" : ", ") + std::to_string(id_number(ids[k]));
+    }
+    return list;
+}
+
+// A few hundred IDs at a time: the server reads a short IN list through the index and locks
+// only the rows named, where it turns a list of 1000 values or more into a join that may
+// read, and lock, every row.
+constexpr std::size_t kIdsAtOnce = 500;
+
+// Locks the rows to be removed for writing, so that no other session can make a row refer to
+// them from now on, then counts, with locking reads, the rows of other tables that refer to
+// them through `keys`.
+std::vector<Reference> find_references(DbConnection& db, const std::vector<std::string>& ids,
+                                       const std::vector<ForeignKey>& keys) {
+    if (ids.empty()) {
+        return {};
+    }
+    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+        db.query("SELECT `id` FROM `zandrel_locations` WHERE `id` IN (" +
+                 id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");
+    }
+    std::map<std::string, std::vector<Reference>> by_id;
+    for (const ForeignKey& key : keys) {
+        for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+            for (const DbRow& row :
+                 db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
+                          key.column + " IN (" + id_list(ids, first, kIdsAtOnce) + ") GROUP BY " +
+                          key.column + " LOCK IN SHARE MODE")) {
+                const std::string id = row[0].value_or("");
+                by_id[id].push_back(
+                    {id, key.table, key.column, key.rule, std::stoll(row[1].value_or("0"))});
+            }
+        }
+    }
+    std::vector<Reference> references;
+    for (const std::string& id : ids) {
+        const auto found = by_id.find(id);
+        if (found != by_id.end()) {
+            references.insert(references.end(), found->second.begin(), found->second.end());
+        }
+    }
+    return references;
+}
+
+bool refuses(const Reference& reference) {
+    return reference.rule == "RESTRICT" || reference.rule == "NO ACTION";
+}
+
+// "50 rows of `game`.`players` (ON DELETE CASCADE), 3 rows of ...": the references added up
+// table by table and column by column, for those that `pick` selects.
+template <typename Pick>
+std::string reference_totals(const std::vector<Reference>& references, Pick&& pick) {
+    std::vector<std::pair<std::string, long long>> totals;
+    for (const Reference& reference : references) {
+        if (!pick(reference)) {
+            continue;
+        }
+        const std::string what =
+            reference.table + " (" + reference.column + ", ON DELETE " + reference.rule + ")";
+        auto found = std::find_if(totals.begin(), totals.end(),
+                                  [&](const auto& total) { return total.first == what; });
+        if (found == totals.end()) {
+            found = totals.insert(totals.end(), {what, 0});
+        }
+        found->second += reference.rows;
+    }
+    std::string text;
+    for (const auto& [what, rows] : totals) {
+        text += (text.empty() ? "" : ", ") + std::to_string(rows) + " row" +
+                (rows == 1 ? "" : "s") + " of " + what;
+    }
+    return text;
+}
+
+// The refusals that come from the plan alone, before anything is written.
+void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
+    if (plan.removed > 0 && !request.allow_removals) {
+        const std::vector<std::string> ids = removed_ids(plan);
+        constexpr std::size_t kShown = 10;
+        throw std::runtime_error("push would remove " + std::to_string(plan.removed) + " location" +
+                                 (plan.removed == 1 ? "" : "s") + " (" + id_list(ids, 0, kShown) +
+                                 (ids.size() > kShown ? ", ..." : "") +
+                                 "): give --allow-removals to remove them; nothing was written");
+    }
+    const std::string refused = reference_totals(plan.references, refuses);
+    if (!refused.empty()) {
+        throw std::runtime_error("push would remove locations that other tables refer to with "
+                                 "keys that refuse it: " +
+                                 refused + "; nothing was written");
+    }
+    const std::string changed =
+        reference_totals(plan.references, [](const Reference& r) { return !refuses(r); });
+    if (!changed.empty() && !request.allow_cascade) {
+        throw std::runtime_error("push would make the server delete or change rows of other "
+                                 "tables: " +
+                                 changed +
+                                 "; give --allow-cascade to allow it; nothing was written");
+    }
+}
+
+// "location 12 at (3, 4)", for an error in its row.
+std::string location_text(const MapDocument& map, const std::string& id) {
+    const std::string place = place_of_id(map, static_cast<int32_t>(id_number(id)));
+    return "location " + id + (place.empty() ? "" : " at " + place);
+}
+
+// The plan's statements, by ID: DELETE, then UPDATE, then INSERT.
+void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
+                const std::vector<std::string>& names) {
+    DbConnection::Column removed;
+    std::vector<const TableRow*> changed, added;
+    for (const TableChange& change : plan.changes) {
+        switch (change.kind) {
+        case TableChange::Kind::removed:
+            removed.wide_numbers.push_back(id_number(change.id));
+            break;
+        case TableChange::Kind::changed:
+            changed.push_back(&change.new_row);
+            break;
+        case TableChange::Kind::added:
+            added.push_back(&change.new_row);
+            break;
+        }
+    }
+    const std::string table = "`zandrel_locations`";
+    const std::string id = quoted_name(names[0]);
+    const auto named = [&](const std::vector<const TableRow*>& rows) {
+        return [&map, &rows](std::size_t k) { return location_text(map, (*rows[k])[0]); };
+    };
+    if (!removed.wide_numbers.empty()) {
+        db.execute_rows(
+            "DELETE FROM " + table + " WHERE " + id + " = ?", {removed},
+            [&](std::size_t k) { return "location " + std::to_string(removed.wide_numbers[k]); });
+    }
+    if (!changed.empty()) {
+        std::string sql = "UPDATE " + table + " SET ";
+        std::vector<int> order;
+        for (int k = 1; k < kTableColumns; ++k) {
+            sql += (k == 1 ? "" : ", ") + quoted_name(names[k]) + " = ?";
+            order.push_back(k);
+        }
+        order.push_back(0);
+        db.execute_rows(sql + " WHERE " + id + " = ?", bound_columns(changed, order),
+                        named(changed));
+    }
+    if (!added.empty()) {
+        std::vector<int> order;
+        for (int k = 0; k < kTableColumns; ++k) {
+            order.push_back(k);
+        }
+        db.execute_rows(kInsert, bound_columns(added, order), named(added));
+    }
+}
+
+// Reads back, under locks, what the push wrote and compares it byte for byte with `rows`. The
+// rows it did not write, and the gaps between them, have been locked since the plan read them
+// equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
+// the table, it is read whole instead.
+void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableRow>& rows,
+               const std::vector<std::string>& names) {
+    std::vector<std::string> written;
+    std::vector<TableRow> meant;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::removed) {
+            written.push_back(change.id);
+            meant.push_back(change.new_row);
+        }
+    }
+    if (written.size() * 2 > rows.size()) {
+        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
         return;
     }
-    if (read.size() != rows.size()) {
-        throw std::runtime_error("the table holds " + std::to_string(read.size()) +
-                                 " rows after writing " + std::to_string(rows.size()) +
-                                 "; nothing was changed");
+    std::vector<DbRow> read;
+    for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {
+        for (DbRow& row : db.query("SELECT * FROM `zandrel_locations` WHERE `id` IN (" +
+                                   id_list(written, first, kIdsAtOnce) + ") LOCK IN SHARE MODE")) {
+            read.push_back(std::move(row));
+        }
     }
-    const auto [got, meant] = std::mismatch(read.begin(), read.end(), rows.begin());
-    int k = 0;
-    while (k + 1 < kTableColumns && (*got)[k] == (*meant)[k]) {
-        ++k;
+    compare_read_back(read, meant, names);
+}
+
+// Connector failures and the server's own ending of the session: COMMIT may or may not have
+// been carried out. A failure the server reports otherwise has rolled it back.
+bool outcome_unknown(unsigned error) {
+    constexpr unsigned kServerShutdown = 1053, kConnectionKilled = 1927;
+    return (error >= 2000 && error < 3000) || error == kServerShutdown ||
+           error == kConnectionKilled;
+}
+
+// After a COMMIT whose answer was lost: a new connection ends the old session and waits until
+// it has left the process list, so that its transaction is either committed or rolled back for
+// good, then reads the table. Returns normally when it holds the new rows; throws otherwise.
+void settle_lost_commit(const PushRequest& request, const std::string& session,
+                        const std::string& lost, const std::vector<TableRow>& old_rows,
+                        const std::vector<TableRow>& new_rows,
+                        const std::vector<std::string>& names, std::ostream& note) {
+    const std::string prefix = "the connection was lost during COMMIT (" + lost + "); ";
+    const auto unknown = [&](const std::string& why) {
+        return std::runtime_error(prefix + why +
+                                  ", so the table's state is unknown (it may have been changed "
+                                  "meanwhile): run zmap db diff");
+    };
+    std::unique_ptr<DbConnection> again;
+    try {
+        if (!request.reconnect) {
+            throw std::runtime_error("no way to connect again");
+        }
+        again = request.reconnect();
+    } catch (const std::exception& e) {
+        throw unknown(std::string("connecting again failed: ") + e.what());
     }
-    throw std::runtime_error("the table does not read back what was written: column " +
-                             std::to_string(k + 1) + " (`" + names[k] + "`) of location " +
-                             (*meant)[0] + " reads " + shown_value(k, (*got)[k]) + " instead of " +
-                             shown_value(k, (*meant)[k]) + "; nothing was changed");
+    constexpr unsigned kUnknownThread = 1094;
+    try {
+        again->execute("KILL CONNECTION " + session);
+    } catch (const std::exception& e) {
+        if (again->error_number() != kUnknownThread) {
+            throw unknown(std::string("the old session could not be ended: ") + e.what());
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (
+        again->query("SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + session).size() !=
+        0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
+            throw unknown("the old session did not end within 120 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<DbRow> read = again->query(kSelectAll);
+    if (!read_back_fault(read, new_rows, names)) {
+        note << "zmap: " << prefix << "the push was committed\n";
+        return;
+    }
+    if (!read_back_fault(read, old_rows, names)) {
+        throw std::runtime_error(prefix + "the push was not committed; the table is as it was");
+    }
+    throw unknown("the table holds neither the old rows nor the new ones");
 }
 
 } // namespace
@@ -144,11 +448,16 @@ TableRow table_row(const LocationRow& r) {
 }
 
 TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
-    std::map<std::string, std::vector<const DbRow*>> old_by_id;
+    // By the ID's text, viewed in the table's own rows: no copy of a row unless it changes.
+    std::unordered_map<std::string_view, std::vector<const DbRow*>> old_by_id;
+    old_by_id.reserve(table.size());
     for (const DbRow& row : table) {
-        old_by_id[table_id(row)].push_back(&row);
+        old_by_id[id_of(row)].push_back(&row);
     }
     TablePlan plan;
+    // Room for every change from the start: a change of two rows is costly to move. Pages
+    // that no change reaches are never touched.
+    plan.changes.reserve(rows.size() + table.size());
     for (const TableRow& row : rows) {
         const auto found = old_by_id.find(row[0]);
         if (found == old_by_id.end()) {
@@ -156,19 +465,20 @@ TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>
             ++plan.added;
             continue;
         }
-        const TableRow old_row = as_table_row(*found->second.front());
-        if (found->second.size() == 1 && old_row == row) {
+        const DbRow& old_row = *found->second.front();
+        if (found->second.size() == 1 && same_row(old_row, row)) {
             ++plan.unchanged;
         } else {
-            plan.changes.push_back({TableChange::Kind::changed, row[0], old_row, row});
+            plan.changes.push_back(
+                {TableChange::Kind::changed, row[0], as_table_row(old_row), row});
             ++plan.changed;
         }
         old_by_id.erase(found);
     }
     for (const DbRow& row : table) {
-        if (old_by_id.count(table_id(row)) != 0) {
+        if (old_by_id.count(id_of(row)) != 0) {
             plan.changes.push_back(
-                {TableChange::Kind::removed, table_id(row), as_table_row(row), {}});
+                {TableChange::Kind::removed, std::string(id_of(row)), as_table_row(row), {}});
             ++plan.removed;
         }
     }
@@ -196,6 +506,22 @@ std::string change_line(const TableChange& change, const std::vector<std::string
     return line;
 }
 
+std::string reference_line(const Reference& reference) {
+    std::string effect;
+    if (reference.rule == "CASCADE") {
+        effect = "deletes them";
+    } else if (reference.rule == "SET NULL") {
+        effect = "sets their " + reference.column + " to NULL";
+    } else if (refuses(reference)) {
+        effect = "refuses the removal";
+    } else {
+        effect = "changes them";
+    }
+    return "  referred to by " + std::to_string(reference.rows) + " row" +
+           (reference.rows == 1 ? "" : "s") + " of " + reference.table + " (" + reference.column +
+           "): ON DELETE " + reference.rule + " " + effect;
+}
+
 std::string plan_summary(const TablePlan& plan) {
     return std::to_string(plan.added) + " added, " + std::to_string(plan.changed) + " changed, " +
            std::to_string(plan.removed) + " removed, " + std::to_string(plan.unchanged) +
@@ -211,88 +537,47 @@ void refuse_duplicate_ids(const MapDocument& map) {
     }
 }
 
-std::vector<std::string> check_table(DbConnection& db, const std::vector<TableRow>& rows) {
-    const std::vector<DbRow> schema = db.query("SELECT DATABASE()");
-    if (schema.empty() || !schema[0][0]) {
-        throw std::runtime_error("no database chosen: give --database or database= in an "
-                                 "option file");
-    }
-    const std::string table = "table `zandrel_locations` of database `" + *schema[0][0] + "`";
-    const std::vector<DbRow> engine =
-        db.query("SELECT t.ENGINE, e.TRANSACTIONS FROM information_schema.TABLES t "
-                 "LEFT JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
-                 "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = 'zandrel_locations'");
-    if (engine.empty()) {
-        throw std::runtime_error("there is no " + table);
-    }
-    if (engine[0][1].value_or("") != "YES") {
-        throw std::runtime_error("the " + table + " uses the engine " +
-                                 engine[0][0].value_or("(none)") +
-                                 ", which has no transactions; push needs InnoDB or another "
-                                 "engine with transactions");
-    }
-    const std::vector<DbRow> columns =
-        db.query("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH "
-                 "FROM information_schema.COLUMNS "
-                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zandrel_locations' "
-                 "ORDER BY ORDINAL_POSITION");
-    if (columns.size() != kTableColumns) {
-        throw std::runtime_error("the " + table + " has " + std::to_string(columns.size()) +
-                                 " columns, not the 15 of the location script");
-    }
-    std::vector<std::string> names;
-    for (int k = 0; k < kTableColumns; ++k) {
-        const std::string name = columns[k][0].value_or("");
-        const std::string type = columns[k][1].value_or("");
-        const std::string shown = "column " + std::to_string(k + 1) + " (`" + name + "`, " +
-                                  columns[k][2].value_or("") + ")";
-        if (!is_text_column(k) && !is_integer_type(type)) {
-            throw std::runtime_error("the " + table + " cannot take the location script: " + shown +
-                                     " must be INT or BIGINT");
-        }
-        if (is_text_column(k)) {
-            if (!is_text_type(type)) {
-                throw std::runtime_error("the " + table + " cannot take the location script: " +
-                                         shown + " must be a text column (CHAR, VARCHAR, TEXT)");
-            }
-            std::size_t longest = 0;
-            for (const TableRow& row : rows) {
-                longest = std::max(longest, row[k].size());
-            }
-            const std::string room = columns[k][3].value_or("0");
-            if (std::stoull(room) < longest) {
-                throw std::runtime_error(
-                    "the " + table + " cannot take the location script: " + shown +
-                    " is too short for a value of " + std::to_string(longest) + " characters");
-            }
-        }
-        names.push_back(name);
-    }
-    return names;
-}
-
-TablePlan push_map(DbConnection& db, const MapDocument& map, PushMode mode, std::ostream& out) {
+TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
+                   std::ostream& out, std::ostream& note) {
     refuse_duplicate_ids(map);
-    const std::vector<LocationRow> locations = location_rows(map);
+    if (request.mode == PushMode::write && !db.has_bulk_operations()) {
+        throw std::runtime_error("push needs MariaDB 10.2.7 or later (server " +
+                                 db.server_version() + ")");
+    }
     const std::vector<TableRow> rows = rows_to_write(map);
-    const std::vector<std::string> names = check_table(db, rows);
+    const TableLayout layout = check_table(db, rows);
+    const std::vector<std::string>& names = layout.names;
 
     Transaction transaction(db);
     // Shared locks on every row: the plan stays true until the commit, and writers of the table
     // wait for this push rather than the other way round.
-    const TablePlan plan =
-        plan_push(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows);
-    if (mode == PushMode::dry_run) {
+    const std::vector<DbRow> table = db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE");
+    TablePlan plan = plan_push(table, rows);
+    plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
+    if (request.mode == PushMode::dry_run) {
+        std::size_t next_reference = 0;
         for (const TableChange& change : plan.changes) {
             out << change_line(change, names) << '\n';
+            while (next_reference < plan.references.size() &&
+                   plan.references[next_reference].id == change.id &&
+                   change.kind == TableChange::Kind::removed) {
+                out << reference_line(plan.references[next_reference++]) << '\n';
+            }
         }
     }
-    if (mode == PushMode::write && !plan.changes.empty()) {
-        // DELETE, never TRUNCATE: TRUNCATE would commit and could not be rolled back.
-        db.execute("DELETE FROM `zandrel_locations`");
-        db.insert_rows(kInsert, insert_columns(locations));
-        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
-        transaction.commit();
+    if (request.mode == PushMode::write && !plan.changes.empty()) {
+        refuse_without_consent(plan, request);
+        write_plan(db, map, plan, names);
+        read_back(db, plan, rows, names);
+        const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
+        try {
+            transaction.commit();
+        } catch (const std::runtime_error& e) {
+            if (!outcome_unknown(db.error_number())) {
+                throw;
+            }
+            settle_lost_commit(request, session, e.what(), as_table_rows(table), rows, names, note);
+        }
     }
     out << plan_summary(plan) << '\n';
     return plan;

@@ -7,7 +7,9 @@
 #include "model/document.h"
 
 #include <array>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,23 @@ struct TableChange {
     TableRow new_row{}; // added, changed
 };
 
+// Rows of another table that refer to a location the push removes, through one foreign key
+// on `id`, and what the key's ON DELETE rule makes the server do to them.
+struct Reference {
+    std::string id;     // the location removed
+    std::string table;  // `database`.`table`, quoted
+    std::string column; // the referring column, quoted
+    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT
+    long long rows = 0; // at least 1
+};
+
 struct TablePlan {
     std::vector<TableChange> changes; // added and changed in the script's order, then removed
     int added = 0;
     int changed = 0;
     int removed = 0;
     int unchanged = 0;
+    std::vector<Reference> references; // by removed location, in the order of `changes`
 };
 
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
@@ -46,22 +59,35 @@ TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>
 // "added 12: ...", "changed 12: description "a" -> "b"", "removed 12: ...", one a line;
 // `names` are the table's column names.
 std::string change_line(const TableChange& change, const std::vector<std::string>& names);
+// "  referred to by 3 rows of `game`.`players` (`loc`): ON DELETE CASCADE deletes them"
+std::string reference_line(const Reference& reference);
 // "N added, N changed, N removed, N left as they were"
 std::string plan_summary(const TablePlan& plan);
 
 // Refuses, before anything is written, a map with duplicate exported IDs (std::runtime_error).
 void refuse_duplicate_ids(const MapDocument& map);
 
-// Checks that the table exists in the connection's database, that its engine has
-// transactions, and that it has 15 columns whose types take `rows` in order; returns the
-// column names. Throws std::runtime_error naming what is wrong.
-std::vector<std::string> check_table(DbConnection& db, const std::vector<TableRow>& rows);
-
 enum class PushMode { write, dry_run };
 
-// Replaces the table's rows with the map's locations in one transaction: deletes the old rows,
-// inserts the new ones through a prepared statement with binary parameters, reads the table
-// back and compares it byte for byte, then commits. Writes nothing when nothing would change.
-// On any error it rolls back, so the table is as it was, and throws std::runtime_error.
+struct PushRequest {
+    PushMode mode = PushMode::write;
+    bool allow_removals = false; // --allow-removals
+    bool allow_cascade = false;  // --allow-cascade
+    // A new connection after one lost while COMMIT was in flight; may throw.
+    std::function<std::unique_ptr<DbConnection>()> reconnect;
+};
+
+// Applies the plan by ID in one transaction: DELETEs the removed locations, UPDATEs the changed
+// ones in place and INSERTs the new ones, each through a prepared statement with binary
+// parameters; a location left as it was is not written at all. Then reads the table back,
+// compares it byte for byte and commits. Before writing it locks the rows to remove, counts
+// the rows of other tables that refer to them, and refuses removals without
+// `allow_removals`, a removal the server would refuse (RESTRICT, NO ACTION), and one that
+// would make it delete or change rows of another table without `allow_cascade`. Writes
+// nothing when nothing would change. On any error it rolls back, so the table is as it was,
+// and throws std::runtime_error, except when the connection is lost during COMMIT: then it
+// reconnects, ends the old session and reads the table to tell a commit (a note on `note`,
+// and the plan returned) from none (thrown) or an unknown state (thrown).
 // Prints the plan's lines in dry-run mode, and its summary always. Returns the plan.
-TablePlan push_map(DbConnection& db, const MapDocument& map, PushMode mode, std::ostream& out);
+TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
+                   std::ostream& out, std::ostream& note);

@@ -89,6 +89,16 @@ std::string finding_line(const Finding& finding) {
     return cell_text(finding.col, finding.row) + ": " + finding.message;
 }
 
+std::string place_of_id(const MapDocument& map, int32_t id) {
+    std::string place;
+    for_each_cell(map, [&](int col, int row, const TMap& c) {
+        if (place.empty() && c.loc_id == id) {
+            place = cell_text(col, row);
+        }
+    });
+    return place;
+}
+
 std::vector<Finding> duplicate_ids(const MapDocument& map) {
     std::unordered_map<int32_t, std::array<int, 2>> first_at;
     std::vector<Finding> found;

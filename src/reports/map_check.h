@@ -30,6 +30,10 @@ struct Finding {
 // "(COL, ROW): MESSAGE"
 std::string finding_line(const Finding& finding);
 
+// "(COL, ROW)" of the first cell of the used area, in row order, whose ID is `id`; empty when
+// none is.
+std::string place_of_id(const MapDocument& map, int32_t id);
+
 // Each check visits the used area row by row, the columns of a row from left to right, and
 // reports its cells in that order.
 

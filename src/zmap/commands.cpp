@@ -12,6 +12,7 @@
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
 #include "zmap/diff_picture.h"
+#include "zmap/map_input.h"
 #include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
@@ -72,7 +73,7 @@ DbRunner g_db_runner = nullptr;
 struct Context {
     const PictureBackend* pictures;
     std::ostream& out;
-    std::ostream& err;
+    std::ostream& err; // notes beside the output; errors are thrown
 };
 
 struct Command {
@@ -83,16 +84,10 @@ struct Command {
     int (*run)(const Context&, const ParsedArgs&);
 };
 
-std::unique_ptr<MapDocument> load(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, path);
-    return map;
-}
-
-// As load, and says on `err` how many bytes after the map the file holds, since the map file's
-// reader takes the first 650,041 bytes and ignores the rest.
+// As load_map_for_command, and says on `err` how many bytes after the map the file holds, since the
+// map file's reader takes the first 650,041 bytes and ignores the rest.
 std::unique_ptr<MapDocument> load_noting_rest(const Context& context, const std::string& path) {
-    auto map = load(path);
+    auto map = load_map_for_command(path);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMapFileSize) {
@@ -224,7 +219,7 @@ constexpr char kSqlHelp[] =
     "standard output with -o -. A script that is there is replaced.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
     if (!target) {
         export_sql_script(*map);
@@ -255,7 +250,7 @@ constexpr char kRenderHelp[] =
     "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
     switches.pass = args.has_flag("--pass");
@@ -313,8 +308,8 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
     if (args.has_flag("--json")) {
         throw std::invalid_argument("options '--png' and '--json' cannot be used together");
     }
-    auto old_map = load(args.positional[0]);
-    auto new_map = load(args.positional[1]);
+    auto old_map = load_map_for_command(args.positional[0]);
+    auto new_map = load_map_for_command(args.positional[1]);
     const DiffPicture picture = diff_picture(*old_map, *new_map);
     const PictureGeometry geometry = picture_geometry(
         *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
@@ -409,7 +404,7 @@ const std::vector<Command>& commands() {
              if (g_db_runner == nullptr) {
                  throw std::logic_error("this zmap is built without its database part");
              }
-             return g_db_runner(context.out, args);
+             return g_db_runner(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
         {"tmx import",

@@ -44,7 +44,7 @@ struct PictureBackend {
 // "zmap db" needs MariaDB Connector/C, and a process that merely loads it starts about 2 ms
 // later; so the database commands run in zmap-db, which links it and hands its runner in here
 // before calling zmap_main. Without one, "db" fails with a message.
-using DbRunner = int (*)(std::ostream& out, const ParsedArgs& args);
+using DbRunner = int (*)(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 void set_db_runner(DbRunner runner);
 
 // True when the command line asks for a database command, help excepted.

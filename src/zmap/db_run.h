@@ -11,5 +11,5 @@
 DbOptions db_options(const ParsedArgs& args);
 
 // "push": 0 done, 2 an error (thrown); "diff" and "push --dry-run": 0 nothing would change,
-// 1 something would.
-int run_db(std::ostream& out, const ParsedArgs& args);
+// 1 something would. Notes (a commit found after a lost connection) go to `err`.
+int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args);

@@ -5,6 +5,7 @@
 #include "model/typed_int.h"
 #include "raster/picture_frame.h"
 #include "reports/map_merge.h"
+#include "zmap/map_input.h"
 #include "zmap/output.h"
 
 #include <algorithm>
@@ -62,12 +63,6 @@ const char kRenameHelp[] =
 
 namespace {
 
-std::unique_ptr<MapDocument> load(const std::string& path) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, path);
-    return map;
-}
-
 std::string cell_text(int col, int row) {
     return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
 }
@@ -117,9 +112,9 @@ int32_t map_size_value(const std::string& option, const std::string& text) {
 } // namespace
 
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
-    const auto base = load(args.positional[0]);
-    const auto ours = load(args.positional[1]);
-    const auto theirs = load(args.positional[2]);
+    const auto base = load_map_for_command(args.positional[0]);
+    const auto ours = load_map_for_command(args.positional[1]);
+    const auto theirs = load_map_for_command(args.positional[2]);
     auto merged = std::make_unique<MapDocument>();
     const MergeReport report = merge_maps(*base, *ours, *theirs, *merged);
     const std::string target = args.value_or("-o", args.positional[1]);
@@ -162,8 +157,8 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
                                     ": it would reach " + cell_text(to.last_col, to.last_row) +
                                     ", beyond the grid of 100 x 100 cells");
     }
-    const auto source = load(args.positional[0]);
-    const auto target = load(args.positional[1]);
+    const auto source = load_map_for_command(args.positional[0]);
+    const auto target = load_map_for_command(args.positional[1]);
     int outside = 0;
     for (int row = to.first_row; row <= to.last_row; ++row) {
         for (int col = to.first_col; col <= to.last_col; ++col) {
@@ -194,7 +189,7 @@ int run_map_resize(const ParsedArgs& args) {
     }
     const int32_t new_width = width ? map_size_value("--width", *width) : 0;
     const int32_t new_height = height ? map_size_value("--height", *height) : 0;
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
@@ -216,7 +211,7 @@ int run_map_rename(const ParsedArgs& args) {
                                     std::to_string(bytes->size()) +
                                     " bytes in Windows-1251; at most 32 fit");
     }
-    auto map = load(args.positional[0]);
+    auto map = load_map_for_command(args.positional[0]);
     map->map_name.assign(*bytes);
     save_map_file(*map, args.positional[0]);
     return 0;

@@ -3,6 +3,7 @@
 #include "files/map_file.h"
 #include "tmx/tmx_export.h"
 #include "tmx/tmx_import.h"
+#include "zmap/map_input.h"
 
 #include <memory>
 #include <ostream>
@@ -43,8 +44,7 @@ const char kTmxImportHelp[] =
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
                    const PictureBackend& pictures) {
-    auto map = std::make_unique<MapDocument>();
-    load_map_file(*map, args.positional[0]);
+    const auto map = load_map_for_command(args.positional[0]);
     export_tmx(*map, pictures.tile_pictures(tile_dir), tile_dir, args.positional[1]);
     return 0;
 }

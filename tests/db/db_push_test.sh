@@ -5,21 +5,14 @@
 #
 # Usage: db_push_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
 set -euo pipefail
-zmap=$1
-export_fixture=$2
-tty_run=$3
-schema=$4
-source "$(dirname "$0")/../support/mariadb_server.sh"
+source "$(dirname "$0")/db_test_lib.sh" "$@"
 
-mariadb_server_setup
-work=$mariadb_work
-export HOME=$work/home # no option file of the user's takes part
-mkdir -p "$HOME"
-
-# TLS: a CA and a server certificate for localhost, so that a client can verify the server.
+# TLS: a CA and a server certificate for localhost and 127.0.0.1, so that a client can verify
+# the server over the socket and over TCP.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=zmap-test-ca \
     -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -addext subjectAltName=DNS:localhost \
+openssl req -newkey rsa:2048 -nodes -subj /CN=localhost \
+    -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
     -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
     -CAcreateserial -days 2 -copy_extensions copy -out "$work/server.pem" 2>/dev/null
@@ -30,40 +23,9 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-ca \
 # committed and nothing else.
 server_options=(--innodb-flush-log-at-trx-commit=1 --ssl-ca="$work/ca.pem"
     --ssl-cert="$work/server.pem" --ssl-key="$work/server.key")
+mariadb_tcp=1 # also on 127.0.0.1, at a free port
 mariadb_server_start "${server_options[@]}"
-sql() { "${mariadb_client[@]}" --default-character-set=cp1251 -N -B "$@"; }
 
-# The option file a designer would keep for push.
-cat >"$work/zmap.cnf" <<CNF
-[client]
-socket=$mariadb_socket
-user=root
-[zmap]
-database=game
-CNF
-push() { "$zmap" db push --defaults-file="$work/zmap.cnf" "$@"; }
-
-# Every row as text with the descriptions in hex, in ID order.
-table_rows() {
-    sql "$1" -e "SELECT id, HEX(description), north_west, north, north_east, west, east,
-        south_west, south, south_east, image, fixed_number, fixed_flag, passable, fixed_text
-        FROM zandrel_locations ORDER BY id"
-}
-# Every row of any column list, in the order of its first column; batch output escapes tabs,
-# line breaks, backslashes and NUL, so equal text means equal bytes.
-table_all() { sql "$1" -e "SELECT * FROM zandrel_locations ORDER BY 1" 2>/dev/null || echo "no table"; }
-expect_same() { # FILE FILE WHAT
-    if ! cmp -s "$1" "$2"; then
-        diff "$1" "$2" | head -n 10 >&2
-        fail "$3"
-    fi
-}
-expect_output() { # FILE TEXT WHAT
-    grep -qxF -- "$2" "$1" || fail "$3: expected \"$2\" in: $(head -c 2000 "$1")"
-}
-
-"$export_fixture" mixed "$work/mixed.txt" "$work/mixed.rows" "$work/mixed.map"
-"$export_fixture" full "$work/full.txt" "$work/full.rows" "$work/full.map"
 for db in game client; do
     sql -e "CREATE DATABASE $db"
     sql "$db" <"$schema"
@@ -107,7 +69,7 @@ push --dry-run "$work/full.map" >/dev/null || status=$?
 [ "$status" = 1 ] || fail "push --dry-run with changes exits with $status, not 1"
 table_rows game >"$work/again.rows"
 expect_same "$work/game.rows" "$work/again.rows" "db diff or --dry-run changed the table"
-push "$work/full.map" >"$work/out"
+push "$work/full.map" --allow-removals >"$work/out"
 [ "$(cat "$work/out")" = "$summary" ] || fail "push reports $(cat "$work/out"), db diff said $summary"
 table_rows game >"$work/game.rows"
 expect_same "$work/full.rows" "$work/game.rows" "the full table differs from the document"
@@ -118,21 +80,6 @@ echo "push replaces a full table"
 cp "$work/full.map" "$work/dup.map"
 # Cell (2, 1) is record 100: give it the ID 1 of cell (1, 1).
 printf '\001\000\000\000' | dd of="$work/dup.map" bs=1 seek=$((41 + 100 * 32)) conv=notrunc 2>/dev/null
-refused() { # WHAT MESSAGE-PART DATABASE ARGS...
-    local what=$1 part=$2 db=$3
-    shift 3
-    table_all "$db" >"$work/before.rows"
-    set +e
-    "$zmap" db push --defaults-file="$work/zmap.cnf" --database="$db" "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    set -e
-    [ "$status" = 2 ] || fail "$what: exit status $status"
-    grep -qF -- "$part" "$work/err" || fail "$what: message $(cat "$work/err")"
-    [ ! -s "$work/out" ] || fail "$what: output $(cat "$work/out")"
-    table_all "$db" >"$work/after.rows"
-    expect_same "$work/before.rows" "$work/after.rows" "$what changed the table"
-    echo "refused: $what"
-}
 refused "duplicate IDs" "duplicate location ID 1 (also at (1, 1))" game "$work/dup.map"
 sql -e "CREATE DATABASE narrow; CREATE TABLE narrow.zandrel_locations (id INT PRIMARY KEY,
     description VARCHAR(32), nw INT, n INT, ne INT, w INT, e INT, sw INT, s INT, se INT,
@@ -156,9 +103,10 @@ sql -e "CREATE DATABASE empty"
 refused "a missing table" "there is no table \`zandrel_locations\` of database \`empty\`" empty "$work/mixed.map"
 
 # A server killed in the middle of the transaction: a second session holds a shared lock on
-# one row, so push's DELETE has removed the rows before it and waits; then the server dies.
+# one row that push changes, so push has deleted the removed rows and waits inside its UPDATE;
+# then the server dies.
 table_rows game >"$work/before.rows"
-sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 5000 LOCK IN SHARE MODE; SELECT SLEEP(120)" >/dev/null 2>&1 &
+sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 LOCK IN SHARE MODE; SELECT SLEEP(120)" >/dev/null 2>&1 &
 holder=$!
 # Push starts only once the lock is held, that is once the holder has reached its sleep.
 deadline=$((SECONDS + 60))
@@ -167,12 +115,12 @@ until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INF
     kill -0 "$holder" 2>/dev/null || fail "the second session ended before taking its lock"
     sleep 0.05
 done
-push "$work/mixed.map" >"$work/out" 2>"$work/err" &
+push "$work/mixed.map" --allow-removals >"$work/out" 2>"$work/err" &
 pusher=$!
 deadline=$((SECONDS + 60))
 until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
-        AND trx_query LIKE 'DELETE%' AND trx_rows_modified > 0")" = 1 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its DELETE"
+        AND trx_query LIKE 'UPDATE%' AND trx_rows_modified > 0")" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its UPDATE"
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
     sleep 0.1
 done
@@ -206,6 +154,13 @@ CNF
     && fail "--defaults-file was not read"
 "$zmap" db diff "$work/full.map" --defaults-file="$work/none.cnf" 2>"$work/err" && fail "a missing --defaults-file was passed over"
 grep -qF "Cannot open file \"$work/none.cnf\"" "$work/err" || fail "missing --defaults-file: $(cat "$work/err")"
+run "$zmap" db diff "$work/full.map" --defaults-file="$work"
+[ "$status" = 2 ] || fail "a directory as --defaults-file: status $status"
+expect_output "$work/err" "zmap: Cannot open file \"$work\". Is a directory" "a directory as --defaults-file"
+head -c 1000 "$work/full.map" >"$work/cut.map"
+run "$zmap" db push "$work/cut.map" --defaults-file="$work/zmap.cnf"
+[ "$status" = 2 ] || fail "a cut map file: status $status"
+expect_output "$work/err" "zmap: $work/cut.map: Stream read error (1,000 bytes; a map file has 650,041)" "a cut map file"
 echo "option files and the command line, in the client's order"
 
 # TLS settings of the command line win over those of the files.
@@ -228,6 +183,57 @@ cp "$work/ca.pem" "$odd_dir/ca\\\".pem"
 "$zmap" db diff "$work/full.map" --defaults-file="$work/tls-wrong.cnf" --ssl-ca="$odd_dir/ca\\\".pem" \
     >"$work/out" 2>&1 || fail "--ssl-ca with quotes, backslashes and a line break: $(cat "$work/out")"
 echo "TLS options of the command line win over the files"
+
+# TLS or no connection, over TCP on 127.0.0.1 and over the socket. A server with TLS from the
+# test's own CA is accepted; a CA that did not sign its certificate is refused. Then the
+# server runs without TLS, and every way of asking for TLS, on the command line or in an
+# option file, is refused with one line before any statement, while a push that asks for none
+# still works.
+tls_diff() { # WHERE OPTION-FILE ARGS...
+    local where=$1 file=$2
+    shift 2
+    local connection=()
+    [ "$where" = tcp ] && connection=(--host=127.0.0.1 --port="$mariadb_port")
+    run "$zmap" db diff "$work/full.map" --defaults-file="$file" "${connection[@]}" "$@"
+}
+statements() { sql -e "SHOW GLOBAL STATUS LIKE 'Com_select'" | cut -f 2; }
+for where in socket tcp; do
+    tls_diff "$where" "$work/zmap.cnf" --ssl-ca="$work/ca.pem" --ssl-verify-server-cert
+    [ "$status" = 0 ] || fail "TLS over $where with the test's CA: status $status: $(cat "$work/err")"
+    tls_diff "$where" "$work/zmap.cnf" --ssl --ssl-ca="$work/other.pem"
+    [ "$status" = 2 ] || fail "TLS over $where with a wrong CA: status $status"
+    grep -qF "zmap: TLS/SSL error: self-signed certificate in certificate chain" "$work/err" \
+        || fail "TLS over $where with a wrong CA: $(cat "$work/err")"
+done
+echo "TLS from the test's CA accepted, a wrong CA refused, over TCP and the socket"
+mariadb_server_stop
+mariadb_server_start --innodb-flush-log-at-trx-commit=1
+[ "$(sql -e 'SELECT @@have_ssl')" != YES ] || fail "the server still has TLS"
+printf '[client]\nssl-enforce=1\n' >"$work/enforce.cnf"
+printf '[client]\nssl-ca=%s\n' "$work/ca.pem" >"$work/ca.cnf"
+printf '[client]\nssl-cert=%s\nssl-key=%s\n' "$work/server.pem" "$work/server.key" >"$work/cert.cnf"
+for where in socket tcp; do
+    for asked in "--ssl" "--ssl-ca=$work/ca.pem" "--tls-version=TLSv1.2" "--ssl-cipher=AES128-SHA" \
+        "file:enforce" "file:ca" "file:cert"; do
+        file=$work/zmap.cnf
+        options=(--socket="$mariadb_socket" --user=root --database=game)
+        if [[ $asked == file:* ]]; then
+            file=$work/${asked#file:}.cnf
+        else
+            options+=("$asked")
+        fi
+        before=$(statements)
+        tls_diff "$where" "$file" "${options[@]}"
+        [ "$status" = 2 ] || fail "TLS asked for ($asked) over $where, a server without it: status $status"
+        expect_output "$work/err" "zmap: TLS was asked for, but the connection ($( [ "$where" = tcp ] &&
+            echo "127.0.0.1 via TCP/IP" || echo "Localhost via UNIX socket")) is not encrypted: it was closed before any statement" \
+            "TLS asked for ($asked) over $where"
+        [ "$(statements)" = "$before" ] || fail "a statement ran before the TLS refusal ($asked, $where)"
+    done
+    tls_diff "$where" "$work/zmap.cnf"
+    [ "$status" = 0 ] || fail "no TLS asked for over $where: status $status: $(cat "$work/err")"
+done
+echo "TLS asked for and a server without it: refused over TCP and the socket"
 
 # The password: never taken as an argument value, asked on the terminal without echo, and
 # nowhere in the argument list or the output.
@@ -258,9 +264,27 @@ TTY_PASSWORD=wrong-one "$tty_run" "$work/cmdline" "$zmap" db diff "$work/full.ma
 grep -q "Access denied for user 'designer'" "$work/out" || fail "wrong password: $(cat "$work/out")"
 printf '[client]\nsocket=%s\nuser=designer\npassword=%s\ndatabase=game\n' "$mariadb_socket" "$password" >"$work/secret.cnf"
 chmod 600 "$work/secret.cnf"
-"$zmap" db push --defaults-file="$work/secret.cnf" "$work/mixed.map" >"$work/out" 2>&1 || fail "password from an option file: $(cat "$work/out")"
+"$zmap" db push --defaults-file="$work/secret.cnf" "$work/mixed.map" --allow-removals >"$work/out" 2>&1 || fail "password from an option file: $(cat "$work/out")"
 grep -qF "$password" "$work/out" && fail "the password from the option file was printed"
 echo "the password stays off the command line and out of the output"
+
+# Ctrl-D at the prompt stops without connecting; MYSQL_PWD is taken by the connector as it is
+# by every client.
+connections() { sql -e "SHOW GLOBAL STATUS LIKE 'Connections'" | cut -f 2; }
+before=$(connections)
+set +e
+TTY_EOF=1 "$tty_run" "$work/cmdline" "$zmap" db diff "$work/full.map" -p \
+    --socket="$mariadb_socket" --user designer --database=game >"$work/out" 2>&1
+status=$?
+set -e
+[ "$status" = 2 ] || fail "Ctrl-D at the prompt: status $status: $(cat "$work/out")"
+grep -qF "zmap: no password was entered (the prompt ended without a line); nothing was done" "$work/out" \
+    || fail "Ctrl-D at the prompt: $(cat "$work/out")"
+[ "$(connections)" = $((before + 1)) ] || fail "Ctrl-D at the prompt connected"
+MYSQL_PWD=$password run "$zmap" db diff "$work/full.map" --socket="$mariadb_socket" --user designer \
+    --database=game
+[ "$status" -le 1 ] || fail "MYSQL_PWD: status $status: $(cat "$work/err")"
+echo "Ctrl-D at the prompt stops; MYSQL_PWD is taken"
 
 # A signal that ends the command at the prompt (Ctrl-C, Ctrl-\, a closed terminal, kill)
 # leaves the terminal echoing again; the command still dies of the signal.

@@ -4,7 +4,10 @@
 //
 // Usage: tty_run CMDLINE_FILE COMMAND [ARGUMENT...]
 //   CMDLINE_FILE  receives /proc/PID/cmdline of the command while it waits at the prompt
-// Exits with the command's exit status, 124 when no prompt came within 30 s.
+// Exits with the command's exit status, 124 when no prompt came within 30 s. A prompt that
+// comes again later is answered again, as a person would.
+//
+// With $TTY_EOF set, Ctrl-D (the terminal's end-of-file key) is typed instead of a password.
 //
 // With $TTY_SIGNAL set to INT, QUIT, TERM or HUP, no password is typed: at the prompt the
 // command gets that signal, INT and QUIT through the terminal's own keys (Ctrl-C, Ctrl-\), TERM
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
     if (child == 0) {
         ::unsetenv("TTY_PASSWORD");
         ::unsetenv("TTY_SIGNAL");
+        ::unsetenv("TTY_EOF");
         ::execvp(argv[2], argv + 2);
         std::perror(argv[2]);
         _exit(127);
@@ -130,12 +134,20 @@ int main(int argc, char** argv) {
     if (open && signal_name != nullptr) {
         return signal_at_prompt(master, child, signal_name, shown);
     }
+    const auto answer = [&] {
+        std::string typed = password + "\n";
+        termios state{};
+        if (std::getenv("TTY_EOF") != nullptr && ::tcgetattr(master, &state) == 0) {
+            typed = std::string(1, static_cast<char>(state.c_cc[VEOF]));
+        }
+        [[maybe_unused]] const ssize_t written = ::write(master, typed.data(), typed.size());
+    };
+    std::size_t answered = shown.size();
     if (open) {
         std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
         std::ofstream(argv[1], std::ios::binary)
             << std::string(std::istreambuf_iterator<char>(cmdline), {});
-        const std::string typed = password + "\n";
-        [[maybe_unused]] const ssize_t written = ::write(master, typed.data(), typed.size());
+        answer();
     }
     // Everything the command prints until it closes the terminal; a command silent for two
     // minutes is stopped.
@@ -143,6 +155,10 @@ int main(int argc, char** argv) {
         const std::size_t before = shown.size();
         open = read_some(master, shown, 1000);
         idle = shown.size() == before ? idle + 1000 : 0;
+        if (open && shown.find("password: ", answered) != std::string::npos) {
+            answered = shown.size();
+            answer();
+        }
     }
     if (open) {
         ::kill(child, SIGKILL);

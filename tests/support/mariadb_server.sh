@@ -3,6 +3,7 @@
 #   source mariadb_server.sh
 #   mariadb_server_setup                 # a fresh work directory and data directory
 #   mariadb_server_start [OPTION...]     # mariadbd on its own socket, no TCP; waits until ready
+#   mariadb_tcp=1; mariadb_server_start  # ... and on 127.0.0.1:$mariadb_port, a free port
 #   "${mariadb_client[@]}" -e 'SELECT 1' # the client as root on that socket
 #   mariadb_server_kill                  # SIGKILL, as a crash would
 #   mariadb_server_stop                  # a clean shutdown, which must end within the timeout
@@ -18,6 +19,13 @@ mariadb_socket=
 mariadb_server_pid=
 mariadb_client=()
 mariadb_as_user=()
+mariadb_tcp=
+mariadb_port=
+
+# A TCP port of 127.0.0.1 that nothing listens on now.
+mariadb_free_port() {
+    /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -85,20 +93,42 @@ mariadb_server_setup() {
 # single-row commits load in a moment. Options given here come after the defaults and win over
 # them, e.g. --innodb-flush-log-at-trx-commit=1.
 mariadb_server_start() {
-    mariadbd --no-defaults --datadir="$mariadb_work/data" "${mariadb_as_user[@]}" \
-        --socket="$mariadb_socket" --skip-networking --pid-file="$mariadb_work/mysqld.pid" \
-        --log-error="$mariadb_work/server.log" --skip-log-bin \
-        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-        --innodb-buffer-pool-size=32M --innodb-log-file-size=16M "$@" \
-        >/dev/null 2>&1 &
-    mariadb_server_pid=$!
-    local deadline=$((SECONDS + mariadb_startup_timeout))
-    until "${mariadb_client[@]}" -e 'SELECT 1' >/dev/null 2>&1; do
-        kill -0 "$mariadb_server_pid" 2>/dev/null || fail "the server ended during start-up"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the server was not ready after ${mariadb_startup_timeout} s"
-        sleep 0.2
+    local attempt networking=(--skip-networking)
+    for attempt in 1 2 3; do
+        if [ -n "$mariadb_tcp" ]; then
+            # The port kept over a restart, unless another program took it meanwhile.
+            [ -n "$mariadb_port" ] && [ "$attempt" = 1 ] || mariadb_port=$(mariadb_free_port)
+            networking=(--port="$mariadb_port" --bind-address=127.0.0.1)
+        fi
+        : >"$mariadb_work/server.log"
+        mariadbd --no-defaults --datadir="$mariadb_work/data" "${mariadb_as_user[@]}" \
+            --socket="$mariadb_socket" "${networking[@]}" --pid-file="$mariadb_work/mysqld.pid" \
+            --log-error="$mariadb_work/server.log" --skip-log-bin \
+            --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+            --innodb-buffer-pool-size=32M --innodb-log-file-size=16M "$@" \
+            >/dev/null 2>&1 &
+        mariadb_server_pid=$!
+        local deadline=$((SECONDS + mariadb_startup_timeout))
+        until "${mariadb_client[@]}" -e 'SELECT 1' >/dev/null 2>&1; do
+            if ! kill -0 "$mariadb_server_pid" 2>/dev/null; then
+                # The free port taken by another program in the meantime: another one.
+                if [ -n "$mariadb_tcp" ] && grep -q "Address already in use" "$mariadb_work/server.log"; then
+                    continue 2
+                fi
+                fail "the server ended during start-up"
+            fi
+            [ "$SECONDS" -lt "$deadline" ] || fail "the server was not ready after ${mariadb_startup_timeout} s"
+            sleep 0.2
+        done
+        if [ -n "$mariadb_tcp" ]; then
+            [ "$("${mariadb_client[@]}" -N -B -e 'SELECT @@port, @@bind_address')" = "$mariadb_port	127.0.0.1" ] \
+                || fail "the server does not listen on 127.0.0.1:$mariadb_port"
+        else
+            [ "$("${mariadb_client[@]}" -N -B -e 'SELECT @@skip_networking')" = 1 ] || fail "the server listens on TCP"
+        fi
+        return 0
     done
-    [ "$("${mariadb_client[@]}" -N -B -e 'SELECT @@skip_networking')" = 1 ] || fail "the server listens on TCP"
+    fail "no free TCP port for the server"
 }
 
 mariadb_server_kill() {

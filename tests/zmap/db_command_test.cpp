@@ -44,7 +44,12 @@ TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
         {{"db", "load", "a.map"}, "unknown db command 'load': choose push or diff"},
         {{"db", "diff", dir / "a.map", "--dry-run"},
          "option '--dry-run' belongs to 'zmap db push'"},
-        {{"db", "push", dir / "a.map"}, "Stream read error"},
+        {{"db", "diff", dir / "a.map", "--allow-removals"},
+         "option '--allow-removals' belongs to 'zmap db push'"},
+        {{"db", "diff", dir / "a.map", "--allow-cascade"},
+         "option '--allow-cascade' belongs to 'zmap db push'"},
+        {{"db", "push", dir / "a.map"},
+         dir / "a.map" + ": Stream read error (5 bytes; a map file has 650,041)"},
         {{"db", "push", "a.map", "--port"}, "option '--port' needs a value (see 'zmap db --help')"},
         {{"db", "push"}, "'db' takes 2 arguments, not 1 (see 'zmap db --help')"},
     };

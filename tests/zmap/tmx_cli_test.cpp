@@ -137,7 +137,7 @@ TEST_F(ZmapTmx, ExportFailuresNameTheFileAndKeepWhatWasThere) {
          "Cannot create file \"none/x.tsx\". No such file or directory",
          {"a.map", "short.map", "taken.tmx"}},
         {{"tmx", "export", "short.map", "x.tmx", "--tiles", tiles()},
-         "Stream read error",
+         "short.map: Stream read error (650,040 bytes; a map file has 650,041)",
          {"a.map", "short.map", "taken.tmx"}},
         {{"tmx", "export", "a.map", "x.tmx", "--tiles", path("nothing")},
          "tile set \"" + path("nothing") + "/\": No such file or directory",

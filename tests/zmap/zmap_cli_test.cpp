@@ -501,7 +501,8 @@ TEST_F(ZmapCli, EveryCommandReportsAMissingOrShortMap) {
         {"check", "MAP", "--tiles", tiles()}, {"info", "MAP"},
     };
     for (const auto& [map, error] :
-         {std::pair<std::string, std::string>{"short.map", "Stream read error"},
+         {std::pair<std::string, std::string>{
+              "short.map", "short.map: Stream read error (650,040 bytes; a map file has 650,041)"},
           {"none.map", "Cannot open file \"none.map\". No such file or directory"}}) {
         for (std::vector<std::string> args : commands) {
             SCOPED_TRACE(args[0] + " " + map);

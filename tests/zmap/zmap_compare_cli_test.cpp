@@ -43,8 +43,9 @@ TEST_F(ZmapCompare, DiffExitsZeroWhenEqualOneWhenDifferentTwoOnError) {
     EXPECT_NE(r.out.find("\"changed_cells\": 1}"), std::string::npos) << r.out;
 
     for (const auto& [args, error] :
-         {std::pair<std::vector<std::string>, std::string>{{"diff", "a.map", "short.map"},
-                                                           "Stream read error"},
+         {std::pair<std::vector<std::string>, std::string>{
+              {"diff", "a.map", "short.map"},
+              "short.map: Stream read error (650,040 bytes; a map file has 650,041)"},
           {{"diff", "missing.map", "a.map"},
            "Cannot open file \"missing.map\". No such file or directory"},
           {{"diff", "a.map"}, "'diff' takes 2 arguments, not 1 (see 'zmap diff --help')"}}) {

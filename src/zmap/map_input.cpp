@@ -1,0 +1,36 @@
+#include "zmap/map_input.h"
+
+#include "files/map_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+// 650041 as "650,041".
+std::string with_thousands(std::uintmax_t number) {
+    std::string digits = std::to_string(number);
+    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) {
+        digits.insert(static_cast<std::size_t>(k), ",");
+    }
+    return digits;
+}
+
+} // namespace
+
+std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
+    auto map = std::make_unique<MapDocument>();
+    try {
+        load_map_file(*map, path);
+    } catch (const std::runtime_error& e) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (std::string_view(e.what()) != "Stream read error" || error || size >= kMapFileSize) {
+            throw;
+        }
+        throw std::runtime_error(path + ": Stream read error (" + with_thousands(size) +
+                                 " bytes; a map file has " + with_thousands(kMapFileSize) + ")");
+    }
+    return map;
+}
