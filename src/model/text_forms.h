@@ -1,6 +1,6 @@
 #pragma once
 // How zmap prints the texts a map stores: in double quotes for people and version control, and
-// as JSON string literals for programs.
+// as JSON string literals for programs; and how its messages name a cell.
 
 #include <string>
 #include <string_view>
