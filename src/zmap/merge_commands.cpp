@@ -117,17 +117,21 @@ int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) 
     } else if (report.conflicts.empty()) {
         out << merge_summary(report);
     } else {
+        // Standard error is unbuffered: the lines go out in one write, not three for each
+        // of maybe thousands of conflicts.
+        std::string lines;
         for (const MergeConflict& conflict : report.conflicts) {
-            err << "conflict " << conflict_line(conflict) << '\n';
+            lines += "conflict " + conflict_line(conflict) + '\n';
         }
         // Git hands the driver temporary files, so the line names none.
-        err << "zmap: " << report.conflicts.size()
-            << (report.conflicts.size() == 1 ? " conflict, left" : " conflicts, left")
-            << " as ours in the merged map"
-            << (report.renumbered_from
-                    ? "; renumbered from " + std::to_string(*report.renumbered_from)
-                    : std::string())
-            << '\n';
+        lines +=
+            "zmap: " + std::to_string(report.conflicts.size()) +
+            (report.conflicts.size() == 1 ? " conflict, left" : " conflicts, left") +
+            " as ours in the merged map" +
+            (report.renumbered_from ? "; renumbered from " + std::to_string(*report.renumbered_from)
+                                    : std::string()) +
+            '\n';
+        err << lines;
         err.flush();
     }
     flush_output(out);
