@@ -35,8 +35,9 @@ command_names() {
 # MAP ...", "       zmap db diff MAP ..."), each line perhaps continued on the next: the line of
 # this command counts, or the first when none names it. There, options are in brackets
 # ("[--tiles DIR]", "[--json]", "[-o FILE]", "[--x=VALUE]", "[-p|--password]") and the other
-# words are positional arguments. Below the block, a line that begins with options lists them,
-# separated by two spaces ("  --host=HOST  --port=PORT", "  -p, --password   ask for it").
+# words are positional arguments, also in brackets where optional ("[COMMAND...]"). Below the
+# block, a line that begins with options lists them, separated by two spaces
+# ("  --host=HOST  --port=PORT", "  -p, --password   ask for it").
 command_arguments() {
     local name=$1
     # shellcheck disable=SC2086 # a name of several words is several arguments
@@ -73,6 +74,7 @@ command_arguments() {
                 if (word ~ /^\[/) {
                     word = substr(word, 2, length(word) - 2)
                     if (word ~ /^-/) option(word)
+                    else print "argument", word
                 } else if (word ~ /^-/) {
                     option(word)
                 } else if (word != "...") {
@@ -188,6 +190,7 @@ man_section() {
 # A completion kind for a value or an argument named in a Usage block.
 kind_of() {
     case $1 in
+    COMMAND | COMMAND...) printf 'command' ;;
     *'|'*) printf 'words:%s' "$1" ;;
     DIR | *_DIR) printf 'dir' ;;
     MAP) printf 'ext:map' ;;
@@ -240,6 +243,9 @@ _zmap_offer() {
     ext:*)
         compopt -o filenames 2>/dev/null || true
         mapfile -t COMPREPLY < <(compgen -d -- "$2"; compgen -f -X "!*.${1#ext:}" -- "$2")
+        ;;
+    command)
+        mapfile -t COMPREPLY < <(compgen -W "${_zmap_names[*]%% *}" -- "$2" | sort -u)
         ;;
     words:*)
         local words=${1#words:}

@@ -36,12 +36,11 @@ void PrintTo(const MapDocument& map, std::ostream* os) {
     int shown = 0;
     for (int row = 1; row <= kGridSize && shown < 12; ++row) {
         for (int col = 1; col <= kGridSize && shown < 12; ++col) {
-            const TMap& c = cell(map, col, row);
-            if (c == TMap{} && desc(map, col, row).length == 0) {
+            if (!cell_holds_anything(map, col, row)) {
                 continue;
             }
             *os << "\n  (" << col << ',' << row << ") ";
-            PrintTo(c, os);
+            PrintTo(cell(map, col, row), os);
             *os << ' ';
             PrintTo(desc(map, col, row), os);
             ++shown;

@@ -2,6 +2,7 @@
 
 #include "model/codec.h"
 #include "model/grid_geometry.h"
+#include "model/text_forms.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "tmx/tmx_format.h"
@@ -89,7 +90,7 @@ struct GridCell {
 };
 
 std::string cell_text(GridCell at) {
-    return "(" + std::to_string(at.col) + ", " + std::to_string(at.row) + ")";
+    return cell_place(at.col, at.row);
 }
 
 // "N things ...: (1, 2), (3, 4), ..." with the first few cells.
@@ -821,10 +822,52 @@ ShortText name_of_file(Place& place) {
     return name;
 }
 
-// The name and the cells outside the used area that no object covers.
-void read_map_properties(MapDocument& map, pugi::xml_node root, const std::vector<bool>& covered,
-                         Place& place, Dropped& dropped) {
-    const auto properties = properties_of(root, place, "the map");
+// The cells that the map properties "outside CCC,RRR" give, where no object lies: outside the
+// used area, the cells it holds beyond the map; inside, the cells that growing the map in Tiled
+// brought back inside, which have no object of their own.
+struct OutsideCells {
+    std::vector<bool> given = std::vector<bool>(kCellCount); // written into the map
+    std::vector<GridCell> under_objects;                     // dropped: the object wins
+
+    void warn(Place& place) const {
+        if (!under_objects.empty()) {
+            const bool one = under_objects.size() == 1;
+            place.warn(counted(under_objects.size(), "property", "properties") +
+                       " \"outside C,R\" " +
+                       (one ? "is dropped: an object lies on its cell: "
+                            : "are dropped: objects lie on their cells: ") +
+                       cell_list(under_objects));
+        }
+    }
+};
+
+OutsideCells read_outside_properties(MapDocument& map,
+                                     const std::map<std::string, pugi::xml_node>& properties,
+                                     const std::vector<bool>& covered, const Place& place) {
+    OutsideCells cells;
+    for (const auto& [key, property] : properties) {
+        if (!key.starts_with(tmx::kOutsidePrefix)) {
+            continue;
+        }
+        const std::string owner = "property " + quoted(std::string_view(key));
+        const auto at = outside_cell(key);
+        if (!at) {
+            place.fail(property, owner + " names no cell of the 100 x 100 grid");
+        }
+        const int index = cell_index(at->col, at->row);
+        if (covered[index]) {
+            cells.under_objects.push_back(*at);
+        } else {
+            read_outside_cell(map, *at, property, place, owner);
+            cells.given[index] = true;
+        }
+    }
+    return cells;
+}
+
+// The map's name; its other properties, "outside" aside, are dropped.
+void read_map_name(MapDocument& map, const std::map<std::string, pugi::xml_node>& properties,
+                   Place& place, Dropped& dropped) {
     if (const auto name = properties.find(std::string(tmx::kNameProperty));
         name != properties.end()) {
         map.map_name =
@@ -833,41 +876,10 @@ void read_map_properties(MapDocument& map, pugi::xml_node root, const std::vecto
     } else {
         map.map_name = name_of_file(place);
     }
-    std::vector<GridCell> inside;
-    std::vector<GridCell> under_objects;
-    const MapShape shape{map.map_width, map.map_height};
     for (const auto& [key, property] : properties) {
-        if (!key.starts_with(tmx::kOutsidePrefix)) {
-            if (key != tmx::kNameProperty) {
-                dropped.add(key, "the map");
-            }
-            continue;
+        if (!key.starts_with(tmx::kOutsidePrefix) && key != tmx::kNameProperty) {
+            dropped.add(key, "the map");
         }
-        const std::string owner = "property " + quoted(std::string_view(key));
-        const auto at = outside_cell(key);
-        if (!at) {
-            place.fail(property, owner + " names no cell of the 100 x 100 grid");
-        }
-        if (shape.inside(*at)) {
-            inside.push_back(*at);
-        } else if (covered[cell_index(at->col, at->row)]) {
-            under_objects.push_back(*at);
-        } else {
-            read_outside_cell(map, *at, property, place, owner);
-        }
-    }
-    if (!inside.empty()) {
-        const bool one = inside.size() == 1;
-        place.warn(counted(inside.size(), "property", "properties") + " \"outside C,R\" " +
-                   (one ? "names a cell" : "name cells") + " inside the map's area and " +
-                   (one ? "is" : "are") + " dropped: " + cell_list(inside));
-    }
-    if (!under_objects.empty()) {
-        const bool one = under_objects.size() == 1;
-        place.warn(counted(under_objects.size(), "property", "properties") + " \"outside C,R\" " +
-                   (one ? "is dropped: an object lies on its cell: "
-                        : "are dropped: objects lie on their cells: ") +
-                   cell_list(under_objects));
     }
 }
 
@@ -924,17 +936,28 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     auto result = std::make_unique<MapDocument>();
     result->map_width = shape.width;
     result->map_height = shape.height;
+    const auto map_properties = properties_of(root, place, "the map");
+    const OutsideCells outside =
+        read_outside_properties(*result, map_properties, objects.found, place);
     std::vector<GridCell> without_object;
     std::vector<GridCell> without_tile;
+    static constexpr std::optional<int32_t> kNone;
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
             const GridCell at{col, row};
             const int index = cell_index(col, row);
             const bool inside = shape.inside(at);
-            const std::optional<int32_t> tile =
-                inside ? painted[shape.layer_index(at)] : std::nullopt;
+            // The tile painted in the layer; a cell beyond the layer has none.
+            const std::optional<int32_t>& tile = inside ? painted[shape.layer_index(at)] : kNone;
             if (!objects.found[index]) {
-                if (inside) {
+                if (outside.given[index]) {
+                    // Inside, where growing the map brought it, a tile painted since wins, as
+                    // over an object; where the grown layer is still empty, the property's
+                    // tile stays, since Tiled never showed it there.
+                    if (tile) {
+                        cell(*result, col, row).land_tile = *tile;
+                    }
+                } else if (inside) {
                     cell(*result, col, row) = cell_without_location(tile.value_or(0));
                     if (layers.locations) {
                         without_object.push_back(at);
@@ -970,7 +993,8 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                    " no property \"tile\" and no tile in the layer: tile 0 at " +
                    cell_list(without_tile));
     }
-    read_map_properties(*result, root, objects.found, place, dropped);
+    read_map_name(*result, map_properties, place, dropped);
+    outside.warn(place);
     dropped.warn(place);
     map = *result;
     return place.take_warnings();

@@ -25,10 +25,11 @@ using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 // .map: other layers, properties of other names, cells left without an object, and the like.
 //
 // Each cell of the 100 x 100 grid takes its object of the layer "locations", where one lies on
-// it (inside the map's area or, after shrinking, outside it); else, outside the area, its map
-// property "outside CCC,RRR"; else, inside the area, the tile of the tile layer and no
-// location. Tiles come from the tile layer where painted there, else from the object's "tile";
-// a tile id "has a picture" when the land tileset (the one with the lowest firstgid) holds it.
+// it (inside the map's area or, after shrinking, outside it); else its map property
+// "outside CCC,RRR" (outside the area, or inside after growing the map); else, inside the
+// area, the tile of the tile layer and no location. Tiles come from the tile layer where
+// painted there, else from the object's "tile" or the property's TILE; a tile id "has a
+// picture" when the land tileset (the one with the lowest firstgid) holds it.
 // The tile layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked
 // only for the land tileset, and only for a source ending in ".tsx".
 //

@@ -59,6 +59,7 @@ constexpr char kOverview[] =
     "  db diff MAP             show what 'db push' would change in the database\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
+    "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
     "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
     "tmx import and diff --png replace the file they write, as compilers do; template,\n"
@@ -67,6 +68,13 @@ constexpr char kOverview[] =
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
+
+const char kHelpHelp[] =
+    "Usage: zmap help [COMMAND...]\n"
+    "\n"
+    "Prints the help of COMMAND, as 'zmap COMMAND --help' does, or for a group of\n"
+    "commands such as tmx the usage lines of its commands; without COMMAND, the\n"
+    "overview of all commands, as 'zmap --help' does.\n";
 
 DbRunner g_db_runner = nullptr;
 
@@ -469,11 +477,15 @@ bool asks_for_help(const std::vector<std::string>& words) {
 }
 
 // What "zmap help WORDS" prints: the overview, the help of the command that WORDS name (the
-// first word alone where that is the command, as "db push" is "db"), or the usage lines of a
-// group's commands. Throws std::invalid_argument for words that name none.
+// first word alone where that is the command, as "db push" is "db"), the usage lines of a
+// group's commands, or its own help ("help --help", "help help"). Throws
+// std::invalid_argument for words that name none.
 std::string help_text(const std::vector<std::string>& words) {
-    if (words.empty() || asks_for_help(words)) {
+    if (words.empty()) {
         return kOverview;
+    }
+    if (asks_for_help(words) || words[0] == "help") {
+        return kHelpHelp;
     }
     std::string name = words[0];
     for (std::size_t i = 1; i < words.size(); ++i) {

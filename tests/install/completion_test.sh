@@ -51,7 +51,7 @@ expect_among() {
 }
 
 # Commands join as zmap gains them; these are there from the start.
-expect_among "zmap " "--help --version check info new number render sql template"
+expect_among "zmap " "--help --version check help info new number render sql template"
 expect "zmap ren" "rename render"
 expect "zmap rend" "render"
 expect "zmap render " "north.map tiles"
@@ -65,6 +65,8 @@ expect "zmap sql north.map -o " "north.map north.png notes.txt tiles"
 expect "zmap new north.map --name " ""
 expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
+expect "zmap help t" "template tmx"
+expect_among "zmap help " "db help render tmx"
 
 # --- A zmap with more: a command of two words whose help it shares with another and lists its
 # options below the Usage block.

@@ -655,41 +655,67 @@ TEST(TmxImport, AShrunkMapKeepsTheObjectsBeyondItsSizeAsCellsOutside) {
                   "tile in the layer: tile 0 at (13, 1), (14, 1), (15, 1), (16, 1), (17, 1), ..."});
 
     // Exported again, the cells outside are map properties; grown back, Tiled gives their
-    // cells no objects, and the properties, now naming cells inside, are dropped with a word.
-    const TmxFiles again =
-        edited(exported(expected), [](pugi::xml_node root) { resize_in_tiled(root, 13, 10); });
+    // cells no objects, and the properties, now naming cells inside, give them: all that the
+    // .map held comes back, the tiles of the layer's cut aside. A cell painted since in the
+    // grown layer takes that tile, as a cell with an object does.
+    const TmxFiles again = edited(exported(expected), [](pugi::xml_node root) {
+        resize_in_tiled(root, 20, 15);
+        std::vector<uint32_t> gids = gids_of(root);
+        gids[2 * 20 + 14] = 1 + 7; // (15, 3)
+        set_gids(root, gids);
+    });
     MapDocument grown = expected;
-    grown.map_width = 13;
-    for (int row = 1; row <= 10; ++row) {
-        cell(grown, 13, row) = make_cell(0, 0, 1);
-        desc(grown, 13, row) = ShortText{};
-    }
+    grown.map_width = 20;
+    grown.map_height = 15;
+    cell(grown, 15, 3).land_tile = 7;
     EXPECT_EQ(*imported(again), grown);
-    const std::vector<std::string> warnings = warnings_of(again);
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1], "m.tmx: 10 properties \"outside C,R\" name cells inside the map's area "
-                           "and are dropped: (13, 1), (13, 2), (13, 3), (13, 4), (13, 5), ...");
+    EXPECT_EQ(warnings_of(again), std::vector<std::string>{});
+}
+
+TEST(TmxImport, AMapShrunkInTheEditorGrowsBackInTiledUnchanged) {
+    const MapDocument map = numbered_map(20, 15);
+    MapDocument shrunk = map;
+    shrunk.map_width = 12;
+    shrunk.map_height = 10;
+    const TmxFiles files =
+        edited(exported(shrunk), [](pugi::xml_node root) { resize_in_tiled(root, 20, 15); });
+    EXPECT_EQ(*imported(files), map);
+    EXPECT_EQ(warnings_of(files), std::vector<std::string>{});
 }
 
 TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
     MapDocument map = startup_map();
     cell(map, 11, 1) = make_cell(5, 6, 7);
     cell(map, 12, 1) = make_cell(8, 9, 1);
-    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
-        pugi::xml_node moved = root.child("objectgroup").append_copy(object_at(root, 3, 3));
-        moved.attribute("x") = 520;
-        moved.attribute("y") = 0;
-        moved.attribute("id") = 101;
-    });
-    MapDocument expected = map;
-    cell(expected, 11, 1) = cell(map, 3, 3);
-    cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer reaches it
-    desc(expected, 11, 1) = desc(map, 3, 3);
-    EXPECT_EQ(*imported(files), expected);
-    const std::vector<std::string> warnings = warnings_of(files);
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1], "m.tmx: 1 property \"outside C,R\" is dropped: an object lies on its "
-                           "cell: (11, 1)");
+    // The property's cell outside the map, and inside once Tiled has grown the map over it;
+    // (12, 1) has no object and is the property's in either case.
+    for (const int width : {10, 12}) {
+        SCOPED_TRACE(width);
+        const TmxFiles files = edited(exported(map), [&](pugi::xml_node root) {
+            if (width != 10) {
+                resize_in_tiled(root, width, 10);
+            }
+            pugi::xml_node moved = root.child("objectgroup").append_copy(object_at(root, 3, 3));
+            moved.attribute("x") = 520;
+            moved.attribute("y") = 0;
+            moved.attribute("id") = 101;
+        });
+        MapDocument expected = map;
+        expected.map_width = width;
+        for (int col = 11; col <= width; ++col) {
+            for (int row = 2; row <= 10; ++row) {
+                cell(expected, col, row) = make_cell(0, 0, 1); // grown, without a location
+            }
+        }
+        cell(expected, 11, 1) = cell(map, 3, 3);
+        cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer shows one
+        desc(expected, 11, 1) = desc(map, 3, 3);
+        EXPECT_EQ(*imported(files), expected);
+        const std::vector<std::string> warnings = warnings_of(files);
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings.back(), "m.tmx: 1 property \"outside C,R\" is dropped: an object lies "
+                                   "on its cell: (11, 1)");
+    }
 }
 
 TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {

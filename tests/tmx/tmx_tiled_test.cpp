@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -86,6 +88,18 @@ protected:
         load_map_file(map, path("back.map"));
         return map;
     }
+
+    // `zmap diff` finds the map file NAME to hold `expected`, cell for cell.
+    void expect_map_file(const std::string& name, const MapDocument& expected) {
+        save_map_file(expected, path("expected.map"));
+        const RunResult diff = run_zmap({"diff", "expected.map", name}, m_dir.path());
+        EXPECT_EQ(diff.status, 0) << diff.out;
+        EXPECT_EQ(diff.out, "0 changed cells\n");
+    }
+
+    // Starts Tiled with the extension of `script` as its only one, waits up to 120 s for it to
+    // write its marker, ends Tiled and returns what it wrote ("saved"), else also Tiled's log.
+    std::string run_extension(const std::string& script);
 
     TempDir m_dir;
     TempDir m_home;
@@ -243,10 +257,9 @@ private:
     pid_t m_pid = -1;
 };
 
-// A JavaScript extension, which Tiled runs at start: it opens the map, resizes it, paints two
-// cells, removes one object, saves the layer as base64 Zstandard through Tiled's own Save, and
-// then writes "saved" (or the error) to the marker file.
-std::string edit_extension(const std::string& map_path, const std::string& marker_path) {
+// A JavaScript extension, which Tiled runs at start: `body` edits and saves maps, and then
+// "saved" (or the error) is written to the marker file.
+std::string extension(const std::string& marker_path, const std::string& body) {
     return R"(
 function mark(text) {
     var file = new TextFile(")" +
@@ -254,16 +267,34 @@ function mark(text) {
     file.write(text);
     file.commit();
 }
+function layerNamed(map, name) {
+    for (var i = 0; i < map.layerCount; ++i) {
+        if (map.layerAt(i).name == name) return map.layerAt(i);
+    }
+    return null;
+}
+function save(map) {
+    tiled.activeAsset = map;
+    tiled.trigger("Save");
+    if (map.modified) throw "not saved";
+}
 try {
+)" + body + R"(
+    mark("saved");
+} catch (error) {
+    mark("error: " + error);
+}
+)";
+}
+
+// Opens the map, resizes it, paints two cells, removes one object and saves the layer as
+// base64 Zstandard through Tiled's own Save.
+std::string edit_script(const std::string& map_path) {
+    return R"(
     var map = tiled.open(")" +
            map_path + R"(");
     map.resize(Qt.size(22, 13), Qt.point(0, 0), false);
-    var land = null, locations = null;
-    for (var i = 0; i < map.layerCount; ++i) {
-        var layer = map.layerAt(i);
-        if (layer.name == "land") land = layer;
-        if (layer.name == "locations") locations = layer;
-    }
+    var land = layerNamed(map, "land"), locations = layerNamed(map, "locations");
     var tileset = map.tilesets[0];
     var edit = land.edit();
     edit.setTile(20, 1, tileset.tile(86));
@@ -276,13 +307,20 @@ try {
     }
     locations.removeObject(removed);
     map.layerDataFormat = TileMap.Base64Zstandard;
-    tiled.activeAsset = map;
-    tiled.trigger("Save");
-    mark(map.modified ? "not saved" : "saved");
-} catch (error) {
-    mark("error: " + error);
-}
+    save(map);
 )";
+}
+
+// Resizes each map to its size with Map > Resize Map's defaults: no offset, the objects beyond
+// the new size kept; then saves it.
+std::string resize_script(const std::vector<std::pair<std::string, QSize>>& maps) {
+    std::string body;
+    for (const auto& [map_path, size] : maps) {
+        body += "    var map = tiled.open(\"" + map_path + "\");\n" + "    map.resize(Qt.size(" +
+                std::to_string(size.width()) + ", " + std::to_string(size.height()) +
+                "), Qt.point(0, 0), false);\n" + "    save(map);\n";
+    }
+    return body;
 }
 
 std::string file_text(const std::string& path) {
@@ -292,26 +330,30 @@ std::string file_text(const std::string& path) {
 
 } // namespace
 
+std::string Tiled::run_extension(const std::string& script) {
+    const std::filesystem::path extensions = m_home / "config/tiled/extensions";
+    std::filesystem::create_directories(extensions);
+    const std::string marker = path("saved.marker");
+    std::filesystem::remove(marker);
+    write_file(extensions / "edit.js", extension(marker, script));
+    TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(marker) && tiled.running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    tiled.end();
+    const std::string marked = file_text(marker);
+    return marked == "saved" ? marked : marked + "\n" + file_text(path("tiled.log"));
+}
+
 TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
     MapDocument map = numbered_map(20, 15);
     cell(map, 5, 15).land_tile = -2; // no picture: kept in its object when the map shrinks
     save_map_file(map, path("a.map"));
     zmap({"tmx", "export", "a.map", "ours.tmx"});
 
-    const std::filesystem::path extensions = m_home / "config/tiled/extensions";
-    std::filesystem::create_directories(extensions);
-    const std::string marker = path("saved.marker");
-    write_file(extensions / "edit.js", edit_extension(path("ours.tmx"), marker));
-    {
-        TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!std::filesystem::exists(marker) && tiled.running() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        tiled.end();
-    }
-    ASSERT_EQ(file_text(marker), "saved") << file_text(path("tiled.log"));
+    ASSERT_EQ(run_extension(edit_script(path("ours.tmx"))), "saved");
     pugi::xml_document saved;
     ASSERT_TRUE(saved.load_file(path("ours.tmx").c_str()));
     const pugi::xml_node data = saved.document_element().child("layer").child("data");
@@ -347,13 +389,68 @@ TEST_F(Tiled, AnExtensionEditsAndSavesTheMapInTiled) {
             }
         }
     }
-    save_map_file(expected, path("expected.map"));
-    const RunResult diff = run_zmap({"diff", "expected.map", "back.map"}, m_dir.path());
-    EXPECT_EQ(diff.status, 0) << diff.out;
-    EXPECT_EQ(diff.out, "0 changed cells\n");
+    expect_map_file("back.map", expected);
     const RunResult changes = run_zmap({"diff", "a.map", "back.map"}, m_dir.path());
     EXPECT_EQ(changes.status, 1);
     EXPECT_EQ(changes.out.rfind("width 20 -> 22\nheight 15 -> 13\n(1, 1): tile 8 -> 7\n", 0), 0u)
         << changes.out;
     EXPECT_TRUE(changes.out.ends_with("\n67 changed cells\n")) << changes.out;
+}
+
+TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
+    MapDocument map = numbered_map(20, 15);
+    cell(map, 5, 15).land_tile = -2; // no picture: its object carries it through the cut
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    // The same map shrunk with zmap resize: the .map keeps its cells beyond the new size whole.
+    save_map_file(numbered_map(20, 15), path("b.map"));
+    zmap({"resize", "b.map", "--width", "12", "--height", "10"});
+    zmap({"tmx", "export", "b.map", "b.tmx"});
+
+    ASSERT_EQ(run_extension(resize_script({{path("a.tmx"), QSize(12, 10)}})), "saved");
+    const RunResult cut = run_zmap({"tmx", "import", "a.tmx", "cut.map"}, m_dir.path());
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "zmap: warning: a.tmx: 179 objects outside the map's area have no property "
+                       "\"tile\" and no tile in the layer: tile 0 at (13, 1), (14, 1), (15, 1), "
+                       "(16, 1), (17, 1), ...\n");
+    zmap({"tmx", "export", "cut.map", "a.tmx"});
+
+    ASSERT_EQ(run_extension(
+                  resize_script({{path("a.tmx"), QSize(20, 15)}, {path("b.tmx"), QSize(20, 15)}})),
+              "saved");
+    for (const char* name : {"a", "b"}) {
+        const RunResult grown =
+            run_zmap({"tmx", "import", std::string(name) + ".tmx", std::string(name) + "-back.map"},
+                     m_dir.path());
+        ASSERT_EQ(grown.status, 0) << grown.err;
+        EXPECT_EQ(grown.err, "") << name; // every cell brought inside has its property
+    }
+
+    // Against the original: the tiles that Tiled's cut of the layer took, and nothing else.
+    MapDocument expected = map;
+    std::size_t cut_tiles = 0;
+    for (int col = 1; col <= 20; ++col) {
+        for (int row = 1; row <= 15; ++row) {
+            TMap& c = cell(expected, col, row);
+            if ((col > 12 || row > 10) && c.land_tile > 0) {
+                c.land_tile = 0;
+                ++cut_tiles;
+            }
+        }
+    }
+    expect_map_file("a-back.map", expected);
+    const RunResult changes = run_zmap({"diff", "a.map", "a-back.map"}, m_dir.path());
+    EXPECT_EQ(changes.status, 1);
+    std::istringstream lines(changes.out);
+    std::size_t tile_lines = 0;
+    for (std::string line; std::getline(lines, line) && line.starts_with("(");) {
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\(\d+, \d+\): tile \d+ -> 0)"))) << line;
+        ++tile_lines;
+    }
+    EXPECT_EQ(tile_lines, cut_tiles);
+    EXPECT_TRUE(changes.out.ends_with("\n" + std::to_string(cut_tiles) + " changed cells\n"))
+        << changes.out;
+
+    // Shrunk in the editor, where the properties kept every tile, it comes back whole.
+    expect_map_file("b-back.map", numbered_map(20, 15));
 }

@@ -6,26 +6,50 @@ xvfb_pid=
 wm_pid=
 editor_pid=
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
+# wait_for [-p PID] SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after
+# SECONDS, or at once when the process PID has ended.
 wait_for() {
+    local pid=
+    if [ "$1" = -p ]; then
+        pid=$2
+        shift 2
+    fi
     local deadline=$((SECONDS + $1))
     shift
     until "$@"; do
         [ $SECONDS -lt $deadline ] || return 1
+        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.05
     done
 }
 
+# x_session_failed MESSAGE: MESSAGE on stderr, then what Xvfb and the window manager have
+# written, each line prefixed with its writer.
+x_session_failed() {
+    echo "$1" >&2
+    local name
+    for name in xvfb openbox; do
+        if [ -s "$work/$name.log" ]; then sed "s/^/$name: /" "$work/$name.log" >&2; fi
+    done
+}
+
 # A display of our own: Xvfb picks a free number and reports it once it accepts clients.
-# Sets DISPLAY and makes Qt use it.
+# Sets DISPLAY and makes Qt use it. -noreset: by default the server resets each time its last
+# client leaves, and a reset closes every connection still in its setup. The probes that wait
+# for Xvfb and openbox (and a caller's xdotool probes while the editor starts) connect and leave
+# one after another, each leaving an empty server, so the window manager or editor connecting
+# meanwhile could be dropped by a reset ("Failed to open the display"). Without resets the
+# server keeps every connection it accepts.
 start_xvfb() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    wait_for 20 test -s "$work/display" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; return 1; }
-    export DISPLAY=:$(head -n 1 "$work/display")
+    wait_for -p "$xvfb_pid" 20 test -s "$work/display" || { x_session_failed "Xvfb did not start"; return 1; }
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
     unset WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=xcb
-    wait_for 10 xdpyinfo >/dev/null 2>&1
+    wait_for -p "$xvfb_pid" 10 xdpyinfo >/dev/null 2>&1 ||
+        { x_session_failed "Xvfb does not answer on $DISPLAY"; return 1; }
 }
 
 # A window manager of our own on the private display (openbox, without a session manager):
@@ -33,15 +57,33 @@ start_xvfb() {
 start_window_manager() {
     XDG_CONFIG_HOME="$work/xdg" XDG_CACHE_HOME="$work/xdg" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    wait_for 20 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-        { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; return 1; }
+    wait_for -p "$wm_pid" 20 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        { x_session_failed "openbox did not start"; return 1; }
 }
 
+# end_process PID: ends a process this shell started and reaps it. SIGTERM is sent again every
+# 100 ms while it runs: a server that is just going to sleep can miss one (Xvfb then sleeps
+# until its next timer, minutes away); after 10 s SIGKILL.
+end_process() {
+    local tries=0
+    while kill "$1" 2>/dev/null; do
+        if [ $tries -eq 100 ]; then
+            kill -KILL "$1" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    wait "$1" 2>/dev/null || true
+}
+
+# stop_x_session: ends the editor, the window manager and Xvfb, each before what it uses, so
+# none of them meets a display that has gone.
 stop_x_session() {
-    if [ -n "$editor_pid" ]; then kill "$editor_pid" 2>/dev/null || true; fi
-    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
+    local pid
+    for pid in "$editor_pid" "$wm_pid" "$xvfb_pid"; do
+        if [ -n "$pid" ]; then end_process "$pid"; fi
+    done
 }
 
 # find_window REGEX: sets `window` to the first visible window whose name matches.
