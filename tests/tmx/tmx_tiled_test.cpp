@@ -473,3 +473,40 @@ TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
     // Shrunk in the editor, where the properties kept every tile, it comes back whole.
     expect_map_file("b-back.map", numbered_map(20, 15));
 }
+
+TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGrid) {
+    const MapDocument map = numbered_map(20, 15);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+
+    // Map > Resize Map cutting two columns off the left and one row off the top, with "Remove
+    // objects outside of the map": Tiled keeps the objects that touch the new edges, a row
+    // above the first and a column left of the first among them.
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" +
+                            "    map.resize(Qt.size(15, 12), Qt.point(-2, -1), true);\n" +
+                            "    save(map);\n"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err.rfind("zmap: warning: a.tmx: 30 objects lie beyond the 100 x 100 "
+                                 "cells a .map holds and are dropped: (0, 0), (1, 0), ",
+                                 0),
+              0u)
+        << imported.err;
+    const RunResult strict =
+        run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
+    EXPECT_EQ(strict.status, 2);
+
+    // Every cell of the new area is the one the offset moved there, its object with its tile.
+    MapDocument back;
+    load_map_file(back, path("back.map"));
+    EXPECT_EQ(back.map_width, 15);
+    EXPECT_EQ(back.map_height, 12);
+    for (int col = 1; col <= 15; ++col) {
+        for (int row = 1; row <= 12; ++row) {
+            SCOPED_TRACE(testing::Message() << col << ", " << row);
+            EXPECT_EQ(cell(back, col, row), cell(map, col + 2, row + 1));
+            EXPECT_EQ(desc(back, col, row), desc(map, col + 2, row + 1));
+        }
+    }
+}
