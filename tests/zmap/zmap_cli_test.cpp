@@ -155,24 +155,39 @@ TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {
 TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
     const std::string startup = encode_map_file(startup_map());
     write_file(path("exact.map"), startup);
-    const std::vector<std::vector<std::string>> commands = {{"info", "MAP"},
-                                                            {"check", "MAP", "--tiles", tiles()},
-                                                            {"number", "MAP"},
-                                                            {"template", "MAP", "desert"}};
-    for (std::vector<std::string> args : commands) {
-        SCOPED_TRACE(args[0]);
-        args[1] = "exact.map";
-        RunResult r = run(args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        write_file(path("long.map"), startup + "12345");
-        args[1] = "long.map";
-        r = run(args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "zmap: long.map: 5 bytes after the map are ignored\n");
+    write_file(path("other.map"), startup);
+    // MAP is the file that is long; the commands that write a map write it back.
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "MAP"},
+        {"check", "MAP", "--tiles", tiles()},
+        {"number", "MAP"},
+        {"template", "MAP", "desert"},
+        {"resize", "MAP", "--width", "12"},
+        {"rename", "MAP", "North"},
+        {"copy", "other.map", "MAP", "--region", "1,1,1,1"},
+        {"merge", "other.map", "MAP", "other.map"}};
+    for (const std::vector<std::string>& words : commands) {
+        SCOPED_TRACE(words[0]);
+        for (const char* map : {"exact.map", "long.map"}) {
+            std::vector<std::string> args = words;
+            std::replace(args.begin(), args.end(), std::string("MAP"), std::string(map));
+            write_file(path(map), std::string(map) == "long.map" ? startup + "12345" : startup);
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, std::string(map) == "long.map"
+                                 ? "zmap: long.map: 5 bytes after the map are ignored\n"
+                                 : "");
+            if (words[0] != "info" && words[0] != "check") {
+                // The map alone is written back.
+                EXPECT_EQ(read_file(path(map)).size(), kMapFileSize);
+            }
+        }
     }
-    // The in-place commands write the map alone back.
-    EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
+    // Merged into OUT, OURS is only read: nothing of it is lost.
+    write_file(path("long.map"), startup + "12345");
+    const RunResult r = run({"merge", "other.map", "long.map", "other.map", "-o", "out.map"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
