@@ -3,13 +3,15 @@
 # each against the command it is held to, the two run in turn RUNS times (9 by default):
 #
 #   zmap merge BASE OURS THEIRS -o OUT        against  zmap diff BASE OURS          (at most 2 x)
+#   zmap merge BASE OURS SEA -o OUT           against  zmap diff BASE OURS          (at most 2 x)
 #   zmap diff BASE OURS --png OUT --size 1024 against  zmap render OURS --size 1024 (at most 1.2 x)
 #
 #   bench/measure_merge.sh [BUILD_DIR]      (default: build)
 #
 # OURS laid the desert template over the whole map and renumbered it from 1000 (9,216 changed
 # cells); THEIRS renamed the map and cut it to 90 rows, so the merge is clean and carries the
-# numbering over. The ratio is the median of the run-by-run ratios.
+# numbering over. SEA laid the sea template over BASE, so merging it with OURS conflicts on
+# the tiles of about 8,000 cells, each a line on standard error. The ratio is the median of the run-by-run ratios.
 set -euo pipefail
 
 build=${1:-build}
@@ -33,6 +35,8 @@ cp base.map theirs.map
 "$zmap" number ours.map --start 1000
 "$zmap" rename theirs.map Welt
 "$zmap" resize theirs.map --height 90
+cp base.map sea.map
+"$zmap" template sea.map sea
 
 median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print v[m] }'; }
 
@@ -71,6 +75,9 @@ echo "full 100 x 100 maps, whole processes, median of $runs runs in turn"
 printf '%-40s %11s %11s %9s\n' "" "A" "B" "A / B"
 compare "merge of three / diff of two" 2 -- \
     "$zmap" merge base.map ours.map theirs.map -o merged.map -- \
+    "$zmap" diff base.map ours.map
+compare "merge with conflicts / diff of two" 2 -- \
+    "$zmap" merge base.map ours.map sea.map -o merged.map -- \
     "$zmap" diff base.map ours.map
 compare "diff --png / render, --size 1024" 1.2 -- \
     "$zmap" diff base.map ours.map --png diff.png --size 1024 -- \
