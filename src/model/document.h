@@ -84,6 +84,12 @@ inline bool cell_holds_anything(const MapDocument& map, int col, int row) {
     return cell(map, col, row) != TMap{} || desc(map, col, row).length != 0;
 }
 
+// True for a cell (counted from 1) inside the used area: the columns up to the width and the
+// rows up to the height.
+inline bool in_used_area(const MapDocument& map, int col, int row) {
+    return col <= map.map_width && row <= map.map_height;
+}
+
 // True for a size the document may hold (10..100).
 constexpr bool valid_map_size(int32_t size) {
     return size >= kMinMapSize && size <= kMaxMapSize;

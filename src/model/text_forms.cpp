@@ -58,3 +58,7 @@ std::string hex_bytes(const unsigned char* bytes, std::size_t count) {
     }
     return out;
 }
+
+std::string cell_place(int col, int row) {
+    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+}

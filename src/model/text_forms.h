@@ -1,6 +1,6 @@
 #pragma once
 // How zmap prints the texts a map stores: in double quotes for people and version control, and
-// as JSON string literals for programs.
+// as JSON string literals for programs; and how its messages name a cell.
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,9 @@ std::string quoted_text(std::string_view bytes);
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped.
 std::string json_string(std::string_view utf8);
+
+// A cell's place in messages and reports: "(COLUMN, ROW)", both counted from 1.
+std::string cell_place(int col, int row);
 
 // Lower-case hex digits, two a byte.
 std::string hex_bytes(const unsigned char* bytes, std::size_t count);

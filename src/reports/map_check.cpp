@@ -1,14 +1,12 @@
 #include "reports/map_check.h"
 
+#include "model/text_forms.h"
+
 #include <array>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
-
-std::string cell_text(int col, int row) {
-    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
-}
 
 bool exported(const TMap& c) {
     return c.loc_id >= 1;
@@ -86,14 +84,14 @@ Groups walkable_groups(const MapDocument& map) {
 } // namespace
 
 std::string finding_line(const Finding& finding) {
-    return cell_text(finding.col, finding.row) + ": " + finding.message;
+    return cell_place(finding.col, finding.row) + ": " + finding.message;
 }
 
 std::string place_of_id(const MapDocument& map, int32_t id) {
     std::string place;
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         if (place.empty() && c.loc_id == id) {
-            place = cell_text(col, row);
+            place = cell_place(col, row);
         }
     });
     return place;
@@ -110,7 +108,7 @@ std::vector<Finding> duplicate_ids(const MapDocument& map) {
         if (!inserted) {
             found.push_back({FindingKind::duplicate_id, col, row,
                              "duplicate location ID " + std::to_string(c.loc_id) + " (also at " +
-                                 cell_text(it->second[0], it->second[1]) + ")"});
+                                 cell_place(it->second[0], it->second[1]) + ")"});
         }
     });
     return found;

@@ -21,10 +21,6 @@ void compare_number(std::vector<FieldChange>& changes, const char* field, int64_
             std::to_string(new_value));
 }
 
-bool inside(const MapDocument& map, int col, int row) {
-    return col <= map.map_width && row <= map.map_height;
-}
-
 std::string count_text(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " changed cell\n" : " changed cells\n");
 }
@@ -43,8 +39,8 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
     const int height = std::max(a.map_height, b.map_height);
     for (int row = 1; row <= height; ++row) {
         for (int col = 1; col <= width; ++col) {
-            const bool outside_old = !inside(a, col, row);
-            const bool outside_new = !inside(b, col, row);
+            const bool outside_old = !in_used_area(a, col, row);
+            const bool outside_new = !in_used_area(b, col, row);
             if (outside_old && outside_new) {
                 continue; // in neither used area, as a corner of a 10 x 20 and a 20 x 10 map
             }
@@ -68,7 +64,7 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
 
 bool cell_changed(const MapDocument& a, const MapDocument& b, int col, int row) {
     // The text slots hold nothing, so the records are equal exactly when every listed field is.
-    return (inside(a, col, row) || inside(b, col, row)) &&
+    return (in_used_area(a, col, row) || in_used_area(b, col, row)) &&
            (cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row));
 }
 
@@ -104,7 +100,7 @@ std::string diff_text(const MapDiff& diff) {
         text += field_change_text(change) + "\n";
     }
     for (const CellChange& c : diff.cells) {
-        text += "(" + std::to_string(c.col) + ", " + std::to_string(c.row) + ")";
+        text += cell_place(c.col, c.row);
         text += c.outside_old ? " outside the old used area" : "";
         text += c.outside_new ? " outside the new used area" : "";
         const char* separator = ": ";

@@ -27,8 +27,7 @@ std::string map_dump(const MapDocument& map) {
     text += "outside the used area:\n";
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
-            const bool used = col <= map.map_width && row <= map.map_height;
-            if (!used && cell_holds_anything(map, col, row)) {
+            if (!in_used_area(map, col, row) && cell_holds_anything(map, col, row)) {
                 text += dump_cell_line(map, col, row) + "\n";
             }
         }

@@ -124,8 +124,7 @@ MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const M
                 continue;
             }
             // The numbering below gives every cell of the merged used area its ID.
-            const bool numbered =
-                report.renumbered_from && col <= merged.map_width && row <= merged.map_height;
+            const bool numbered = report.renumbered_from && in_used_area(merged, col, row);
             FieldMerge merge(report, col, row);
             merge_cell(merge, b, o, t, m, numbered);
             merge.take("description", Kind::text, bd, od, td, merged.map_desc[i], short_text);
@@ -145,7 +144,7 @@ MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const M
 std::string conflict_line(const MergeConflict& c) {
     std::string line;
     if (c.col != 0) {
-        line = "(" + std::to_string(c.col) + ", " + std::to_string(c.row) + ") ";
+        line = cell_place(c.col, c.row) + " ";
     }
     return line + c.field + ": base " + field_value_text(c.kind, c.base) + ", ours " +
            field_value_text(c.kind, c.ours) + ", theirs " + field_value_text(c.kind, c.theirs);

@@ -124,8 +124,7 @@ void add_map_properties(pugi::xml_node properties, const MapDocument& map) {
     add_property(properties, tmx::kNameProperty, tmx::text_value(map.map_name.view()));
     for (int col = 1; col <= kGridSize; ++col) {
         for (int row = 1; row <= kGridSize; ++row) {
-            const bool inside = col <= map.map_width && row <= map.map_height;
-            if (!inside && cell_holds_anything(map, col, row)) {
+            if (!in_used_area(map, col, row) && cell_holds_anything(map, col, row)) {
                 add_property(properties, tmx::outside_name(col, row),
                              tmx::outside_value(cell(map, col, row), desc(map, col, row)));
             }

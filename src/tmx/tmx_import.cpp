@@ -2,6 +2,7 @@
 
 #include "model/codec.h"
 #include "model/grid_geometry.h"
+#include "model/text_forms.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "tmx/tmx_format.h"
@@ -89,7 +90,7 @@ struct GridCell {
 };
 
 std::string cell_text(GridCell at) {
-    return "(" + std::to_string(at.col) + ", " + std::to_string(at.row) + ")";
+    return cell_place(at.col, at.row);
 }
 
 // "N things ...: (1, 2), (3, 4), ..." with the first few cells.

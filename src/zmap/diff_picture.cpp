@@ -21,7 +21,7 @@ DiffPicture diff_picture(const MapDocument& old_map, const MapDocument& new_map)
             const bool changed = cell_changed(old_map, new_map, col, row);
             picture.differs |= changed;
             marks.marks.push_back(changed ? CellMark::outlined : CellMark::dimmed);
-            if (col > new_map.map_width || row > new_map.map_height) {
+            if (!in_used_area(new_map, col, row)) {
                 cell(drawn, col, row) = TMap{};
                 cell(drawn, col, row).land_tile = -1;
                 desc(drawn, col, row) = ShortText{};

@@ -1,7 +1,7 @@
 // zmap: the editor's map operations on the command line. This program carries no Qt, so that
 // its commands start as fast as a plain process; those that draw or read pictures (render,
-// check, tmx export) run in zmap-qt, which takes the same command line, and so do the database
-// commands in zmap-db, the one that links MariaDB Connector/C.
+// check, tmx export, diff --png) run in zmap-qt, which takes the same command line, and so do the
+// database commands in zmap-db, the one that links MariaDB Connector/C.
 
 #include "system/paths.h"
 #include "zmap/commands.h"

@@ -1,5 +1,5 @@
-// zmap-qt: zmap with its picture part, run by zmap for render and check. Takes zmap's command
-// line and answers every command the same way.
+// zmap-qt: zmap with its picture part, run by zmap for render, check, tmx export and diff --png.
+// Takes zmap's command line and answers every command the same way.
 
 #include "picture/map_picture.h"
 #include "picture/tile_probe.h"

@@ -2,6 +2,7 @@
 
 #include "files/map_file.h"
 #include "model/codec.h"
+#include "model/text_forms.h"
 #include "model/typed_int.h"
 #include "raster/picture_frame.h"
 #include "reports/map_merge.h"
@@ -63,14 +64,6 @@ const char kRenameHelp[] =
 
 namespace {
 
-std::string cell_text(int col, int row) {
-    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
-}
-
-bool inside(const MapDocument& map, int col, int row) {
-    return col <= map.map_width && row <= map.map_height;
-}
-
 // One warning line for every location ID that cells of `rect` share with another cell of the
 // used area, naming all cells that hold it.
 void warn_duplicate_ids(std::ostream& err, const MapDocument& map, const CellRect& rect) {
@@ -93,7 +86,7 @@ void warn_duplicate_ids(std::ostream& err, const MapDocument& map, const CellRec
         std::string line = "zmap: warning: ID " + std::to_string(id) + " is now held by";
         const char* between = " ";
         for (const auto& [col, row] : cells) {
-            line += between + cell_text(col, row);
+            line += between + cell_place(col, row);
             between = ", ";
         }
         err << line << '\n';
@@ -158,7 +151,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
     if (to.last_col > kGridSize || to.last_row > kGridSize) {
         throw std::invalid_argument("region " + *region_text + " does not fit at " +
                                     std::to_string(at_col) + "," + std::to_string(at_row) +
-                                    ": it would reach " + cell_text(to.last_col, to.last_row) +
+                                    ": it would reach " + cell_place(to.last_col, to.last_row) +
                                     ", beyond the grid of 100 x 100 cells");
     }
     const auto source = load_map_for_command(args.positional[0]);
@@ -170,7 +163,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
             const int src_row = row - to.first_row + from.first_row;
             cell(*target, col, row) = cell(*source, src_col, src_row);
             desc(*target, col, row) = desc(*source, src_col, src_row);
-            outside += !inside(*target, col, row);
+            outside += !in_used_area(*target, col, row);
         }
     }
     save_map_file(*target, args.positional[1]);
