@@ -186,7 +186,7 @@ constexpr char kTemplateHelp[] =
 
 int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
-    auto map = load_map_noting_rest(args.positional[0], context.err);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     template_command(*map, terrain);
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -199,7 +199,7 @@ constexpr char kNumberHelp[] =
     "\"Start!\" does; water gets ID 0. S must be more than 0. MAP is changed in place.\n";
 
 int run_number(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(args.positional[0], context.err);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -271,7 +271,7 @@ constexpr char kCheckHelp[] =
     "read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(args.positional[0], context.err);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     const std::set<int32_t> missing =
         pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
@@ -290,7 +290,7 @@ constexpr char kInfoHelp[] =
     "read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(args.positional[0], context.err);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
     flush_output(context.out);

@@ -36,7 +36,7 @@ std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
     return map;
 }
 
-std::unique_ptr<MapDocument> load_map_noting_rest(const std::string& path, std::ostream& err) {
+std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path) {
     auto map = load_map_for_command(path);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);

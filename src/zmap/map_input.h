@@ -12,7 +12,6 @@ struct MapDocument;
 // 650,041)", where the editor's box keeps the product's own text.
 std::unique_ptr<MapDocument> load_map_for_command(const std::string& path);
 
-// As load_map_for_command, and says on `err` how many bytes after the map the file holds
-// ("zmap: PATH: N bytes after the map are ignored"), since the map file's reader takes the first
-// 650,041 bytes and ignores the rest: for the commands that report on a map or write it back.
-std::unique_ptr<MapDocument> load_map_noting_rest(const std::string& path, std::ostream& err);
+// As load_map_for_command, and says on `err` how many bytes after the map the file holds, since
+// the map file's reader takes the first 650,041 bytes and ignores the rest.
+std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path);

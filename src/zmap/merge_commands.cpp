@@ -105,11 +105,9 @@ int32_t map_size_value(const std::string& option, const std::string& text) {
 } // namespace
 
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
-    const auto base = load_map_for_command(args.positional[0]);
-    // OURS is noted when the merged map replaces it (no -o): its bytes after the map are lost.
-    const auto ours = args.value("-o") ? load_map_for_command(args.positional[1])
-                                       : load_map_noting_rest(args.positional[1], err);
-    const auto theirs = load_map_for_command(args.positional[2]);
+    const auto base = load_map_noting_rest(err, args.positional[0]);
+    const auto ours = load_map_noting_rest(err, args.positional[1]);
+    const auto theirs = load_map_noting_rest(err, args.positional[2]);
     auto merged = std::make_unique<MapDocument>();
     const MergeReport report = merge_maps(*base, *ours, *theirs, *merged);
     const std::string target = args.value_or("-o", args.positional[1]);
@@ -157,7 +155,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
                                     ", beyond the grid of 100 x 100 cells");
     }
     const auto source = load_map_for_command(args.positional[0]);
-    const auto target = load_map_noting_rest(args.positional[1], err);
+    const auto target = load_map_noting_rest(err, args.positional[1]);
     int outside = 0;
     for (int row = to.first_row; row <= to.last_row; ++row) {
         for (int col = to.first_col; col <= to.last_col; ++col) {
@@ -188,7 +186,7 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
     }
     const int32_t new_width = width ? map_size_value("--width", *width) : 0;
     const int32_t new_height = height ? map_size_value("--height", *height) : 0;
-    auto map = load_map_noting_rest(args.positional[0], err);
+    auto map = load_map_noting_rest(err, args.positional[0]);
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
@@ -210,7 +208,7 @@ int run_map_rename(std::ostream& err, const ParsedArgs& args) {
                                     std::to_string(bytes->size()) +
                                     " bytes in Windows-1251; at most 32 fit");
     }
-    auto map = load_map_noting_rest(args.positional[0], err);
+    auto map = load_map_noting_rest(err, args.positional[0]);
     map->map_name.assign(*bytes);
     save_map_file(*map, args.positional[0]);
     return 0;

@@ -15,7 +15,5 @@ extern const char kRenameHelp[];
 // in both cases. Throws before writing anything when an input cannot be read.
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 int run_map_copy(std::ostream& err, const ParsedArgs& args);
-// copy, resize and rename note on `err` the bytes after the map in the file they write back,
-// which the written map no longer holds.
 int run_map_resize(std::ostream& err, const ParsedArgs& args);
 int run_map_rename(std::ostream& err, const ParsedArgs& args);

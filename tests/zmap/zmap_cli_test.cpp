@@ -155,8 +155,7 @@ TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {
 TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
     const std::string startup = encode_map_file(startup_map());
     write_file(path("exact.map"), startup);
-    write_file(path("other.map"), startup);
-    // MAP is the file that is long; the commands that write a map write it back.
+    // MAP stands for the map the command reads; the commands that change a map change it.
     const std::vector<std::vector<std::string>> commands = {
         {"info", "MAP"},
         {"check", "MAP", "--tiles", tiles()},
@@ -164,30 +163,29 @@ TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
         {"template", "MAP", "desert"},
         {"resize", "MAP", "--width", "12"},
         {"rename", "MAP", "North"},
-        {"copy", "other.map", "MAP", "--region", "1,1,1,1"},
-        {"merge", "other.map", "MAP", "other.map"}};
-    for (const std::vector<std::string>& words : commands) {
-        SCOPED_TRACE(words[0]);
-        for (const char* map : {"exact.map", "long.map"}) {
-            std::vector<std::string> args = words;
-            std::replace(args.begin(), args.end(), std::string("MAP"), std::string(map));
-            write_file(path(map), std::string(map) == "long.map" ? startup + "12345" : startup);
-            const RunResult r = run(args);
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, std::string(map) == "long.map"
-                                 ? "zmap: long.map: 5 bytes after the map are ignored\n"
-                                 : "");
-            if (words[0] != "info" && words[0] != "check") {
-                // The map alone is written back.
-                EXPECT_EQ(read_file(path(map)).size(), kMapFileSize);
-            }
+        {"copy", "exact.map", "MAP", "--region", "1,1,2,2"},
+        {"merge", "exact.map", "MAP", "exact.map"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const auto with_map = [&](const std::string& name) {
+            std::vector<std::string> args = command;
+            std::replace(args.begin(), args.end(), std::string("MAP"), name);
+            return args;
+        };
+        write_file(path("copy.map"), startup);
+        RunResult r = run(with_map("copy.map"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        write_file(path("long.map"), startup + "12345");
+        r = run(with_map("long.map"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zmap: long.map: 5 bytes after the map are ignored\n");
+        if (command[0] != "info" && command[0] != "check") {
+            // The commands that change the map write the map alone back.
+            EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
         }
     }
-    // Merged into OUT, OURS is only read: nothing of it is lost.
-    write_file(path("long.map"), startup + "12345");
-    const RunResult r = run({"merge", "other.map", "long.map", "other.map", "-o", "out.map"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
