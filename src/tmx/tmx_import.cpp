@@ -682,7 +682,9 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
     return location;
 }
 
-// The cell of the 100 x 100 grid that an object covers exactly, or nothing.
+// The cell that an object covers exactly, or nothing. Its column and row lie within a grid's
+// width of the 100 x 100 grid, where a resize with an offset in Tiled can move an object; the
+// caller tells the cells of the grid from those beyond it.
 std::optional<GridCell> object_cell(pugi::xml_node object) {
     const auto number = [&](const char* name) {
         return real_number(object.attribute(name).value());
@@ -697,7 +699,8 @@ std::optional<GridCell> object_cell(pugi::xml_node object) {
     const double col = *x / kCellPixels + 1;
     const double row = *y / kCellPixels + 1;
     // The range first: only a value inside it (never NaN) may be converted to int.
-    if (!(col >= 1 && col <= kGridSize && row >= 1 && row <= kGridSize) ||
+    if (!(col >= 1 - kGridSize && col <= 2 * kGridSize && row >= 1 - kGridSize &&
+          row <= 2 * kGridSize) ||
         col != static_cast<int>(col) || row != static_cast<int>(row)) {
         return std::nullopt;
     }
@@ -725,13 +728,18 @@ struct Objects {
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     Objects objects;
     std::vector<pugi::xml_node> node_at(kCellCount);
-    std::vector<GridCell> named; // objects given a name or class (type before Tiled 1.9)
+    std::vector<GridCell> named;  // objects given a name or class (type before Tiled 1.9)
+    std::vector<GridCell> beyond; // objects on cells beyond the 100 x 100 grid
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
         const std::optional<GridCell> at =
             plain_rectangle(object) ? object_cell(object) : std::nullopt;
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
+        }
+        if (!(at->col >= 1 && at->col <= kGridSize && at->row >= 1 && at->row <= kGridSize)) {
+            beyond.push_back(*at); // a resize with an offset moved it off the grid
+            continue;
         }
         const int index = cell_index(at->col, at->row);
         if (node_at[index]) {
@@ -748,6 +756,11 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
                 break;
             }
         }
+    }
+    if (!beyond.empty()) {
+        place.warn(counted(beyond.size(), "object lies", "objects lie") +
+                   " beyond the 100 x 100 cells a .map holds and " +
+                   (beyond.size() == 1 ? "is" : "are") + " dropped: " + cell_list(beyond));
     }
     if (!named.empty()) {
         const bool one = named.size() == 1;

@@ -27,7 +27,8 @@ using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 // Each cell of the 100 x 100 grid takes its object of the layer "locations", where one lies on
 // it (inside the map's area or, after shrinking, outside it); else its map property
 // "outside CCC,RRR" (outside the area, or inside after growing the map); else, inside the
-// area, the tile of the tile layer and no location. Tiles come from the tile layer where
+// area, the tile of the tile layer and no location. An object that a resize with an offset
+// moved beyond the grid (within a grid's width of it) is dropped with a warning. Tiles come from the tile layer where
 // painted there, else from the object's "tile" or the property's TILE; a tile id "has a
 // picture" when the land tileset (the one with the lowest firstgid) holds it.
 // The tile layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked
@@ -39,7 +40,7 @@ using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 // map, a size outside 10..100, a layer offset or parallax factor, undecodable layer data,
 // flipped or rotated tiles, tiles of another tileset or missing from it, properties of the
 // wrong type or out of range, texts longer than 32 bytes or with a character Windows-1251
-// lacks, and objects that are duplicated or lie on no cell of the grid.
+// lacks, and objects that are duplicated or lie on no cell.
 std::vector<std::string> decode_tmx(std::string_view text, const std::string& name,
                                     const TilesetReader& read_tileset, MapDocument& map);
 

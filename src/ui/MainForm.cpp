@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -434,8 +435,13 @@ void Tmapper::read_map_file(const std::string& path) {
 }
 
 void Tmapper::open_map_argument(const std::string& path) {
-    if (!view_ready())
+    if (!view_ready()) {
+        // The start-up error box says why the editor cannot work; this says what became of the
+        // map it was given, which is never read.
+        std::fprintf(stderr, "MapEditor: %s is not opened: the tile set did not load\n",
+                     path.c_str());
         return;
+    }
     // Remembered as a path chosen in the dialog is, before the reading, which may fail.
     m_open_path = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
     run_command(this, [&] { read_map_file(path); });

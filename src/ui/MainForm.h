@@ -100,7 +100,8 @@ public:
 
     // The map named on the command line (local 8-bit): read as File > Open reads the file
     // chosen in its dialog, an error shown in the standard error box, after which the start-up
-    // map stands; the Open dialog then offers that path. Does nothing after a failed start-up.
+    // map stands; the Open dialog then offers that path. After a failed start-up it only says on
+    // stderr that the map is not opened.
     void open_map_argument(const std::string& path);
 
     // HorBar and VertBar get the maxima map_width - 10 and map_height - 10; a position beyond

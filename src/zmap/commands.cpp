@@ -92,20 +92,6 @@ struct Command {
     int (*run)(const Context&, const ParsedArgs&);
 };
 
-// As load_map_for_command, and says on `err` how many bytes after the map the file holds, since the
-// map file's reader takes the first 650,041 bytes and ignores the rest.
-std::unique_ptr<MapDocument> load_noting_rest(const Context& context, const std::string& path) {
-    auto map = load_map_for_command(path);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kMapFileSize) {
-        context.err << "zmap: " << path << ": " << size - kMapFileSize
-                    << " bytes after the map are ignored\n";
-        context.err.flush();
-    }
-    return map;
-}
-
 void throw_refusal(const Refusal& refusal) {
     if (refusal) {
         throw std::runtime_error(*refusal);
@@ -200,7 +186,7 @@ constexpr char kTemplateHelp[] =
 
 int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
-    auto map = load_noting_rest(context, args.positional[0]);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     template_command(*map, terrain);
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -213,7 +199,7 @@ constexpr char kNumberHelp[] =
     "\"Start!\" does; water gets ID 0. S must be more than 0. MAP is changed in place.\n";
 
 int run_number(const Context& context, const ParsedArgs& args) {
-    auto map = load_noting_rest(context, args.positional[0]);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -285,7 +271,7 @@ constexpr char kCheckHelp[] =
     "read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
-    auto map = load_noting_rest(context, args.positional[0]);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     const std::set<int32_t> missing =
         pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
@@ -304,7 +290,7 @@ constexpr char kInfoHelp[] =
     "read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
-    auto map = load_noting_rest(context, args.positional[0]);
+    auto map = load_map_noting_rest(context.err, args.positional[0]);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
     flush_output(context.out);
@@ -401,12 +387,16 @@ const std::vector<Command>& commands() {
          1,
          kResizeHelp,
          {{"--width", true}, {"--height", true}},
-         [](const Context&, const ParsedArgs& args) { return run_map_resize(args); }},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_resize(context.err, args);
+         }},
         {"rename",
          2,
          kRenameHelp,
          {},
-         [](const Context&, const ParsedArgs& args) { return run_map_rename(args); }},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_map_rename(context.err, args);
+         }},
         {"db", 2, kDbHelp, db_command_options(),
          [](const Context& context, const ParsedArgs& args) {
              if (g_db_runner == nullptr) {

@@ -25,7 +25,7 @@ const char kDiffHelp[] =
     "halfway to white (each channel c becomes (c + 256) / 2, rounded down); both at 52\n"
     "pixels a cell, before --size scales the picture as in render. Tiles as for render.\n"
     "Exit status 0 when the maps are equal, 1 when they differ, 2 on an error. Both maps\n"
-    "are only read.\n";
+    "are only read; an OUT.png that is there is replaced.\n";
 
 int run_map_diff(std::ostream& out, const ParsedArgs& args) {
     const auto old_map = load_map_for_command(args.positional[0]);

@@ -3,6 +3,7 @@
 #include "files/map_file.h"
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,6 +32,18 @@ std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
         }
         throw std::runtime_error(path + ": Stream read error (" + with_thousands(size) +
                                  " bytes; a map file has " + with_thousands(kMapFileSize) + ")");
+    }
+    return map;
+}
+
+std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path) {
+    auto map = load_map_for_command(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMapFileSize) {
+        err << "zmap: " << path << ": " << size - kMapFileSize
+            << " bytes after the map are ignored\n";
+        err.flush();
     }
     return map;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The map file a command reads.
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -10,3 +11,7 @@ struct MapDocument;
 // map is refused with its name and size, "PATH: Stream read error (N bytes; a map file has
 // 650,041)", where the editor's box keeps the product's own text.
 std::unique_ptr<MapDocument> load_map_for_command(const std::string& path);
+
+// As load_map_for_command, and says on `err` how many bytes after the map the file holds, since
+// the map file's reader takes the first 650,041 bytes and ignores the rest.
+std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path);

@@ -44,7 +44,7 @@ const char kCopyHelp[] =
     "region's first cell at column C, row R. Columns and rows run from 1 to 100, the cells\n"
     "outside the used area included; a region that does not fit at the place is refused.\n"
     "Warns when copied cells lie outside TO's used area and when the copy leaves two cells of\n"
-    "TO's used area with the same location ID.\n"
+    "TO's used area with the same location ID. TO is changed in place; FROM is only read.\n"
     "  --region C1,R1,C2,R2  the cells to copy\n"
     "  --at C,R              where the region's first cell goes (default C1,R1)\n";
 
@@ -53,14 +53,14 @@ const char kResizeHelp[] =
     "\n"
     "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a template:\n"
     "every cell keeps what it holds, inside the used area or not, so growing the map back\n"
-    "shows the cells a smaller size left out.\n";
+    "shows the cells a smaller size left out. MAP is changed in place.\n";
 
 const char kRenameHelp[] =
     "Usage: zmap rename MAP NAME\n"
     "\n"
     "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is stored in\n"
     "Windows-1251; a name with a character the code page lacks, or longer than 32 bytes there,\n"
-    "is refused.\n";
+    "is refused. MAP is changed in place.\n";
 
 namespace {
 
@@ -105,9 +105,9 @@ int32_t map_size_value(const std::string& option, const std::string& text) {
 } // namespace
 
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
-    const auto base = load_map_for_command(args.positional[0]);
-    const auto ours = load_map_for_command(args.positional[1]);
-    const auto theirs = load_map_for_command(args.positional[2]);
+    const auto base = load_map_noting_rest(err, args.positional[0]);
+    const auto ours = load_map_noting_rest(err, args.positional[1]);
+    const auto theirs = load_map_noting_rest(err, args.positional[2]);
     auto merged = std::make_unique<MapDocument>();
     const MergeReport report = merge_maps(*base, *ours, *theirs, *merged);
     const std::string target = args.value_or("-o", args.positional[1]);
@@ -155,7 +155,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
                                     ", beyond the grid of 100 x 100 cells");
     }
     const auto source = load_map_for_command(args.positional[0]);
-    const auto target = load_map_for_command(args.positional[1]);
+    const auto target = load_map_noting_rest(err, args.positional[1]);
     int outside = 0;
     for (int row = to.first_row; row <= to.last_row; ++row) {
         for (int col = to.first_col; col <= to.last_col; ++col) {
@@ -177,7 +177,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
     return 0;
 }
 
-int run_map_resize(const ParsedArgs& args) {
+int run_map_resize(std::ostream& err, const ParsedArgs& args) {
     const auto width = args.value("--width");
     const auto height = args.value("--height");
     if (!width && !height) {
@@ -186,14 +186,14 @@ int run_map_resize(const ParsedArgs& args) {
     }
     const int32_t new_width = width ? map_size_value("--width", *width) : 0;
     const int32_t new_height = height ? map_size_value("--height", *height) : 0;
-    auto map = load_map_for_command(args.positional[0]);
+    auto map = load_map_noting_rest(err, args.positional[0]);
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
     return 0;
 }
 
-int run_map_rename(const ParsedArgs& args) {
+int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     const std::string& name = args.positional[1];
     char32_t unmapped = 0;
     const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
@@ -208,7 +208,7 @@ int run_map_rename(const ParsedArgs& args) {
                                     std::to_string(bytes->size()) +
                                     " bytes in Windows-1251; at most 32 fit");
     }
-    auto map = load_map_for_command(args.positional[0]);
+    auto map = load_map_noting_rest(err, args.positional[0]);
     map->map_name.assign(*bytes);
     save_map_file(*map, args.positional[0]);
     return 0;

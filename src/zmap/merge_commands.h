@@ -15,5 +15,5 @@ extern const char kRenameHelp[];
 // in both cases. Throws before writing anything when an input cannot be read.
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 int run_map_copy(std::ostream& err, const ParsedArgs& args);
-int run_map_resize(const ParsedArgs& args);
-int run_map_rename(const ParsedArgs& args);
+int run_map_resize(std::ostream& err, const ParsedArgs& args);
+int run_map_rename(std::ostream& err, const ParsedArgs& args);

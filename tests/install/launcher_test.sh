@@ -176,6 +176,14 @@ script -qec "env -i PATH='$PATH' HOME='$home' LAUNCHED='$base/launched' DISPLAY=
     MAPEDITOR_WORKSPACE='$base/a-file' '$a/usr/bin/mapeditor'" /dev/null >"$base/terminal.log" 2>&1 || true
 grep -q 'is not a directory' "$base/terminal.log" || fail "from a terminal: $(cat "$base/terminal.log")"
 [ ! -e "$base/launched.refusal" ] || fail "from a terminal: a box was shown too"
+# Words the launcher refuses, from a file manager that passed two files or an odd name.
+for words in "a.map b.map" "-odd.map"; do
+    # shellcheck disable=SC2086 # the words of each case
+    launch "$a" "$home" "" $words
+    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] &&
+        [ "$boxed" = 'one map file at most, and a name beginning with "-" only after "--" (usage: mapeditor [--help] [--version] [[--] MAP])' ] ||
+        fail "arguments $words from the menu: status $status, box \"$boxed\""
+done
 session=()
 
 # --- Arguments: help, version and one map, made absolute before the workspace is entered. -----
@@ -198,7 +206,7 @@ expect_started "-- alone" "$home/MapEditor"
 for words in "a.map b.map" "-odd.map" "--geometry 10x10" "-- a.map b.map"; do
     # shellcheck disable=SC2086 # the words of each case
     launch "$a" "$home" "" $words
-    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] ||
+    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] && [ -z "$boxed" ] ||
         fail "arguments $words: status $status, \"$err\""
 done
 

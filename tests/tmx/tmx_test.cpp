@@ -500,11 +500,11 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"object moved off the cells",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
-        {"object beyond the grid",
-         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 5200; },
+        {"object beyond the grid's reach",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 200 * 52; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
-        {"object left of the grid",
-         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = -52; },
+        {"object left of the grid's reach",
+         [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = -101 * 52; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object far off",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("y") = "8259550000"; },
@@ -833,6 +833,17 @@ TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
          },
          {"m.tmx: 2 cells have no object in layer \"locations\" and become cells without a "
           "location: (1, 2), (3, 3)"}},
+        {"objects beyond the grid, as a resize with an offset leaves them",
+         [](pugi::xml_node root) {
+             object_at(root, 3, 3).attribute("x") = -52;
+             object_at(root, 2, 1).attribute("y") = -99 * 52;
+             object_at(root, 4, 1).attribute("x") = 100 * 52;
+             object_at(root, 5, 1).attribute("x") = 2 * 100 * 52 - 52;
+         },
+         {"m.tmx: 4 objects lie beyond the 100 x 100 cells a .map holds and are dropped: "
+          "(2, -98), (101, 1), (200, 1), (0, 3)",
+          "m.tmx: 4 cells have no object in layer \"locations\" and become cells without a "
+          "location: (2, 1), (4, 1), (5, 1), (3, 3)"}},
         {"no name",
          [](pugi::xml_node root) { root.child("properties").remove_child(property(root, "name")); },
          {"m.tmx: the map has no property \"name\"; it is named \"m\" after the file"}},

@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,50 +212,68 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
 namespace {
 
 // Tiled started in the background, its output in files; ended by its process ID, since Tiled
-// 1.8 has no way to quit from a script.
+// 1.8 has no way to quit from a script. Tiled dies with the test process too, so a test killed
+// by a time limit or a crash leaves no Tiled running.
 class TiledProcess {
 public:
     TiledProcess(const std::vector<std::string>& env, const std::string& cwd,
                  const std::string& log) {
+        // Everything the child needs is built before fork, which then calls only what is safe.
+        std::vector<std::string> words = env;
+        std::vector<char*> env_args;
+        for (std::string& word : words) {
+            env_args.push_back(word.data());
+        }
+        env_args.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
+        const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+                ::_exit(127);
+            }
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
                 ::_exit(127);
             }
-            std::vector<std::string> words = env;
-            std::vector<char*> env_args;
-            for (std::string& word : words) {
-                env_args.push_back(word.data());
-            }
-            env_args.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
             ::execve(argv[0], argv, env_args.data());
             ::_exit(127);
         }
     }
     ~TiledProcess() { end(); }
 
-    bool running() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    bool running() { return m_pid > 0 && !reaped(); }
 
-    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s.
+    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s. A Tiled that has already gone
+    // is only reaped, so no signal can reach another process that took its ID.
     void end() {
         if (m_pid <= 0) {
             return;
         }
-        ::kill(m_pid, SIGTERM);
-        for (int i = 0; i < 300 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+        if (!reaped()) {
+            ::kill(m_pid, SIGTERM);
+            for (int i = 0; i < 300 && !reaped(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!reaped()) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
         }
         m_pid = -1;
     }
 
 private:
+    // Whether Tiled has ended, reaping it when it has; once reaped, its ID is never used again.
+    bool reaped() {
+        if (!m_reaped && ::waitpid(m_pid, nullptr, WNOHANG) != 0) {
+            m_reaped = true;
+        }
+        return m_reaped;
+    }
+
     pid_t m_pid = -1;
+    bool m_reaped = false;
 };
 
 // A JavaScript extension, which Tiled runs at start: `body` edits and saves maps, and then
@@ -453,4 +472,41 @@ TEST_F(Tiled, AMapShrunkAndGrownBackInTiledLosesOnlyWhatTiledCutFromTheLayer) {
 
     // Shrunk in the editor, where the properties kept every tile, it comes back whole.
     expect_map_file("b-back.map", numbered_map(20, 15));
+}
+
+TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGrid) {
+    const MapDocument map = numbered_map(20, 15);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+
+    // Map > Resize Map cutting two columns off the left and one row off the top, with "Remove
+    // objects outside of the map": Tiled keeps the objects that touch the new edges, a row
+    // above the first and a column left of the first among them.
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" +
+                            "    map.resize(Qt.size(15, 12), Qt.point(-2, -1), true);\n" +
+                            "    save(map);\n"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err.rfind("zmap: warning: a.tmx: 30 objects lie beyond the 100 x 100 "
+                                 "cells a .map holds and are dropped: (0, 0), (1, 0), ",
+                                 0),
+              0u)
+        << imported.err;
+    const RunResult strict =
+        run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
+    EXPECT_EQ(strict.status, 2);
+
+    // Every cell of the new area is the one the offset moved there, its object with its tile.
+    MapDocument back;
+    load_map_file(back, path("back.map"));
+    EXPECT_EQ(back.map_width, 15);
+    EXPECT_EQ(back.map_height, 12);
+    for (int col = 1; col <= 15; ++col) {
+        for (int row = 1; row <= 12; ++row) {
+            SCOPED_TRACE(testing::Message() << col << ", " << row);
+            EXPECT_EQ(cell(back, col, row), cell(map, col + 2, row + 1));
+            EXPECT_EQ(desc(back, col, row), desc(map, col + 2, row + 1));
+        }
+    }
 }

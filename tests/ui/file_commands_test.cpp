@@ -228,7 +228,10 @@ TEST_F(FileCommands, MapArgumentIsNotOpenedAfterAFailedStartup) {
     ASSERT_FALSE(window().view_ready());
     boxes.clear();
     const auto zero = std::make_unique<MapDocument>();
+    testing::internal::CaptureStderr();
     window().open_map_argument("north.map");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MapEditor: north.map is not opened: the tile set did not load\n");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(map(), *zero);
 }

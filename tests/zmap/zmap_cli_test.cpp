@@ -155,24 +155,37 @@ TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {
 TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
     const std::string startup = encode_map_file(startup_map());
     write_file(path("exact.map"), startup);
-    const std::vector<std::vector<std::string>> commands = {{"info", "MAP"},
-                                                            {"check", "MAP", "--tiles", tiles()},
-                                                            {"number", "MAP"},
-                                                            {"template", "MAP", "desert"}};
-    for (std::vector<std::string> args : commands) {
-        SCOPED_TRACE(args[0]);
-        args[1] = "exact.map";
-        RunResult r = run(args);
+    // MAP stands for the map the command reads; the commands that change a map change it.
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "MAP"},
+        {"check", "MAP", "--tiles", tiles()},
+        {"number", "MAP"},
+        {"template", "MAP", "desert"},
+        {"resize", "MAP", "--width", "12"},
+        {"rename", "MAP", "North"},
+        {"copy", "exact.map", "MAP", "--region", "1,1,2,2"},
+        {"merge", "exact.map", "MAP", "exact.map"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const auto with_map = [&](const std::string& name) {
+            std::vector<std::string> args = command;
+            std::replace(args.begin(), args.end(), std::string("MAP"), name);
+            return args;
+        };
+        write_file(path("copy.map"), startup);
+        RunResult r = run(with_map("copy.map"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         write_file(path("long.map"), startup + "12345");
-        args[1] = "long.map";
-        r = run(args);
+        r = run(with_map("long.map"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "zmap: long.map: 5 bytes after the map are ignored\n");
+        if (command[0] != "info" && command[0] != "check") {
+            // The commands that change the map write the map alone back.
+            EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
+        }
     }
-    // The in-place commands write the map alone back.
-    EXPECT_EQ(read_file(path("long.map")).size(), kMapFileSize);
 }
 
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
