@@ -17,9 +17,14 @@
 
 namespace {
 
-constexpr std::string_view kSelectAll = "SELECT * FROM `zandrel_locations` ORDER BY 1";
-constexpr std::string_view kInsert =
-    "INSERT INTO `zandrel_locations` VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kSelectAll = "SELECT * FROM " + kTableSql + " ORDER BY 1";
+const std::string kInsert = [] {
+    std::string insert = "INSERT INTO " + kTableSql + " VALUES (?";
+    for (int k = 1; k < kTableColumns; ++k) {
+        insert += ", ?";
+    }
+    return insert + ")";
+}();
 
 std::string shown_value(int column, const std::string& value) {
     return is_text_column(column) ? quoted_text(value) : value;
@@ -236,7 +241,7 @@ std::vector<Reference> find_references(DbConnection& db, const std::vector<std::
         return {};
     }
     for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-        db.query("SELECT `id` FROM `zandrel_locations` WHERE `id` IN (" +
+        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" +
                  id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");
     }
     std::map<std::string, std::vector<Reference>> by_id;
@@ -342,7 +347,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
             break;
         }
     }
-    const std::string table = "`zandrel_locations`";
+    const std::string& table = kTableSql;
     const std::string id = quoted_name(names[0]);
     const auto named = [&](const std::vector<const TableRow*>& rows) {
         return [&map, &rows](std::size_t k) { return location_text(map, (*rows[k])[0]); };
@@ -387,13 +392,12 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"),
-                          table_rows(rows), names);
+        compare_read_back(db.query(kSelectAll + " LOCK IN SHARE MODE"), table_rows(rows), names);
         return;
     }
     std::vector<DbRow> read;
     for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {
-        for (DbRow& row : db.query("SELECT * FROM `zandrel_locations` WHERE `id` IN (" +
+        for (DbRow& row : db.query("SELECT * FROM " + kTableSql + " WHERE `id` IN (" +
                                    id_list(written, first, kIdsAtOnce) + ") LOCK IN SHARE MODE")) {
             read.push_back(std::move(row));
         }
@@ -481,10 +485,6 @@ void settle_lost_commit(const PushRequest& request, const std::string& session,
 }
 
 } // namespace
-
-bool is_text_column(int column) {
-    return column == 1 || column == 10 || column == 12 || column == 13 || column == 14;
-}
 
 RowText::RowText(const LocationRow& row) {
     const int32_t numbers[10] = {row.id,
@@ -694,7 +694,7 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     // wait for this push rather than the other way round.
     // Each row is compared as it arrives; only those that differ are copied.
     PlanBuilder builder(rows);
-    db.each_row_prepared(std::string(kSelectAll) + " LOCK IN SHARE MODE",
+    db.each_row_prepared(kSelectAll + " LOCK IN SHARE MODE",
                          [&builder](const DbRowView& row) { builder.add(row); });
     TablePlan plan = builder.finish();
     plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);

@@ -16,7 +16,12 @@
 #include <utility>
 #include <vector>
 
-constexpr int kTableColumns = 15;
+constexpr int kTableColumns = static_cast<int>(kLocationColumns.size());
+
+// kLocationTable as the statements write it: quoted as a name, and as the string that
+// information_schema compares with its TABLE_NAME columns. Neither holds anything from outside.
+inline const std::string kTableSql = "`" + std::string(kLocationTable) + "`";
+inline const std::string kTableNameValue = "'" + std::string(kLocationTable) + "'";
 
 // A row of the table as the text protocol gives it back: numbers in decimal, texts as their
 // Windows-1251 bytes. A location row in this form is what a push must read back.
@@ -42,7 +47,9 @@ private:
 
 // True for the columns (counted from 0) that hold texts: description, image and the three
 // letters; the others hold numbers.
-bool is_text_column(int column);
+inline bool is_text_column(int column) {
+    return kLocationColumns[column] == ColumnKind::text;
+}
 
 // What a push would do to the table, location by location.
 struct TableChange {

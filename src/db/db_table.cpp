@@ -20,7 +20,7 @@ bool is_text_type(const std::string& type) {
 }
 
 std::string table_text(const std::string& database) {
-    return "table `zandrel_locations` of database `" + database + "`";
+    return "table " + kTableSql + " of database `" + database + "`";
 }
 
 // The table's kind and engine: no such table, a view, an engine without transactions.
@@ -28,7 +28,8 @@ void check_engine(DbConnection& db, const std::string& table) {
     const std::vector<DbRow> engine =
         db.query("SELECT t.TABLE_TYPE, t.ENGINE, e.TRANSACTIONS FROM information_schema.TABLES t "
                  "LEFT JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
-                 "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = 'zandrel_locations'");
+                 "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = " +
+                 kTableNameValue);
     if (engine.empty()) {
         throw std::runtime_error("there is no " + table);
     }
@@ -50,8 +51,8 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
     const std::vector<DbRow> columns =
         db.query("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH "
                  "FROM information_schema.COLUMNS "
-                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zandrel_locations' "
-                 "ORDER BY ORDINAL_POSITION");
+                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+                 kTableNameValue + " ORDER BY ORDINAL_POSITION");
     if (columns.size() != kTableColumns) {
         throw std::runtime_error("the " + table + " has " + std::to_string(columns.size()) +
                                  " columns, not the 15 of the location script");
@@ -100,7 +101,9 @@ void check_unique_keys(DbConnection& db, const std::string& table, const std::st
     const std::vector<DbRow> keys = db.query(
         "SELECT INDEX_NAME, GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX SEPARATOR ', ') "
         "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
-        "TABLE_NAME = 'zandrel_locations' AND NON_UNIQUE = 0 GROUP BY INDEX_NAME "
+        "TABLE_NAME = " +
+        kTableNameValue +
+        " AND NON_UNIQUE = 0 GROUP BY INDEX_NAME "
         "ORDER BY INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME");
     const bool has_primary = !keys.empty() && keys[0][0].value_or("") == "PRIMARY";
     if (!has_primary || keys[0][1].value_or("") != id) {
@@ -133,22 +136,25 @@ std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& 
                  "CONSTRAINT_SCHEMA" +
                  std::string(kNoUserTables) +
                  " AND UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND "
-                 "REFERENCED_TABLE_NAME = 'zandrel_locations' LIMIT 1")
+                 "REFERENCED_TABLE_NAME = " +
+                 kTableNameValue + " LIMIT 1")
             .empty()) {
         return {};
     }
     const std::vector<DbRow> found = db.query(
         "SELECT k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
         "k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, k.TABLE_SCHEMA = DATABASE() AND "
-        "k.TABLE_NAME = 'zandrel_locations' "
-        "FROM information_schema.KEY_COLUMN_USAGE k JOIN "
+        "k.TABLE_NAME = " +
+        kTableNameValue +
+        " FROM information_schema.KEY_COLUMN_USAGE k JOIN "
         "information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
         "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME "
         "WHERE k.TABLE_SCHEMA" +
         std::string(kNoUserTables) + " AND r.CONSTRAINT_SCHEMA" + std::string(kNoUserTables) +
         " AND k.REFERENCED_TABLE_SCHEMA = DATABASE() AND "
-        "k.REFERENCED_TABLE_NAME = 'zandrel_locations' "
-        "ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION");
+        "k.REFERENCED_TABLE_NAME = " +
+        kTableNameValue +
+        " ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION");
     std::vector<ForeignKey> keys;
     for (const DbRow& row : found) {
         ForeignKey key;
