@@ -67,6 +67,17 @@ expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
 expect "zmap help t" "template tmx"
 expect_among "zmap help " "db help render tmx"
+# Every option offered is an option as typed: a word that ends a sentence of a help text,
+# taken for an option line, would be offered with its full stop.
+for command in "db push" "db diff" "tmx import" render merge; do
+    complete_words "zmap $command --"
+    for word in "${COMPREPLY[@]}"; do
+        if [[ ! $word =~ ^--?[a-z][a-z-]*=?$ ]]; then
+            echo "FAIL: \"zmap $command --\" offers \"$word\"" >&2
+            failures=$((failures + 1))
+        fi
+    done
+done
 
 # --- A zmap with more: a command of two words whose help it shares with another and lists its
 # options below the Usage block.
