@@ -4,8 +4,10 @@
 
 #include <mysql.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -300,6 +302,20 @@ void DbConnection::execute(std::string_view sql) {
 }
 
 std::vector<DbRow> DbConnection::query(std::string_view sql) {
+    std::vector<DbRow> rows;
+    each_row(sql, [&rows](const DbRowView& row) {
+        DbRow& out = rows.emplace_back(row.size);
+        for (unsigned k = 0; k < row.size; ++k) {
+            if (!row.is_null(k)) {
+                out[k].emplace(row.value(k));
+            }
+        }
+    });
+    return rows;
+}
+
+void DbConnection::each_row(std::string_view sql,
+                            const std::function<void(const DbRowView&)>& row) {
     if (mysql_real_query(m_mysql.get(), sql.data(), sql.size()) != 0) {
         fail();
     }
@@ -307,23 +323,15 @@ std::vector<DbRow> DbConnection::query(std::string_view sql) {
     if (result == nullptr) {
         fail();
     }
-    std::vector<DbRow> rows;
+    // The result is freed however the rows end, a callback that throws included.
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> owned(result, mysql_free_result);
     const unsigned fields = mysql_num_fields(result);
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        DbRow& out = rows.emplace_back(fields);
-        for (unsigned k = 0; k < fields; ++k) {
-            if (row[k] != nullptr) {
-                out[k].emplace(row[k], lengths[k]);
-            }
-        }
+    while (MYSQL_ROW values = mysql_fetch_row(result)) {
+        row(DbRowView{values, mysql_fetch_lengths(result), fields});
     }
-    const bool failed = mysql_errno(m_mysql.get()) != 0;
-    mysql_free_result(result);
-    if (failed) {
+    if (mysql_errno(m_mysql.get()) != 0) {
         fail();
     }
-    return rows;
 }
 
 unsigned DbConnection::error_number() {
@@ -422,6 +430,101 @@ private:
 };
 
 } // namespace
+
+void DbConnection::each_row_prepared(std::string_view sql,
+                                     const std::function<void(const DbRowView&)>& row) {
+    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql.get());
+    if (stmt == nullptr) {
+        fail();
+    }
+    const std::unique_ptr<MYSQL_STMT, my_bool (*)(MYSQL_STMT*)> owned(stmt, mysql_stmt_close);
+    const auto stmt_fail = [stmt] { throw std::runtime_error(mysql_stmt_error(stmt)); };
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0 || mysql_stmt_execute(stmt) != 0) {
+        stmt_fail();
+    }
+    MYSQL_RES* metadata = mysql_stmt_result_metadata(stmt);
+    if (metadata == nullptr) {
+        stmt_fail();
+    }
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> owned_metadata(metadata,
+                                                                          mysql_free_result);
+    const unsigned fields = mysql_num_fields(metadata);
+    const MYSQL_FIELD* field = mysql_fetch_fields(metadata);
+    // Integers as 64-bit numbers, everything else as its bytes, in a buffer that grows for a
+    // longer value.
+    constexpr std::size_t kFirstRoom = 256;
+    std::vector<MYSQL_BIND> binds(fields);
+    std::vector<long long> numbers(fields);
+    std::vector<std::string> texts(fields);
+    std::vector<unsigned long> lengths(fields);
+    std::vector<my_bool> nulls(fields), truncated(fields);
+    std::vector<char*> values(fields);
+    std::vector<unsigned long> value_lengths(fields);
+    std::vector<std::array<char, 24>> written(fields);
+    std::vector<bool> is_number(fields);
+    for (unsigned k = 0; k < fields; ++k) {
+        const enum_field_types type = field[k].type;
+        is_number[k] = type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT ||
+                       type == MYSQL_TYPE_INT24 || type == MYSQL_TYPE_LONG ||
+                       type == MYSQL_TYPE_LONGLONG;
+        MYSQL_BIND& bind = binds[k];
+        bind.length = &lengths[k];
+        bind.is_null = &nulls[k];
+        bind.error = &truncated[k];
+        if (is_number[k]) {
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &numbers[k];
+            bind.is_unsigned = (field[k].flags & UNSIGNED_FLAG) != 0;
+        } else {
+            texts[k].resize(kFirstRoom);
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = texts[k].data();
+            bind.buffer_length = texts[k].size();
+        }
+    }
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0) {
+        stmt_fail();
+    }
+    for (;;) {
+        const int status = mysql_stmt_fetch(stmt);
+        if (status == MYSQL_NO_DATA) {
+            break;
+        }
+        if (status != 0 && status != MYSQL_DATA_TRUNCATED) {
+            stmt_fail();
+        }
+        for (unsigned k = 0; k < fields; ++k) {
+            if (nulls[k]) {
+                values[k] = nullptr;
+                value_lengths[k] = 0;
+            } else if (is_number[k]) {
+                char* first = written[k].data();
+                const auto end = binds[k].is_unsigned
+                                     ? std::to_chars(first, first + written[k].size(),
+                                                     static_cast<unsigned long long>(numbers[k]))
+                                     : std::to_chars(first, first + written[k].size(), numbers[k]);
+                values[k] = first;
+                value_lengths[k] = end.ptr - first;
+            } else {
+                if (truncated[k]) {
+                    // The whole value, and room for as long a one from now on.
+                    texts[k].resize(lengths[k]);
+                    binds[k].buffer = texts[k].data();
+                    binds[k].buffer_length = texts[k].size();
+                    if (mysql_stmt_fetch_column(stmt, &binds[k], k, 0) != 0) {
+                        stmt_fail();
+                    }
+                    if (mysql_stmt_bind_result(stmt, binds.data()) != 0) {
+                        stmt_fail();
+                    }
+                }
+                values[k] = texts[k].data();
+                value_lengths[k] = lengths[k];
+            }
+        }
+        row(DbRowView{values.data(), value_lengths.data(), fields});
+    }
+}
 
 void DbConnection::execute_rows(std::string_view sql, const std::vector<Column>& columns,
                                 const std::function<std::string(std::size_t)>& name_row) {

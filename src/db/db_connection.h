@@ -31,6 +31,15 @@ struct DbOptions {
 using DbValue = std::optional<std::string>;
 using DbRow = std::vector<DbValue>;
 
+// One result row as views into the connector's buffer, valid only while it is handed over.
+struct DbRowView {
+    char** values;
+    const unsigned long* lengths;
+    unsigned size;
+    bool is_null(unsigned k) const { return values[k] == nullptr; }
+    std::string_view value(unsigned k) const { return {values[k], lengths[k]}; }
+};
+
 class DbConnection {
 public:
     // Connects and sets the connection's character set to cp1251. Throws std::runtime_error
@@ -51,6 +60,13 @@ public:
     void execute(std::string_view sql);
     // Runs a query that carries no values and returns all its rows.
     std::vector<DbRow> query(std::string_view sql);
+    // Runs a query that carries no values and hands its rows to `row` one by one as they
+    // arrive, without copying them.
+    void each_row(std::string_view sql, const std::function<void(const DbRowView&)>& row);
+    // The same through a prepared statement and the binary protocol, which spares the server
+    // writing out every number: the numbers are written here, in the decimal text the text
+    // protocol gives (without the padding of ZEROFILL), the texts are the bytes it gives.
+    void each_row_prepared(std::string_view sql, const std::function<void(const DbRowView&)>& row);
     // The connector's or the server's number for the last failure; 2000 to 2999 are the
     // connector's own (such as a lost connection), the others the server's.
     unsigned error_number();

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -37,25 +38,66 @@ std::string_view id_of(const DbRow& row) {
 }
 
 // A row read back; a NULL (which no row to write holds) reads "NULL" and so never matches.
-TableRow as_table_row(const DbRow& row) {
+TableRow as_table_row(const DbRowView& row) {
     TableRow out;
-    for (int k = 0; k < kTableColumns && k < static_cast<int>(row.size()); ++k) {
-        out[k] = row[k] ? *row[k] : "NULL";
+    for (unsigned k = 0; k < kTableColumns && k < row.size; ++k) {
+        out[k] = row.is_null(k) ? "NULL" : row.value(k);
     }
     return out;
 }
 
 // The row read equals `row`: as many values, none NULL, each of the same bytes.
-bool same_row(const DbRow& read, const TableRow& row) {
-    if (read.size() != row.size()) {
+bool same_row(const DbRowView& read, const TableRow& row) {
+    if (read.size != row.size()) {
         return false;
     }
-    for (std::size_t k = 0; k < row.size(); ++k) {
-        if (!read[k] || *read[k] != row[k]) {
+    for (unsigned k = 0; k < row.size(); ++k) {
+        if (read.is_null(k) || read.value(k) != row[k]) {
             return false;
         }
     }
     return true;
+}
+
+// The row read equals the row to write: as many values, none NULL, each of the same bytes.
+bool same_row(const DbRowView& read, const LocationRow& row) {
+    if (read.size != kTableColumns) {
+        return false;
+    }
+    const RowText text(row);
+    for (unsigned k = 0; k < kTableColumns; ++k) {
+        if (read.is_null(k) || read.value(k) != text[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A row held in memory seen as the connector hands one over: a view of its first
+// kTableColumns values, whose size is the row's, so that a wider row never equals one to write.
+class RowViews {
+public:
+    explicit RowViews(const DbRow& row) {
+        for (std::size_t k = 0; k < row.size() && k < kTableColumns; ++k) {
+            m_values[k] = row[k] ? const_cast<char*>(row[k]->data()) : nullptr;
+            m_lengths[k] = row[k] ? row[k]->size() : 0;
+        }
+        m_size = static_cast<unsigned>(row.size());
+    }
+    DbRowView view() { return {m_values.data(), m_lengths.data(), m_size}; }
+
+private:
+    std::array<char*, kTableColumns> m_values{};
+    std::array<unsigned long, kTableColumns> m_lengths{};
+    unsigned m_size = 0;
+};
+
+TableRow as_table_row(const DbRow& row) {
+    return as_table_row(RowViews(row).view());
+}
+
+bool same_row(const DbRow& read, const TableRow& row) {
+    return same_row(RowViews(read).view(), row);
 }
 
 struct Transaction {
@@ -82,8 +124,7 @@ struct Transaction {
     bool m_open = true;
 };
 
-std::vector<TableRow> rows_to_write(const MapDocument& map) {
-    const std::vector<LocationRow> locations = location_rows(map);
+std::vector<TableRow> table_rows(const std::vector<LocationRow>& locations) {
     // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
     rows.reserve(locations.size());
@@ -119,15 +160,6 @@ std::vector<DbConnection::Column> bound_columns(const std::vector<const TableRow
         }
     }
     return columns;
-}
-
-std::vector<TableRow> as_table_rows(const std::vector<DbRow>& table) {
-    std::vector<TableRow> read;
-    read.reserve(table.size());
-    for (const DbRow& row : table) {
-        read.push_back(as_table_row(row));
-    }
-    return read;
 }
 
 // Why `table` does not hold exactly `rows`, naming the first location that differs; nothing
@@ -344,7 +376,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
 // rows it did not write, and the gaps between them, have been locked since the plan read them
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
-void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableRow>& rows,
+void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
                const std::vector<std::string>& names) {
     std::vector<std::string> written;
     std::vector<TableRow> meant;
@@ -355,7 +387,8 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<TableR
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"), rows, names);
+        compare_read_back(db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE"),
+                          table_rows(rows), names);
         return;
     }
     std::vector<DbRow> read;
@@ -374,6 +407,27 @@ bool outcome_unknown(unsigned error) {
     constexpr unsigned kServerShutdown = 1053, kConnectionKilled = 1927;
     return (error >= 2000 && error < 3000) || error == kServerShutdown ||
            error == kConnectionKilled;
+}
+
+// The rows the table held when the plan read it: those left as they were, and the old rows of
+// the changed and the removed ones.
+std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<TableRow>& rows) {
+    std::unordered_set<std::string_view> written;
+    std::vector<TableRow> before;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::added) {
+            before.push_back(change.old_row);
+        }
+        if (change.kind != TableChange::Kind::removed) {
+            written.insert(change.id);
+        }
+    }
+    for (const TableRow& row : rows) {
+        if (written.count(row[0]) == 0) {
+            before.push_back(row);
+        }
+    }
+    return before;
 }
 
 // After a COMMIT whose answer was lost: a new connection ends the old session and waits until
@@ -432,57 +486,144 @@ bool is_text_column(int column) {
     return column == 1 || column == 10 || column == 12 || column == 13 || column == 14;
 }
 
-TableRow table_row(const LocationRow& r) {
-    TableRow row;
-    row[0] = std::to_string(r.id);
-    row[1] = r.description;
-    for (int k = 0; k < 8; ++k) {
-        row[2 + k] = std::to_string(r.neighbours[k]);
+RowText::RowText(const LocationRow& row) {
+    const int32_t numbers[10] = {row.id,
+                                 row.neighbours[0],
+                                 row.neighbours[1],
+                                 row.neighbours[2],
+                                 row.neighbours[3],
+                                 row.neighbours[4],
+                                 row.neighbours[5],
+                                 row.neighbours[6],
+                                 row.neighbours[7],
+                                 row.fixed_number};
+    constexpr int kNumberColumns[10] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+    for (int k = 0; k < 10; ++k) {
+        char* end = std::to_chars(m_numbers[k], m_numbers[k] + sizeof m_numbers[k], numbers[k]).ptr;
+        m_values[kNumberColumns[k]] = std::string_view(m_numbers[k], end - m_numbers[k]);
     }
-    row[10] = r.image.view();
-    row[11] = std::to_string(r.fixed_number);
-    row[12] = r.fixed_flag;
-    row[13] = r.passable;
-    row[14] = r.fixed_text;
+    for (const int k : {1, 10, 12, 13, 14}) {
+        m_values[k] = text_value(row, k);
+    }
+}
+
+std::string_view text_value(const LocationRow& row, int column) {
+    switch (column) {
+    case 1:
+        return row.description;
+    case 10:
+        return row.image.view();
+    case 12:
+        return row.fixed_flag;
+    case 13:
+        return row.passable;
+    case 14:
+        return row.fixed_text;
+    }
+    throw std::logic_error("column " + std::to_string(column) + " holds no text");
+}
+
+TableRow table_row(const LocationRow& r) {
+    const RowText text(r);
+    TableRow row;
+    for (int k = 0; k < kTableColumns; ++k) {
+        row[k] = text[k];
+    }
     return row;
 }
 
-TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows) {
-    // By the ID's text, viewed in the table's own rows: no copy of a row unless it changes.
-    std::unordered_map<std::string_view, std::vector<const DbRow*>> old_by_id;
-    old_by_id.reserve(table.size());
-    for (const DbRow& row : table) {
-        old_by_id[id_of(row)].push_back(&row);
+PlanBuilder::PlanBuilder(const std::vector<LocationRow>& rows) : m_rows(rows), m_seen(rows.size()) {
+    m_by_id.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        m_by_id.emplace_back(rows[k].id, k);
     }
-    TablePlan plan;
-    // Room for every change from the start: a change of two rows is costly to move. Pages
-    // that no change reaches are never touched.
-    plan.changes.reserve(rows.size() + table.size());
-    for (const TableRow& row : rows) {
-        const auto found = old_by_id.find(row[0]);
-        if (found == old_by_id.end()) {
-            plan.changes.push_back({TableChange::Kind::added, row[0], {}, row});
-            ++plan.added;
-            continue;
+    std::sort(m_by_id.begin(), m_by_id.end());
+}
+
+std::optional<std::size_t> PlanBuilder::row_of_id(std::string_view id) {
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || end != id.data() + id.size()) {
+        return std::nullopt;
+    }
+    // The table is read in the order of its IDs: the next row of the map in that order is
+    // tried first.
+    const auto found = m_next < m_by_id.size() && m_by_id[m_next].first == number
+                           ? m_by_id.begin() + m_next
+                           : std::lower_bound(m_by_id.begin(), m_by_id.end(),
+                                              std::pair<int32_t, std::size_t>(number, 0));
+    if (found == m_by_id.end() || found->first != number) {
+        return std::nullopt;
+    }
+    m_next = found - m_by_id.begin() + 1;
+    // The same text, not only the same number: "007" is not the ID 7 of the map.
+    char text[12];
+    const char* text_end = std::to_chars(text, text + sizeof text, found->first).ptr;
+    if (std::string_view(text, text_end - text) != id) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void PlanBuilder::add(const DbRowView& row) {
+    const std::string_view id =
+        row.size == 0 || row.is_null(0) ? std::string_view("NULL") : row.value(0);
+    const std::optional<std::size_t> found = row_of_id(id);
+    if (!found) {
+        m_removed.push_back({TableChange::Kind::removed, std::string(id), as_table_row(row), {}});
+        return;
+    }
+    Seen& seen = m_seen[*found];
+    if (seen.count++ == 0) {
+        // A copy of the row only when it differs: the first row of an ID that equals the row to
+        // write is that row.
+        seen.equal = same_row(row, m_rows[*found]);
+        if (!seen.equal) {
+            seen.old_row = m_old_rows.size();
+            m_old_rows.push_back(as_table_row(row));
         }
-        const DbRow& old_row = *found->second.front();
-        if (found->second.size() == 1 && same_row(old_row, row)) {
+    }
+}
+
+TablePlan PlanBuilder::finish() {
+    TablePlan plan;
+    for (const Seen& seen : m_seen) {
+        if (seen.count == 0) {
+            ++plan.added;
+        } else if (seen.count == 1 && seen.equal) {
             ++plan.unchanged;
         } else {
-            plan.changes.push_back(
-                {TableChange::Kind::changed, row[0], as_table_row(old_row), row});
             ++plan.changed;
         }
-        old_by_id.erase(found);
     }
-    for (const DbRow& row : table) {
-        if (old_by_id.count(id_of(row)) != 0) {
-            plan.changes.push_back(
-                {TableChange::Kind::removed, std::string(id_of(row)), as_table_row(row), {}});
-            ++plan.removed;
+    plan.removed = static_cast<int>(m_removed.size());
+    // Room for every change from the start: a change of two rows is costly to move.
+    plan.changes.reserve(plan.added + plan.changed + plan.removed);
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        const Seen& seen = m_seen[k];
+        if (seen.count == 0) {
+            TableRow row = table_row(m_rows[k]);
+            plan.changes.push_back({TableChange::Kind::added, row[0], {}, std::move(row)});
+        } else if (seen.count > 1 || !seen.equal) {
+            TableRow row = table_row(m_rows[k]);
+            plan.changes.push_back({TableChange::Kind::changed, row[0],
+                                    seen.equal ? row : std::move(m_old_rows[seen.old_row]),
+                                    std::move(row)});
         }
     }
+    for (TableChange& change : m_removed) {
+        plan.changes.push_back(std::move(change));
+    }
+    m_removed.clear();
     return plan;
+}
+
+TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<LocationRow>& rows) {
+    PlanBuilder builder(rows);
+    for (const DbRow& row : table) {
+        builder.add(RowViews(row).view());
+    }
+    return builder.finish();
 }
 
 std::string change_line(const TableChange& change, const std::vector<std::string>& names) {
@@ -544,15 +685,18 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
         throw std::runtime_error("push needs MariaDB 10.2.7 or later (server " +
                                  db.server_version() + ")");
     }
-    const std::vector<TableRow> rows = rows_to_write(map);
+    const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
 
     Transaction transaction(db);
     // Shared locks on every row: the plan stays true until the commit, and writers of the table
     // wait for this push rather than the other way round.
-    const std::vector<DbRow> table = db.query(std::string(kSelectAll) + " LOCK IN SHARE MODE");
-    TablePlan plan = plan_push(table, rows);
+    // Each row is compared as it arrives; only those that differ are copied.
+    PlanBuilder builder(rows);
+    db.each_row_prepared(std::string(kSelectAll) + " LOCK IN SHARE MODE",
+                         [&builder](const DbRowView& row) { builder.add(row); });
+    TablePlan plan = builder.finish();
     plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
     if (request.mode == PushMode::dry_run) {
         std::size_t next_reference = 0;
@@ -576,7 +720,9 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             if (!outcome_unknown(db.error_number())) {
                 throw;
             }
-            settle_lost_commit(request, session, e.what(), as_table_rows(table), rows, names, note);
+            const std::vector<TableRow> new_rows = table_rows(rows);
+            settle_lost_commit(request, session, e.what(), rows_before(plan, new_rows), new_rows,
+                               names, note);
         }
     }
     out << plan_summary(plan) << '\n';

@@ -10,7 +10,10 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr int kTableColumns = 15;
@@ -19,6 +22,23 @@ constexpr int kTableColumns = 15;
 // Windows-1251 bytes. A location row in this form is what a push must read back.
 using TableRow = std::array<std::string, kTableColumns>;
 TableRow table_row(const LocationRow& row);
+
+// The value of a text column (is_text_column) of the row.
+std::string_view text_value(const LocationRow& row, int column);
+
+// The row's values as the text protocol gives them back, without a copy of its texts: the
+// numbers are written into the object's own room.
+class RowText {
+public:
+    explicit RowText(const LocationRow& row);
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    std::string_view operator[](int column) const { return m_values[column]; }
+
+private:
+    std::array<std::string_view, kTableColumns> m_values;
+    char m_numbers[10][12]; // the ten numbers of a row, each at most "-2147483648"
+};
 
 // True for the columns (counted from 0) that hold texts: description, image and the three
 // letters; the others hold numbers.
@@ -54,7 +74,32 @@ struct TablePlan {
 
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
 // is NULL, or whose ID several rows share, never counts as left as it was.
-TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<TableRow>& rows);
+TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<LocationRow>& rows);
+
+// The plan of plan_push built from the table's rows as they arrive, in any order: each is
+// compared with the row to write of its ID and copied only when it differs.
+class PlanBuilder {
+public:
+    explicit PlanBuilder(const std::vector<LocationRow>& rows);
+    void add(const DbRowView& row);
+    // The plan; the builder is spent.
+    TablePlan finish();
+
+private:
+    // The row of m_rows whose ID has exactly the text `id`.
+    std::optional<std::size_t> row_of_id(std::string_view id);
+    struct Seen {
+        int count = 0;           // rows of the table with this ID
+        bool equal = false;      // the first of them equals the row to write
+        std::size_t old_row = 0; // in m_old_rows, when it does not
+    };
+    const std::vector<LocationRow>& m_rows;
+    std::vector<std::pair<int32_t, std::size_t>> m_by_id; // (ID, row of m_rows), by ID
+    std::size_t m_next = 0;   // in m_by_id: where the next row of the table is looked for first
+    std::vector<Seen> m_seen; // by m_rows
+    std::vector<TableRow> m_old_rows;
+    std::vector<TableChange> m_removed; // in the table's order
+};
 
 // "added 12: ...", "changed 12: description "a" -> "b"", "removed 12: ...", one a line;
 // `names` are the table's column names.

@@ -1,6 +1,7 @@
 #include "db/db_table.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include <strings.h>
@@ -45,7 +46,7 @@ void check_engine(DbConnection& db, const std::string& table) {
 }
 
 std::vector<std::string> check_columns(DbConnection& db, const std::string& table,
-                                       const std::vector<TableRow>& rows) {
+                                       const std::vector<LocationRow>& rows) {
     const std::vector<DbRow> columns =
         db.query("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH "
                  "FROM information_schema.COLUMNS "
@@ -54,6 +55,14 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
     if (columns.size() != kTableColumns) {
         throw std::runtime_error("the " + table + " has " + std::to_string(columns.size()) +
                                  " columns, not the 15 of the location script");
+    }
+    std::array<std::size_t, kTableColumns> longest{};
+    for (const LocationRow& row : rows) {
+        for (int k = 0; k < kTableColumns; ++k) {
+            if (is_text_column(k)) {
+                longest[k] = std::max(longest[k], text_value(row, k).size());
+            }
+        }
     }
     std::vector<std::string> names;
     for (int k = 0; k < kTableColumns; ++k) {
@@ -74,14 +83,10 @@ std::vector<std::string> check_columns(DbConnection& db, const std::string& tabl
                 throw std::runtime_error(cannot +
                                          " must be a text column (CHAR, VARCHAR, TEXT, VARBINARY)");
             }
-            std::size_t longest = 0;
-            for (const TableRow& row : rows) {
-                longest = std::max(longest, row[k].size());
-            }
             const std::string room = columns[k][3].value_or("0");
-            if (std::stoull(room) < longest) {
+            if (std::stoull(room) < longest[k]) {
                 throw std::runtime_error(cannot + " is too short for a value of " +
-                                         std::to_string(longest) + " characters");
+                                         std::to_string(longest[k]) + " characters");
             }
         }
         names.push_back(name);
@@ -112,11 +117,26 @@ void check_unique_keys(DbConnection& db, const std::string& table, const std::st
     }
 }
 
+// The schemas that cannot hold a table of a user, not even root's: information_schema and
+// performance_schema. The server lists a foreign key by opening the table it belongs to, and
+// opening theirs is most of the cost of the look-up, so it leaves them out from the start.
+constexpr std::string_view kNoUserTables = " NOT IN ('information_schema', 'performance_schema')";
+
 // The foreign keys that refer to the table, as far as the user can see them; refuses one
 // through another column than `id` (an UPDATE of push would fire its rules) and one of the
 // table itself (its rules would fire on rows that push writes itself).
 std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& table,
                                            const std::string& id) {
+    // First whether there is any: the constraints alone, which the server finds at half the
+    // cost of joining them with their columns. The join below lists the same constraints.
+    if (db.query("SELECT 1 FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+                 "CONSTRAINT_SCHEMA" +
+                 std::string(kNoUserTables) +
+                 " AND UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND "
+                 "REFERENCED_TABLE_NAME = 'zandrel_locations' LIMIT 1")
+            .empty()) {
+        return {};
+    }
     const std::vector<DbRow> found = db.query(
         "SELECT k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
         "k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, k.TABLE_SCHEMA = DATABASE() AND "
@@ -124,7 +144,9 @@ std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& 
         "FROM information_schema.KEY_COLUMN_USAGE k JOIN "
         "information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
         "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME "
-        "WHERE k.REFERENCED_TABLE_SCHEMA = DATABASE() AND "
+        "WHERE k.TABLE_SCHEMA" +
+        std::string(kNoUserTables) + " AND r.CONSTRAINT_SCHEMA" + std::string(kNoUserTables) +
+        " AND k.REFERENCED_TABLE_SCHEMA = DATABASE() AND "
         "k.REFERENCED_TABLE_NAME = 'zandrel_locations' "
         "ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION");
     std::vector<ForeignKey> keys;
@@ -165,7 +187,7 @@ std::string quoted_name(std::string_view name) {
     return quoted + "`";
 }
 
-TableLayout check_table(DbConnection& db, const std::vector<TableRow>& rows) {
+TableLayout check_table(DbConnection& db, const std::vector<LocationRow>& rows) {
     const std::vector<DbRow> schema = db.query("SELECT DATABASE()");
     if (schema.empty() || !schema[0][0]) {
         throw std::runtime_error("no database chosen: give --database or database= in an "

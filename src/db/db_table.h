@@ -34,4 +34,4 @@ struct TableLayout {
 // in order, a primary key on its first column (`id`) and no other unique key, and that no
 // foreign key refers to it through another column or from the table itself. Throws
 // std::runtime_error with one line naming what is wrong.
-TableLayout check_table(DbConnection& db, const std::vector<TableRow>& rows);
+TableLayout check_table(DbConnection& db, const std::vector<LocationRow>& rows);

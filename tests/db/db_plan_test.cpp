@@ -18,17 +18,20 @@ using namespace zmap_test;
 
 namespace {
 
-// The row of a one-location map whose cell (1, 1) has `id` and `description`, tile 1.
-TableRow row_of(int id, const std::string& description) {
-    auto map = std::make_unique<MapDocument>();
+// The row of a one-location map whose cell (1, 1) has `id` and `description`, tile 1. The
+// maps are kept: a row views its map's bytes.
+LocationRow row_of(int id, const std::string& description) {
+    static std::vector<std::unique_ptr<MapDocument>> maps;
+    auto& map = maps.emplace_back(std::make_unique<MapDocument>());
     map->map_width = map->map_height = 10;
     cell(*map, 1, 1) = make_cell(id, 1, 1);
     desc(*map, 1, 1).assign(description);
-    return table_row(location_row(*map, 1, 1));
+    return location_row(*map, 1, 1);
 }
 
-DbRow db_row(const TableRow& row) {
-    return DbRow(row.begin(), row.end());
+DbRow db_row(const LocationRow& row) {
+    const TableRow values = table_row(row);
+    return DbRow(values.begin(), values.end());
 }
 
 // The value of ssl-ca that MariaDB Connector/C reads from an option file holding `line` in
@@ -60,7 +63,7 @@ const std::vector<std::string> kNames = {"id",    "description", "nw",   "n",   
 TEST(DbPlan, AddedChangedRemovedAndLeftByIdInTheScriptsOrder) {
     const std::vector<DbRow> table = {db_row(row_of(1, "same")), db_row(row_of(2, "old")),
                                       db_row(row_of(9, "gone"))};
-    const std::vector<TableRow> rows = {row_of(3, "new"), row_of(2, "n\"ew"), row_of(1, "same")};
+    const std::vector<LocationRow> rows = {row_of(3, "new"), row_of(2, "n\"ew"), row_of(1, "same")};
     const TablePlan plan = plan_push(table, rows);
     EXPECT_EQ(plan_summary(plan), "1 added, 1 changed, 1 removed, 1 left as they were");
     ASSERT_EQ(plan.changes.size(), 3u);
