@@ -100,6 +100,7 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
     ASSERT_EQ(::mkfifo(path("pipe.tsx").c_str(), 0644), 0);
     std::filesystem::create_directory(path("dir.tsx"));
     write_file(path("secret.txt"), "<tileset><tile id=\"0\"><image/></tile></tileset>");
+    write_file(path("big.tsx"), std::string((4u << 20) + 1, ' '));
     const struct {
         const char* source;
         std::string error;
@@ -110,6 +111,7 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
         {"dir.tsx", "tileset: Cannot open file \"" + path("dir.tsx") + "\". Is a directory"},
         {"gone.tsx",
          "tileset: Cannot open file \"" + path("gone.tsx") + "\". No such file or directory"},
+        {"big.tsx", "tileset: Cannot open file \"" + path("big.tsx") + "\". Larger than 4 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -121,6 +123,21 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
         EXPECT_EQ(r.err, "zmap: " + path("in.tmx") + ":6: " + c.error + "\n");
         EXPECT_FALSE(file_exists(path("b.map")));
     }
+    // A tileset within its size but with more markup than a tile set of a map needs is refused
+    // before its tree is built, at its own line.
+    std::string many = "<tileset>";
+    for (int i = 0; i <= 100'000; ++i) {
+        many += "<a/>";
+    }
+    write_file(path("many.tsx"), many + "</tileset>");
+    std::string edited = tmx;
+    replace_once(edited, "source=\"ours.tsx\"", "source=\"many.tsx\"");
+    write_file(path("in.tmx"), edited);
+    const RunResult r = run({"tmx", "import", path("in.tmx"), "b.map"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zmap: " + path("many.tsx") +
+                         ":1: more than 100000 tags, more than any map of 100 x 100 cells needs\n");
+    EXPECT_FALSE(file_exists(path("b.map")));
 }
 
 TEST_F(ZmapTmx, ExportFailuresNameTheFileAndKeepWhatWasThere) {
