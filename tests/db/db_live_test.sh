@@ -183,12 +183,22 @@ lost_commit() { # MODE MAP EXPECTED-STATUS EXPECTED-END [ARGS...]
     proxy_start "$mode"
     run "$zmap" db push "$map" --allow-removals --allow-cascade --defaults-file="$work/zmap.cnf" \
         --host=127.0.0.1 --port="$proxy_port" "$@"
-    proxy_stop
     [ "$status" = "$expected" ] || fail "lost COMMIT ($mode): status $status: $(cat "$work/err")"
     [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^zmap: the connection was lost during COMMIT (.*); ' "$work/err" &&
         grep -qF -- "$line" "$work/err" || fail "lost COMMIT ($mode): $(cat "$work/err")"
-    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'root' AND COMMAND <> 'Query'")" = 0 ] \
-        || fail "lost COMMIT ($mode): the old session lives on"
+    # The proxy keeps the old session's socket open, so only push can have ended it; the
+    # server lets sessions go in its own time, hence the wait. Without a second connection
+    # the old session ends with the proxy.
+    if [ "$mode" = commit-lost-alone ]; then
+        proxy_stop
+        wait_until "lost COMMIT ($mode): the old session outlived the proxy" 60 no_idle_session
+    else
+        wait_until "lost COMMIT ($mode): the old session lives on" 60 no_idle_session
+        proxy_stop
+    fi
+}
+no_idle_session() {
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'root' AND COMMAND <> 'Query'")" = 0 ]
 }
 table_rows game >"$work/before.rows"
 lost_commit commit-dropped "$work/full.map" 2 "); the push was not committed; the table is as it was"

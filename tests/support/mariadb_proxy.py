@@ -6,7 +6,8 @@ Unix socket. Run it with Debian's own interpreter, /usr/bin/python3.
   mariadb_proxy.py MODE SERVER_SOCKET PORT_FILE
 
 MODE says what happens to the first connection; later ones are forwarded as they are:
-  commit-lost       COMMIT goes to the server, but the client is dropped before the answer
+  commit-lost       COMMIT goes to the server, which answers it; the client is dropped
+                    before the answer reaches it
   commit-dropped    the client is dropped when it sends COMMIT, which never reaches the server
   commit-lost-alone as commit-lost, and no later connection is taken
   no-bulk           the server's greeting announces no MariaDB bulk operations and version
@@ -112,10 +113,13 @@ def first(client, server):
             if packet[4:] == b"\x03COMMIT":
                 break
             server.sendall(packet)
-    # From here on, nothing reaches the client.
-    client.close()
+    # From here on, nothing reaches the client. A COMMIT that goes on is answered before the
+    # client is dropped: a client that reconnected while the server had not yet read it could
+    # end the session first and so roll it back, whatever the scheduler did meanwhile.
     if mode != "commit-dropped":
         server.sendall(packet)
+        read_packet(server)
+    client.close()
     drain(server)
 
 
