@@ -232,8 +232,23 @@ for where in socket tcp; do
     done
     tls_diff "$where" "$work/zmap.cnf"
     [ "$status" = 0 ] || fail "no TLS asked for over $where: status $status: $(cat "$work/err")"
+    # The check comes after authentication: a user the server does not know is told so. Only
+    # --ssl-verify-server-cert stops before it, so the server never hears of the user.
+    denied=$(sql -e "SHOW GLOBAL STATUS LIKE 'Access_denied_errors'" | cut -f 2)
+    tls_diff "$where" "$work/zmap.cnf" --user=nobody-here --ssl-ca="$work/ca.pem"
+    [ "$status" = 2 ] || fail "a CA alone over $where, a server without TLS: status $status"
+    grep -qF "Access denied for user 'nobody-here'" "$work/err" \
+        || fail "a CA alone over $where, a server without TLS, refused before authentication: $(cat "$work/err")"
+    [ "$(sql -e "SHOW GLOBAL STATUS LIKE 'Access_denied_errors'" | cut -f 2)" = $((denied + 1)) ] \
+        || fail "a CA alone over $where: no authentication"
+    tls_diff "$where" "$work/zmap.cnf" --user=nobody-here --ssl-verify-server-cert
+    [ "$status" = 2 ] || fail "--ssl-verify-server-cert over $where, a server without TLS: status $status"
+    expect_output "$work/err" "zmap: TLS/SSL error: SSL is required, but the server does not support it" \
+        "--ssl-verify-server-cert over $where, a server without TLS"
+    [ "$(sql -e "SHOW GLOBAL STATUS LIKE 'Access_denied_errors'" | cut -f 2)" = $((denied + 1)) ] \
+        || fail "--ssl-verify-server-cert over $where: the user was authenticated first"
 done
-echo "TLS asked for and a server without it: refused over TCP and the socket"
+echo "TLS asked for and a server without it: refused over TCP and the socket, after authentication unless the certificate is verified"
 
 # The password: never taken as an argument value, asked on the terminal without echo, and
 # nowhere in the argument list or the output.
