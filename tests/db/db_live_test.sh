@@ -70,15 +70,18 @@ refused "removals" "push would remove 9885 locations (12, 53, 54, 80, 109, 121, 
 [ "$(writes)" = "delete 0, insert 0, update 0" ] || fail "a refused push wrote: $(writes)"
 
 # Rows that refer to removed locations: diff and --dry-run name them; CASCADE and SET NULL need
-# --allow-cascade, RESTRICT refuses from the plan. The player at ID 12 (removed by the mixed
-# map, as are 53, 54 and 80) goes with it.
+# --allow-cascade, RESTRICT and NO ACTION refuse from the plan. The player at ID 12 (removed by
+# the mixed map, as are 53, 54 and 80) goes with it.
 sql game -e "
     CREATE TABLE items (n INT PRIMARY KEY AUTO_INCREMENT, place INT NULL,
         FOREIGN KEY (place) REFERENCES zandrel_locations (id) ON DELETE SET NULL) ENGINE=InnoDB;
     INSERT INTO items (place) VALUES (53), (53), (54), (1);
     CREATE TABLE quests (n INT PRIMARY KEY AUTO_INCREMENT, start INT NOT NULL,
         FOREIGN KEY (start) REFERENCES zandrel_locations (id)) ENGINE=InnoDB;
-    INSERT INTO quests (start) VALUES (80), (1)"
+    INSERT INTO quests (start) VALUES (80), (1);
+    CREATE TABLE trades (n INT PRIMARY KEY AUTO_INCREMENT, at INT NOT NULL,
+        FOREIGN KEY (at) REFERENCES zandrel_locations (id) ON DELETE NO ACTION) ENGINE=InnoDB;
+    INSERT INTO trades (at) VALUES (80), (80), (1)"
 run "$zmap" db diff "$work/mixed.map" --defaults-file="$work/zmap.cnf"
 [ "$status" = 1 ] || fail "db diff with references: status $status: $(cat "$work/err")"
 # Each reference under its removed location.
@@ -88,6 +91,7 @@ cat >"$work/expected" <<'TEXT'
 53:  referred to by 2 rows of `game`.`items` (`place`): ON DELETE SET NULL sets their `place` to NULL
 54:  referred to by 1 row of `game`.`items` (`place`): ON DELETE SET NULL sets their `place` to NULL
 80:  referred to by 1 row of `game`.`quests` (`start`): ON DELETE RESTRICT refuses the removal
+80:  referred to by 2 rows of `game`.`trades` (`at`): ON DELETE NO ACTION refuses the removal
 TEXT
 references >"$work/found"
 expect_same "$work/expected" "$work/found" "db diff lists other references"
@@ -95,8 +99,8 @@ run "$zmap" db push --dry-run "$work/mixed.map" --defaults-file="$work/zmap.cnf"
 [ "$status" = 1 ] || fail "push --dry-run with references: status $status"
 references >"$work/found"
 expect_same "$work/expected" "$work/found" "push --dry-run lists other references"
-refused "a removal that a RESTRICT key refuses" "push would remove locations that other tables refer to with keys that refuse it: 1 row of \`game\`.\`quests\` (\`start\`, ON DELETE RESTRICT); nothing was written" game "$work/mixed.map" --allow-removals --allow-cascade
-sql game -e "DELETE FROM quests WHERE start = 80"
+refused "a removal that a RESTRICT key refuses" "push would remove locations that other tables refer to with keys that refuse it: 1 row of \`game\`.\`quests\` (\`start\`, ON DELETE RESTRICT), 2 rows of \`game\`.\`trades\` (\`at\`, ON DELETE NO ACTION); nothing was written" game "$work/mixed.map" --allow-removals --allow-cascade
+sql game -e "DELETE FROM quests WHERE start = 80; DELETE FROM trades WHERE at = 80"
 refused "a cascade without consent" "push would make the server delete or change rows of other tables: 1 row of \`game\`.\`players\` (\`loc\`, ON DELETE CASCADE), 3 rows of \`game\`.\`items\` (\`place\`, ON DELETE SET NULL); give --allow-cascade to allow it; nothing was written" game "$work/mixed.map" --allow-removals
 [ "$(players)" = 50 ] || fail "a refused push lost players"
 push "$work/mixed.map" --allow-removals --allow-cascade >"$work/out" || fail "push with --allow-cascade: $(cat "$work/out")"
