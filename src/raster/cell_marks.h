@@ -4,7 +4,6 @@
 // cell) before it is scaled, the same way whether the picture is composed or read from the
 // tiles.
 
-#include "model/document.h"
 #include "raster/picture_frame.h"
 
 #include <cstdint>

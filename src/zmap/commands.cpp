@@ -568,7 +568,7 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
         if (args[0] == "help" || group_help) {
             out << help_text(group_help ? std::vector<std::string>{args[0]}
                                         : std::vector<std::string>(args.begin() + 1, args.end()));
-            flush(out);
+            flush_output(out);
             return kDone;
         }
         const auto [command, name_words] = named_command(args);
