@@ -12,8 +12,6 @@
 
 #include <optional>
 
-#include <string_view>
-
 // DejaVu Sans at the pixel size whose line is 13 pixels, without hinting, so that the cell
 // layout (texts at 3, 15 and 27 pixels) does not depend on the screen's resolution.
 QFont view_font();

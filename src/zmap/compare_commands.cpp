@@ -1,6 +1,5 @@
 #include "zmap/compare_commands.h"
 
-#include "files/map_file.h"
 #include "reports/map_diff.h"
 #include "reports/map_dump.h"
 #include "zmap/map_input.h"
