@@ -130,6 +130,51 @@ run "$zmap" db push "$work/mixed.map" --allow-removals --allow-cascade --default
 echo "a key on a table the user cannot see is not found, and its rule fires"
 sql -e "DROP DATABASE hidden"
 
+# The rows to be removed are locked for writing before the rows that refer to them are
+# counted, so that no other session can make a row refer to one of them meanwhile: while push
+# waits for a player's row (held by a second session) to count the players, a third session's
+# new trade at a location that push removes waits too, and fails once push has removed it.
+# (information_schema.INNODB_TRX has been seen to leave out a transaction that waits with
+# thousands of row locks; the server's own status lists every one.)
+waits() { # QUERY: true when a transaction of that query waits for a lock
+    sql -e "SHOW ENGINE INNODB STATUS" | sed 's/\\n/\n/g' | grep -B 3 -F -- "$1" | grep -q '^LOCK WAIT'
+}
+waits_or_ends() { # PID QUERY WHAT: true once it waits; fails when the process ended
+    waits "$2" && return 0
+    kill -0 "$1" 2>/dev/null || fail "$3 did not wait: $(cat "$work/err" "$work/out" "$work/trade.out" 2>/dev/null)"
+    return 1
+}
+lock_wait_timeout=$(sql -e "SELECT @@GLOBAL.innodb_lock_wait_timeout")
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 600" # for the sessions started from here on
+push "$work/full.map" --allow-removals --allow-cascade >/dev/null
+sql game -e "INSERT INTO players (loc) VALUES (12)"
+sql game -e "START TRANSACTION; SELECT n FROM players WHERE loc = 12 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
+holder=$!
+holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
+wait_until "the second session never took its lock" 60 holding
+push "$work/mixed.map" --allow-removals --allow-cascade >"$work/out" 2>"$work/err" &
+pusher=$!
+wait_until "push never waited to count the players" 60 waits_or_ends "$pusher" 'COUNT(*) FROM `game`.`players`' push
+sql game -e "INSERT INTO trades (at) VALUES (53)" >"$work/trade.out" 2>&1 &
+trader=$!
+wait_until "the new trade never waited" 60 waits_or_ends "$trader" 'INSERT INTO trades (at) VALUES (53)' "the new trade"
+sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
+set +e
+wait "$pusher"
+status=$?
+wait "$trader"
+trade_status=$?
+wait "$holder"
+set -e
+sql -e "SET GLOBAL innodb_lock_wait_timeout = $lock_wait_timeout"
+[ "$status" = 0 ] || fail "push beside the waiting sessions: status $status: $(cat "$work/err")"
+expect_output "$work/out" "1 added, 115 changed, 9885 removed, 0 left as they were" "push beside the waiting sessions"
+[ "$trade_status" != 0 ] && grep -qF "Cannot add or update a child row" "$work/trade.out" \
+    || fail "a trade at a removed location: status $trade_status: $(cat "$work/trade.out")"
+[ "$(sql game -e "SELECT COUNT(*) FROM trades WHERE at = 53")" = 0 ] || fail "a trade refers to a removed location"
+[ "$(players)" = 49 ] || fail "push beside the waiting sessions left $(players) players, not 49"
+echo "the rows to be removed are locked before the rows that refer to them are counted"
+
 # The key layouts push refuses, each with one line before any write.
 layout() { # DATABASE SQL...: a copy of the game's table, changed by the statements
     sql -e "CREATE DATABASE $1; CREATE TABLE $1.zandrel_locations LIKE game.zandrel_locations;

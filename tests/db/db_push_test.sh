@@ -51,6 +51,22 @@ expect_output "$work/out" "0 added, 0 changed, 0 removed, 116 left as they were"
     || fail "db diff of an equal table exits with $?"
 echo "a second push writes nothing"
 
+# The server's SQL mode plays no part: with backslashes taken as they are, double quotes
+# naming columns and || joining texts for every new session, the quotes and backslashes of
+# the descriptions still arrive as they are, and diff then finds nothing to change.
+sql -e "CREATE DATABASE modes"
+sql modes <"$schema"
+modes=$(sql -e "SELECT @@GLOBAL.sql_mode")
+sql -e "SET GLOBAL sql_mode = 'ANSI,NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'"
+push --database=modes "$work/mixed.map" >"$work/out" 2>&1 || fail "push in another SQL mode: $(cat "$work/out")"
+"$zmap" db diff --defaults-file="$work/zmap.cnf" --database=modes "$work/mixed.map" >"$work/out" 2>&1 \
+    || fail "db diff in another SQL mode: $(cat "$work/out")"
+sql -e "SET GLOBAL sql_mode = '$modes'"
+table_rows modes >"$work/modes.rows"
+expect_same "$work/mixed.rows" "$work/modes.rows" "the SQL mode changed what push wrote"
+sql -e "DROP DATABASE modes"
+echo "the server's SQL mode changes nothing push writes"
+
 # Into a full table: the full map replaces every row; diff and --dry-run say so first.
 set +e
 "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" >"$work/out"
