@@ -62,3 +62,14 @@ std::string hex_bytes(const unsigned char* bytes, std::size_t count) {
 std::string cell_place(int col, int row) {
     return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
 }
+
+std::string unmapped_character_refusal(std::string_view what, char32_t unmapped) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unmapped));
+    return std::string(what) + " holds " + code + ", a character that Windows-1251 lacks";
+}
+
+std::string too_long_text_refusal(std::string_view what, std::size_t length) {
+    return std::string(what) + " is " + std::to_string(length) +
+           " bytes long in Windows-1251, more than 32";
+}

@@ -17,5 +17,11 @@ std::string json_string(std::string_view utf8);
 // A cell's place in messages and reports: "(COLUMN, ROW)", both counted from 1.
 std::string cell_place(int col, int row);
 
+// Why a text given as UTF-8 cannot go into one of the map's text fields as it is, with WHAT
+// naming where it came from: it holds `unmapped` (U+FFFD where the bytes are no UTF-8), a
+// character the code page lacks, or it is `length` bytes long in Windows-1251.
+std::string unmapped_character_refusal(std::string_view what, char32_t unmapped);
+std::string too_long_text_refusal(std::string_view what, std::size_t length);
+
 // Lower-case hex digits, two a byte.
 std::string hex_bytes(const unsigned char* bytes, std::size_t count);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -610,24 +609,16 @@ int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, cons
     return *value;
 }
 
-std::string unicode_name(char32_t c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-    return text;
-}
-
 // A text of at most 32 bytes in Windows-1251, from a text value.
 ShortText short_text(std::string_view value, pugi::xml_node at, const Place& place,
                      const std::string& what) {
     char32_t unmapped = 0;
     const std::optional<std::string> bytes = tmx::text_bytes(value, unmapped);
     if (!bytes) {
-        place.fail(at, what + " holds " + unicode_name(unmapped) +
-                           ", a character that Windows-1251 lacks");
+        place.fail(at, unmapped_character_refusal(what, unmapped));
     }
     if (bytes->size() > kTextCapacity) {
-        place.fail(at, what + " is " + std::to_string(bytes->size()) +
-                           " bytes long in Windows-1251, more than 32");
+        place.fail(at, too_long_text_refusal(what, bytes->size()));
     }
     ShortText text;
     text.assign(*bytes);

@@ -5,6 +5,7 @@
 #include "model/codec.h"
 #include "model/map_ops.h"
 #include "model/templates.h"
+#include "model/text_forms.h"
 #include "reports/map_check.h"
 #include "reports/map_info.h"
 #include "system/paths.h"
@@ -18,7 +19,6 @@
 #include "zmap/tmx_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -130,14 +130,10 @@ std::string map_name_bytes(const std::string& utf8) {
     char32_t unmapped = 0;
     const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
     if (!bytes) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unmapped));
-        throw std::invalid_argument(std::string("--name holds ") + code +
-                                    ", a character that Windows-1251 lacks");
+        throw std::invalid_argument(unmapped_character_refusal("--name", unmapped));
     }
     if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
-        throw std::invalid_argument("--name is " + std::to_string(bytes->size()) +
-                                    " bytes long in Windows-1251, more than 32");
+        throw std::invalid_argument(too_long_text_refusal("--name", bytes->size()));
     }
     return *bytes;
 }

@@ -198,15 +198,12 @@ int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     char32_t unmapped = 0;
     const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
     if (!bytes) {
-        throw std::invalid_argument("the name '" + name + "' holds " +
-                                    (unmapped == U'\uFFFD'
-                                         ? std::string("bytes that are no UTF-8")
-                                         : "a character that Windows-1251 lacks"));
+        throw std::invalid_argument(
+            unmapped_character_refusal("the name '" + name + "'", unmapped));
     }
     if (bytes->size() > kTextCapacity) {
-        throw std::invalid_argument("the name '" + name + "' takes " +
-                                    std::to_string(bytes->size()) +
-                                    " bytes in Windows-1251; at most 32 fit");
+        throw std::invalid_argument(
+            too_long_text_refusal("the name '" + name + "'", bytes->size()));
     }
     auto map = load_map_noting_rest(err, args.positional[0]);
     map->map_name.assign(*bytes);

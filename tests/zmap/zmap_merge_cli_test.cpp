@@ -178,10 +178,9 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
               "'resize' needs --width W, --height H or both (see 'zmap resize --help')"},
              {{"rename", "north.map", std::string(33, 'n')},
               "the name '" + std::string(33, 'n') +
-                  "' takes 33 bytes in Windows-1251; at most "
-                  "32 fit"},
+                  "' is 33 bytes long in Windows-1251, more than 32"},
              {{"rename", "north.map", "Nord\u4e00"},
-              "the name 'Nord\u4e00' holds a character that Windows-1251 lacks"},
+              "the name 'Nord\u4e00' holds U+4E00, a character that Windows-1251 lacks"},
          }) {
         SCOPED_TRACE(error);
         r = run(args);
