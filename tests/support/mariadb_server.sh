@@ -30,8 +30,14 @@ mariadb_free_port() {
 fail() {
     echo "FAIL: $*" >&2
     if [ -n "$mariadb_work" ] && [ -f "$mariadb_work/server.log" ]; then
-        echo "--- server log (last lines) ---" >&2
-        tail -n 20 "$mariadb_work/server.log" >&2
+        # A crash report (the query, then the stack) is longer than the last lines.
+        if grep -q "got signal" "$mariadb_work/server.log"; then
+            echo "--- server log (from its crash) ---" >&2
+            sed -n '/got signal/,$p' "$mariadb_work/server.log" | head -n 80 >&2
+        else
+            echo "--- server log (last lines) ---" >&2
+            tail -n 20 "$mariadb_work/server.log" >&2
+        fi
     fi
     exit 1
 }
