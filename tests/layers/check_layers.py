@@ -212,8 +212,12 @@ class Checker:
         for suffix in SUFFIXES:
             if stem + suffix in self.by_source:
                 return self.by_source[stem + suffix]
-        library = self.folder_library(os.path.dirname(path))
-        return [library] if library else []
+        folder = os.path.dirname(path)
+        library = self.folder_library(folder)
+        if library:
+            return [library]
+        # A header beside tests or programs alone: whatever each of them may include.
+        return [t for t in self.targets.values() if t.folder == folder]
 
     def allowance(self, target):
         """(library folders, single headers, Qt modules, targets) that a target may include."""
@@ -310,7 +314,7 @@ class Checker:
                                                                target.folder, row.folder))
             for link in target.links:
                 other = self.targets.get(link)
-                if other is not None and other.folder != "." and link not in row.libraries:
+                if other is not None and link not in row.libraries:
                     self.fault('%s: %s links %s, which its "may use" does not name' %
                                (self.readme, target.name, link))
                 if link.startswith("Qt6::") and not {"Qt" + link[5:]} & row.qt:
@@ -327,6 +331,10 @@ class Checker:
 
     def run(self):
         self.check_rows()
+        for prefix, folders in sorted(self.prefixes.items()):
+            if len(folders) > 1:
+                self.fault('the library folders %s are all included as "%s/..."' %
+                           (" and ".join(sorted(folders)), prefix))
         tops = set(SCANNED) | {r.folder.split("/")[0] for r in self.rows.values()}
         for top in sorted(tops):
             for folder, dirs, files in os.walk(os.path.join(self.root, top)):

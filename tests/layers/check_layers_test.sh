@@ -65,6 +65,7 @@ includes=(
     'tests/base/base_test.cpp|#include <gtest/gtest.h>|'
     'tests/base/base_test.cpp|#include "gui/gui.h"|tests/base/base_test.cpp:1: #include "gui/gui.h": base_tests may not use gui'
     'tests/base/base_test.cpp|#include <QImage>|tests/base/base_test.cpp:1: #include <QImage>: base_tests may not use QtGui'
+    'tests/base/fixture.h|#include "gui/gui.h"|tests/base/fixture.h:1: #include "gui/gui.h": base_tests may not use gui'
     'src/base/base.cpp|#include "base/missing.h"|src/base/base.cpp:1: #include "base/missing.h" names no header of this tree'
     'src/base/base.cpp|#include <zlib.h>|src/base/base.cpp:1: #include <zlib.h>: base does not link zlib'
 )
@@ -74,6 +75,7 @@ targets=(
     'gui|STATIC_LIBRARY|src/gui|gui.cpp|base;cli|base;cli|README.md: gui links cli, which its "may use" does not name'
     'base|STATIC_LIBRARY|src/base|base.cpp|Qt6::Core||README.md: base links Qt6::Core, which its "may use" does not name'
     'world|STATIC_LIBRARY|src/world|world.cpp|base|base|README.md: the library world (src/world) has no row in the Code table'
+    'more|STATIC_LIBRARY|tests/base|more.cpp|base|base|the library folders src/base and tests/base are all included as "base/..."'
 )
 
 failures=0
