@@ -327,8 +327,8 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
     const std::string target = *args.value("--png");
     refuse_output_over_input(target,
                              picture_inputs({args.positional[0], args.positional[1]}, tile_dir));
-    auto old_map = load_map_for_command(args.positional[0]);
-    auto new_map = load_map_for_command(args.positional[1]);
+    auto old_map = load_map_noting_rest(context.err, args.positional[0]);
+    auto new_map = load_map_noting_rest(context.err, args.positional[1]);
     const DiffPicture picture = diff_picture(*old_map, *new_map);
     const PictureGeometry geometry = picture_geometry(
         *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
@@ -385,7 +385,7 @@ const std::vector<Command>& commands() {
              if (args.value("--size") || args.value("--tiles")) {
                  throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
              }
-             return run_map_diff(context.out, args);
+             return run_map_diff(context.out, context.err, args);
          }},
         {"dump",
          1,
