@@ -31,8 +31,8 @@ bool same_file(const std::string& a, const std::string& b) {
 void refuse_output_over_input(const std::string& output, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs) {
         if (same_file(output, input)) {
-            throw std::invalid_argument("output " + output + " is the same file as input " +
-                                        input + ": name another output");
+            throw std::invalid_argument("output " + output + " is the same file as input " + input +
+                                        ": name another output");
         }
     }
 }

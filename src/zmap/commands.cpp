@@ -118,8 +118,8 @@ std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
 std::vector<std::string> tile_set_files(const std::string& tile_dir) {
     std::vector<std::string> files = {tile_dir + "config.ini"};
     std::error_code error;
-    for (std::filesystem::directory_iterator it(tile_dir + "land", error), end;
-         !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(tile_dir + "land", error), end; !error && it != end;
+         it.increment(error)) {
         files.push_back(it->path().string());
     }
     return files;
@@ -397,7 +397,7 @@ const std::vector<Command>& commands() {
         {"merge",
          3,
          kMergeHelp,
-         {{"-o", true}, {"--json", false}},
+         {{"-o", true}, {"--path", true}, {"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_merge(context.out, context.err, args);
          }},

@@ -60,8 +60,8 @@ TEST(SameFile, TheRefusalNamesTheOutputAndTheInputItMeets) {
         ADD_FAILURE() << "no refusal";
     } catch (const std::invalid_argument& e) {
         EXPECT_EQ(std::string(e.what()), "output " + (dir / "out.map") +
-                                             " is the same file as input " +
-                                             (dir / "theirs.map") + ": name another output");
+                                             " is the same file as input " + (dir / "theirs.map") +
+                                             ": name another output");
     }
 }
 

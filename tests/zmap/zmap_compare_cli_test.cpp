@@ -44,8 +44,7 @@ TEST_F(ZmapCompare, DiffExitsZeroWhenEqualOneWhenDifferentTwoOnError) {
 
     r = run({"diff", "a.map", "b.map", "--json"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\"changed_cells\": 1, \"changed_cells_outside\": 0}"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("\"changed_cells\": 1, \"changed_cells_outside\": 0}"), std::string::npos)
         << r.out;
 
     // A description outside the used area, which the file keeps: the maps differ. Bytes after

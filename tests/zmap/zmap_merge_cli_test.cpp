@@ -43,7 +43,8 @@ TEST_F(ZmapMergeCli, MergeWritesOursOrOutAndExitsByWhatItFound) {
 
     RunResult r = run({"merge", "base.map", "ours.map", "theirs.map"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "merged: 78 cells changed on ours, 1 on theirs, renumbered from 100\n");
+    EXPECT_EQ(r.out,
+              "ours.map: merged: 78 cells changed on ours, 1 on theirs, renumbered from 100\n");
     EXPECT_EQ(r.err, "");
     auto expected = std::make_unique<MapDocument>(*ours);
     cell(*expected, 3, 2).land_tile = 8;
@@ -56,15 +57,18 @@ TEST_F(ZmapMergeCli, MergeWritesOursOrOutAndExitsByWhatItFound) {
     r = run({"merge", "base.map", "ours.map", "theirs.map", "-o", "out.map"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "conflict (2, 2) tile: base 1, ours 7, theirs 9\n"
-                     "zmap: 1 conflict, left as ours in the merged map; renumbered from 100\n");
+    EXPECT_EQ(r.err, "ours.map: conflict (2, 2) tile: base 1, ours 7, theirs 9\n"
+                     "ours.map: 1 conflict, left as ours in the merged map (in git: the branch "
+                     "checked out; in a rebase, the upstream, your commits being theirs); "
+                     "renumbered from 100\n");
     EXPECT_EQ(*load("out.map"), *expected);
     EXPECT_EQ(*load("ours.map"), *ours);
 
     r = run({"merge", "base.map", "ours.map", "theirs.map", "-o", "json.map", "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "{\"conflicts\": [{\"column\": 2, \"row\": 2, \"field\": \"tile\", \"base\": "
-                     "1, \"ours\": 7, \"theirs\": 9}], \"renumbered_from\": 100, "
+                     "1, \"ours\": 7, \"theirs\": 9, \"outside_merged_area\": false}], "
+                     "\"common_ancestor\": true, \"renumbered_from\": 100, "
                      "\"changed_cells_ours\": 78, \"changed_cells_theirs\": 2}\n");
     EXPECT_EQ(r.err, "");
 
