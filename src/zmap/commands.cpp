@@ -62,10 +62,11 @@ constexpr char kOverview[] =
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
-    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
-    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
-    "OUT with -o); the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx\n"
+    "export, tmx import and diff --png replace the file they write, but refuse one\n"
+    "they read, by any name; template, number, resize and rename change MAP in\n"
+    "place, copy changes TO.map and merge OURS (or OUT with -o); the other commands\n"
+    "change no file.\n"
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -227,7 +228,8 @@ constexpr char kSqlHelp[] =
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced.\n";
+    "standard output with -o -. A script that is there is replaced; the map itself,\n"
+    "by any name, is refused.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load_map_for_command(args.positional[0]);
@@ -261,7 +263,8 @@ constexpr char kRenderHelp[] =
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
     "  --size N              the picture downscaled so that its longer side is N pixels\n"
     "                        (never enlarged); not together with --scale\n"
-    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
+    "The region is cut first, then scaled. An OUT.png that is there is replaced; one\n"
+    "of the files read (MAP, the tile set's), by any name, is refused.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
     const std::string tile_dir = tile_dir_of(context, args);

@@ -22,7 +22,8 @@ const char kTmxExportHelp[] =
     "tile where the layer cannot show the cell's tile (one without a picture);\n"
     "the map's properties hold its name and the cells outside the used area that hold\n"
     "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first;\n"
-    "files of these names that are there are replaced.\n";
+    "files of these names that are there are replaced; one of the files read (MAP,\n"
+    "the tile set's), by any name, is refused.\n";
 
 const char kTmxImportHelp[] =
     "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"
@@ -39,7 +40,8 @@ const char kTmxImportHelp[] =
     "What is read but cannot be kept in a .map (other layers, added properties, cells\n"
     "without an object) is named in a warning on standard error. Anything that cannot\n"
     "be read faithfully is refused with the place in the file, and then no file is\n"
-    "written. An OUT.map that is there is replaced.\n"
+    "written. An OUT.map that is there is replaced; IN.tmx or its tileset file, by\n"
+    "any name, is refused.\n"
     "\n"
     "  --quiet   print no warnings\n"
     "  --strict  refuse a file that would give a warning (status 2, no file written)\n";
