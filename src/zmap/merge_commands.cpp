@@ -116,10 +116,6 @@ int32_t map_size_value(const std::string& option, const std::string& text) {
     return size;
 }
 
-} // namespace
-
-namespace {
-
 // The map a merge driver's files stand for: git's %P through --path, else OURS as given.
 struct MergeNames {
     std::string map;
