@@ -72,7 +72,8 @@ TEST(MapDiff, EqualMapsHaveNoChanges) {
     const MapDiff diff = diff_maps(*a, *a);
     EXPECT_TRUE(diff.empty());
     EXPECT_EQ(diff_text(diff), "0 changed cells\n");
-    EXPECT_EQ(diff_json(diff), "{\"cells\": [], \"changed_cells\": 0, \"changed_cells_outside\": 0}\n");
+    EXPECT_EQ(diff_json(diff),
+              "{\"cells\": [], \"changed_cells\": 0, \"changed_cells_outside\": 0}\n");
 }
 
 TEST(MapDiff, EveryFieldOldThenNew) {
@@ -111,8 +112,8 @@ TEST(MapDiff, EveryCellOfTheGridWithCellsOutsideAUsedAreaMarked) {
     const auto a = small_map();
     auto b = std::make_unique<MapDocument>(*a);
     b->map_width = 11;
-    cell(*b, 11, 3).land_tile = 5;                  // inside b only
-    cell(*b, 12, 3).land_tile = 5;                  // outside both
+    cell(*b, 11, 3).land_tile = 5;                     // inside b only
+    cell(*b, 12, 3).land_tile = 5;                     // outside both
     cell(*b, 100, 100).reserved_after_passable[0] = 1; // the grid's last cell
     const MapDiff there = diff_maps(*a, *b);
     EXPECT_EQ(diff_text(there), "width 10 -> 11\n"
