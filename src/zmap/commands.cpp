@@ -9,6 +9,7 @@
 #include "reports/map_check.h"
 #include "reports/map_info.h"
 #include "system/paths.h"
+#include "system/same_file.h"
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
@@ -61,10 +62,11 @@ constexpr char kOverview[] =
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
-    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
-    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
-    "OUT with -o); the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx\n"
+    "export, tmx import and diff --png replace the file they write, but refuse one\n"
+    "they read, by any name; template, number, resize and rename change MAP in\n"
+    "place, copy changes TO.map and merge OURS (or OUT with -o); the other commands\n"
+    "change no file.\n"
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -110,6 +112,26 @@ std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
         return with_slash(*dir);
     }
     return with_slash(pictures_of(context).shipped_tile_dir);
+}
+
+// The files a command reads when it loads the tile set in `tile_dir`: config.ini and whatever
+// land/ holds (the pictures it loads are among them).
+std::vector<std::string> tile_set_files(const std::string& tile_dir) {
+    std::vector<std::string> files = {tile_dir + "config.ini"};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(tile_dir + "land", error), end; !error && it != end;
+         it.increment(error)) {
+        files.push_back(it->path().string());
+    }
+    return files;
+}
+
+// The maps named by `args` and the tile set's files: what a picture command reads.
+std::vector<std::string> picture_inputs(const std::vector<std::string>& maps,
+                                        const std::string& tile_dir) {
+    std::vector<std::string> inputs = tile_set_files(tile_dir);
+    inputs.insert(inputs.begin(), maps.begin(), maps.end());
+    return inputs;
 }
 
 constexpr char kNewHelp[] =
@@ -206,11 +228,15 @@ constexpr char kSqlHelp[] =
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced.\n";
+    "standard output with -o -. A script that is there is replaced; the map itself,\n"
+    "by any name, is refused.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
+    if (target != "-") {
+        refuse_output_over_input(target.value_or(sql_file_name(*map)), {args.positional[0]});
+    }
     if (!target) {
         export_sql_script(*map);
     } else if (*target == "-") {
@@ -237,9 +263,12 @@ constexpr char kRenderHelp[] =
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
     "  --size N              the picture downscaled so that its longer side is N pixels\n"
     "                        (never enlarged); not together with --scale\n"
-    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
+    "The region is cut first, then scaled. An OUT.png that is there is replaced; one\n"
+    "of the files read (MAP, the tile set's), by any name, is refused.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
+    const std::string tile_dir = tile_dir_of(context, args);
+    refuse_output_over_input(args.positional[1], picture_inputs({args.positional[0]}, tile_dir));
     auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
@@ -250,8 +279,7 @@ int run_render(const Context& context, const ParsedArgs& args) {
     const PictureGeometry geometry =
         picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
                                                    args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
-                                args.positional[1]);
+    pictures_of(context).render(*map, tile_dir, switches, geometry, args.positional[1]);
     return kDone;
 }
 
@@ -298,18 +326,22 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
     if (args.has_flag("--json")) {
         throw std::invalid_argument("options '--png' and '--json' cannot be used together");
     }
-    auto old_map = load_map_for_command(args.positional[0]);
-    auto new_map = load_map_for_command(args.positional[1]);
+    const std::string tile_dir = tile_dir_of(context, args);
+    const std::string target = *args.value("--png");
+    refuse_output_over_input(target,
+                             picture_inputs({args.positional[0], args.positional[1]}, tile_dir));
+    auto old_map = load_map_noting_rest(context.err, args.positional[0]);
+    auto new_map = load_map_noting_rest(context.err, args.positional[1]);
     const DiffPicture picture = diff_picture(*old_map, *new_map);
     const PictureGeometry geometry = picture_geometry(
         *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
-    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
-                                       geometry, *args.value("--png"));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir, picture.marks, geometry, target);
     return picture.differs ? kFindings : kDone;
 }
 
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
-    return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
+    const std::string tile_dir = tile_dir_of(context, args);
+    return run_tmx_export(args, tile_dir, tile_set_files(tile_dir), pictures_of(context));
 }
 
 int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
@@ -356,7 +388,7 @@ const std::vector<Command>& commands() {
              if (args.value("--size") || args.value("--tiles")) {
                  throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
              }
-             return run_map_diff(context.out, args);
+             return run_map_diff(context.out, context.err, args);
          }},
         {"dump",
          1,
@@ -368,7 +400,7 @@ const std::vector<Command>& commands() {
         {"merge",
          3,
          kMergeHelp,
-         {{"-o", true}, {"--json", false}},
+         {{"-o", true}, {"--path", true}, {"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_merge(context.out, context.err, args);
          }},

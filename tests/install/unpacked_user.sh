@@ -174,7 +174,7 @@ done
 grep -q '^COMMANDS' "$work/zmap.txt" && grep -q 'zmap render' "$work/zmap.txt" ||
     fail "zmap's manual page: $(head -n 20 "$work/zmap.txt")"
 # The git set-up of zmap merge, as README gives it.
-grep -qF 'git config merge.zmap.driver "zmap merge %O %A %B"' "$work/zmap.txt" &&
+grep -qF 'git config merge.zmap.driver "zmap merge %O %A %B --path %P"' "$work/zmap.txt" &&
     grep -qF "echo '*.map merge=zmap diff=zmap' >> .gitattributes" "$work/zmap.txt" ||
     fail "zmap's manual page lacks the merge driver: $(grep -n 'merge' "$work/zmap.txt")"
 # Every command of zmap's overview is a row of its own: its name and arguments alone on a line.
