@@ -188,5 +188,8 @@ grep -q '/usr/share/doc/mapeditor/zandrel_locations.sql' "$work/zmap.txt" ||
 grep -q 'MAPEDITOR_WORKSPACE' "$work/mapeditor.txt" || fail "mapeditor's manual page"
 desktop-file-validate "$root/usr/share/applications/invalid.mapeditor.MapEditor.desktop" ||
     fail "desktop entry"
-appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.mapeditor.MapEditor.metainfo.xml" ||
-    fail "metainfo"
+# Validated as a packager validates it, net checks included: the metainfo names no address, so
+# the validator has nothing to look up and no host is asked.
+metainfo=$root/usr/share/metainfo/invalid.mapeditor.MapEditor.metainfo.xml
+! grep -q '<url\|https\?://' "$metainfo" || fail "the metainfo names an address: $(grep -n 'url\|://' "$metainfo")"
+appstreamcli validate "$metainfo" || fail "metainfo"
