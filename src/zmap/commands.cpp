@@ -124,22 +124,14 @@ constexpr char kNewHelp[] =
     "bytes there, or with a character the code page lacks, is refused. An OUT.map that\n"
     "exists is refused too, unless --force is given, which replaces it.\n";
 
-// The name's Windows-1251 bytes; a name the map could not keep as given is refused, where the
-// dialog would cut it or write '?' for a character the code page lacks.
-std::string map_name_bytes(const std::string& utf8) {
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
-    if (!bytes) {
-        throw std::invalid_argument(unmapped_character_refusal("--name", unmapped));
+int run_new(const Context& context, const ParsedArgs& args) {
+    // A name the map could not keep as given is refused, where the dialog would cut it or
+    // write '?' for a character the code page lacks.
+    const MapNameFit fit = fit_map_name("--name", args.value_or("--name", "Untitled"));
+    if (!fit.refusal.empty()) {
+        throw std::invalid_argument(fit.refusal);
     }
-    if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
-        throw std::invalid_argument(too_long_text_refusal("--name", bytes->size()));
-    }
-    return *bytes;
-}
-
-int run_new(const Context&, const ParsedArgs& args) {
-    const std::string name = map_name_bytes(args.value_or("--name", "Untitled"));
+    const std::string& name = fit.bytes;
     // The editor's state after start-up, then its "Create" with the dialog's texts.
     auto map = std::make_unique<MapDocument>();
     set_startup_map(*map);
@@ -153,6 +145,9 @@ int run_new(const Context&, const ParsedArgs& args) {
         throw std::runtime_error(target + " exists; --force replaces it");
     }
     save_map_file(*map, target);
+    if (!fit.note.empty()) {
+        context.err << "zmap: note: " << fit.note << '\n';
+    }
     return kDone;
 }
 

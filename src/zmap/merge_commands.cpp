@@ -195,18 +195,15 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
 
 int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     const std::string& name = args.positional[1];
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
-    if (!bytes) {
-        throw std::invalid_argument(
-            unmapped_character_refusal("the name '" + name + "'", unmapped));
-    }
-    if (bytes->size() > kTextCapacity) {
-        throw std::invalid_argument(
-            too_long_text_refusal("the name '" + name + "'", bytes->size()));
+    const MapNameFit fit = fit_map_name("the name '" + name + "'", name);
+    if (!fit.refusal.empty()) {
+        throw std::invalid_argument(fit.refusal);
     }
     auto map = load_map_noting_rest(err, args.positional[0]);
-    map->map_name.assign(*bytes);
+    if (!fit.note.empty()) {
+        err << "zmap: note: " << fit.note << '\n';
+    }
+    map->map_name.assign(fit.bytes);
     save_map_file(*map, args.positional[0]);
     return 0;
 }
