@@ -337,8 +337,8 @@ void Tmapper::frame_painted() {
     if (m_frame_painted)
         return;
     m_frame_painted = true;
-    if (m_first_frame)
-        m_first_frame();
+    for (const auto& callback : m_first_frame)
+        callback();
 }
 
 void Tmapper::FormMouseMove(QPoint at) {

@@ -136,7 +136,7 @@ convert "$work/window.png" -crop "520x520+0+$menu_height" +repage -alpha off "$w
 convert "$work/expected-view.png" -alpha off "$work/expected-view.png"
 differing=$(compare -metric AE "$work/view.png" "$work/expected-view.png" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the view of north.map: $differing pixels differ from zmap's picture"
-window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
+wait_for 10 window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
     fail "_NET_WM_ICON is not the installed icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 quit_editor || fail "File > Exit after opening north.map"
 
