@@ -103,7 +103,7 @@ command_arguments() {
             else forms[nforms] = forms[nforms] " " $0
             next
         }
-        done && /^ +-/ { listed[++nlisted] = $0 }
+        done && /^ +--?[A-Za-z]/ { listed[++nlisted] = $0 }
         END {
             for (i = 1; i <= nforms; i++)
                 if (index(forms[i] " ", name " ") == 1) { mine[i] = 1; nmine++ }

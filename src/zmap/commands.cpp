@@ -51,7 +51,7 @@ constexpr char kOverview[] =
     "  info MAP                show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map    show what differs between two maps, cell by cell\n"
     "  dump MAP                print the whole map as text, one line a cell\n"
-    "  merge BASE OURS THEIRS  merge two changed versions of a map (git's merge driver)\n"
+    "  merge BASE OURS THEIRS  merge two changed versions of a map (for git merge)\n"
     "  copy FROM.map TO.map    copy a region of cells from one map into another\n"
     "  resize MAP              set the size of the used area, keeping every cell\n"
     "  rename MAP NAME         set the map's name\n"
@@ -61,10 +61,11 @@ constexpr char kOverview[] =
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
-    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
-    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
-    "OUT with -o); the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render,\n"
+    "tmx export, tmx import and diff --png replace the file they write, as\n"
+    "compilers do; template, number, resize and rename change MAP in place, copy\n"
+    "changes TO.map and merge OURS (or OUT with -o); the other commands change no\n"
+    "file.\n"
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -116,13 +117,15 @@ constexpr char kNewHelp[] =
     "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
     "                [--force]\n"
     "\n"
-    "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
-    "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
-    "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
-    "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
-    "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251: a name longer than 32\n"
-    "bytes there, or with a character the code page lacks, is refused. An OUT.map that\n"
-    "exists is refused too, unless --force is given, which replaces it.\n";
+    "Makes a new desert map as the new-map dialog's \"Create\" does right after\n"
+    "start-up and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs\n"
+    "from 1) give the editor's start-up map. Width and height go through the dialog's\n"
+    "checks (10 to 100); numbers are read as the editor reads typed numbers (decimal,\n"
+    "or hexadecimal after $ or 0x). NAME is UTF-8 and is stored in Windows-1251: a\n"
+    "name longer than 32 bytes there, or with a character the code page lacks, is\n"
+    "refused, and so is one with '/', '\\' or ':', which the name of its SQL script\n"
+    "cannot hold; an empty name gives the script \".txt\", a hidden file. An OUT.map\n"
+    "that exists is refused too, unless --force is given, which replaces it.\n";
 
 int run_new(const Context& context, const ParsedArgs& args) {
     // A name the map could not keep as given is refused, where the dialog would cut it or
@@ -171,9 +174,9 @@ Terrain terrain_named(const std::string& name) {
 constexpr char kTemplateHelp[] =
     "Usage: zmap template MAP sea|desert|herbage|ice\n"
     "\n"
-    "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
-    "passability and default descriptions change, location IDs are kept. MAP is changed\n"
-    "in place.\n";
+    "Lays the terrain template over the used area of MAP as the \"Map\" menu does:\n"
+    "tiles, passability and default descriptions change, location IDs are kept. MAP\n"
+    "is changed in place.\n";
 
 int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
@@ -199,9 +202,9 @@ int run_number(const Context& context, const ParsedArgs& args) {
 constexpr char kSqlHelp[] =
     "Usage: zmap sql MAP [-o FILE]\n"
     "\n"
-    "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
-    "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced.\n";
+    "Writes the SQL location script of MAP, byte for byte the editor's export: by\n"
+    "default to the map's name + \".txt\" in the current directory, to FILE with -o,\n"
+    "and to standard output with -o -. A script that is there is replaced.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load_map_for_command(args.positional[0]);
@@ -222,16 +225,17 @@ constexpr char kRenderHelp[] =
     "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
     "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
     "\n"
-    "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
-    "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
-    "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
-    "config.ini and land/), by default from the tile set shipped with zmap.\n"
+    "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly\n"
+    "as the editor's view shows it, with the overlays switched on: grid, impassable\n"
+    "marks, location IDs, tile numbers, descriptions. The tiles come from DIR\n"
+    "(holding config.ini and land/), by default from the tile set shipped with zmap.\n"
     "\n"
-    "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row R2\n"
-    "                        (counted from 1, inclusive): the crop of the whole picture\n"
+    "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row\n"
+    "                        R2 (counted from 1, inclusive): the crop of the whole\n"
+    "                        picture\n"
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
-    "  --size N              the picture downscaled so that its longer side is N pixels\n"
-    "                        (never enlarged); not together with --scale\n"
+    "  --size N              the picture downscaled so that its longer side is N\n"
+    "                        pixels (never enlarged); not together with --scale\n"
     "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
@@ -254,12 +258,12 @@ constexpr char kCheckHelp[] =
     "Usage: zmap check MAP [--tiles DIR]\n"
     "\n"
     "Lists, one line per cell, what would go wrong with MAP: duplicate location IDs,\n"
-    "land without an ID (no line in the script), tiles without a picture in the tile set\n"
-    "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
-    "and passable locations that cannot be reached from the largest passable area.\n"
-    "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
-    "Exit status 0 when nothing is found, 1 when something is, 2 on an error. MAP is only\n"
-    "read.\n";
+    "land without an ID (no line in the script), tiles without a picture in the tile\n"
+    "set of DIR (default as for render), passable bytes other than 0 and 1, passable\n"
+    "water, and passable locations that cannot be reached from the largest passable\n"
+    "area. The tile set is loaded whole, as render loads it; one it cannot load is an\n"
+    "error. Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n"
+    "MAP is only read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
     auto map = load_map_noting_rest(context.err, args.positional[0]);
@@ -276,9 +280,9 @@ int run_check(const Context& context, const ParsedArgs& args) {
 constexpr char kInfoHelp[] =
     "Usage: zmap info MAP [--json]\n"
     "\n"
-    "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
-    "cells and impassable cells, and the cells of every tile number used. MAP is only\n"
-    "read.\n";
+    "Shows the name and size of MAP, the number of locations (IDs of at least 1),\n"
+    "water cells and impassable cells, and the cells of every tile number used. MAP\n"
+    "is only read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
     auto map = load_map_noting_rest(context.err, args.positional[0]);

@@ -21,17 +21,18 @@
 const char kMergeHelp[] =
     "Usage: zmap merge BASE OURS THEIRS [-o OUT] [--json]\n"
     "\n"
-    "Merges the changes from BASE to OURS and from BASE to THEIRS, field by field for every\n"
-    "cell of the 100 x 100 grid the file holds (tile, passable, id, description, reserved\n"
-    "bytes) and for the name, width and height: a field changed on one side only, or alike on\n"
-    "both, is taken. The result goes to OURS, or to OUT with -o. A side that renumbered its\n"
-    "IDs (\"Start!\") while the other kept BASE's, or both from the same start, gives the\n"
-    "merged map that numbering over the merged tiles and size.\n"
-    "A field changed differently on both sides is a conflict: the merged map keeps OURS's\n"
-    "value there, each conflict is listed on standard error as column, row, field and the\n"
-    "values of BASE, OURS and THEIRS (with --json all of it as one JSON object on standard\n"
-    "output), and the exit status is 1. A clean merge prints one line and exits with 0; an\n"
-    "error exits with 2 and writes nothing. As git's merge driver:\n"
+    "Merges the changes from BASE to OURS and from BASE to THEIRS, field by field for\n"
+    "every cell of the 100 x 100 grid the file holds (tile, passable, id,\n"
+    "description, reserved bytes) and for the name, width and height: a field changed\n"
+    "on one side only, or alike on both, is taken. The result goes to OURS, or to OUT\n"
+    "with -o. A side that renumbered its IDs (\"Start!\") while the other kept BASE's,\n"
+    "or both from the same start, gives the merged map that numbering over the merged\n"
+    "tiles and size. A field changed differently on both sides is a conflict: the\n"
+    "merged map keeps OURS's value there, each conflict is listed on standard error\n"
+    "as column, row, field and the values of BASE, OURS and THEIRS (with --json all\n"
+    "of it as one JSON object on standard output), and the exit status is 1. A clean\n"
+    "merge prints one line and exits with 0; an error exits with 2 and writes\n"
+    "nothing. As git's merge driver:\n"
     "  echo '*.map merge=zmap diff=zmap' >> .gitattributes\n"
     "  git config merge.zmap.name \"MapEditor maps\"\n"
     "  git config merge.zmap.driver \"zmap merge %O %A %B\"\n";
@@ -39,28 +40,32 @@ const char kMergeHelp[] =
 const char kCopyHelp[] =
     "Usage: zmap copy FROM.map TO.map --region C1,R1,C2,R2 [--at C,R]\n"
     "\n"
-    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every field: tile,\n"
-    "passable, id, description, reserved bytes) into TO, at the same place or with the\n"
-    "region's first cell at column C, row R. Columns and rows run from 1 to 100, the cells\n"
-    "outside the used area included; a region that does not fit at the place is refused.\n"
-    "Warns when copied cells lie outside TO's used area and when the copy leaves two cells of\n"
-    "TO's used area with the same location ID. TO is changed in place; FROM is only read.\n"
+    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every\n"
+    "field: tile, passable, id, description, reserved bytes) into TO, at the same\n"
+    "place or with the region's first cell at column C, row R. Columns and rows run\n"
+    "from 1 to 100, the cells outside the used area included; a region that does not\n"
+    "fit at the place is refused. Warns when copied cells lie outside TO's used area\n"
+    "and when the copy leaves two cells of TO's used area with the same location ID.\n"
+    "TO is changed in place; FROM is only read.\n"
     "  --region C1,R1,C2,R2  the cells to copy\n"
     "  --at C,R              where the region's first cell goes (default C1,R1)\n";
 
 const char kResizeHelp[] =
     "Usage: zmap resize MAP [--width W] [--height H]\n"
     "\n"
-    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a template:\n"
-    "every cell keeps what it holds, inside the used area or not, so growing the map back\n"
-    "shows the cells a smaller size left out. MAP is changed in place.\n";
+    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a\n"
+    "template: every cell keeps what it holds, inside the used area or not, so\n"
+    "growing the map back shows the cells a smaller size left out. MAP is changed in\n"
+    "place.\n";
 
 const char kRenameHelp[] =
     "Usage: zmap rename MAP NAME\n"
     "\n"
-    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is stored in\n"
-    "Windows-1251; a name with a character the code page lacks, or longer than 32 bytes there,\n"
-    "is refused. MAP is changed in place.\n";
+    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is\n"
+    "stored in Windows-1251; a name with a character the code page lacks, longer\n"
+    "than 32 bytes there, or with '/', '\\' or ':', which the name of its SQL script\n"
+    "cannot hold, is refused; an empty name gives the script \".txt\", a hidden file.\n"
+    "MAP is changed in place.\n";
 
 namespace {
 
