@@ -320,9 +320,8 @@ std::string sql_script(const MapDocument& map) {
 std::string sql_file_name(const MapDocument& map) {
     const std::string_view name = map.map_name.view();
     if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
-        throw std::runtime_error(
-            cannot_create_text(shown_name(name) + ".txt",
-                               std::string("The map name ") + kScriptNameRule));
+        throw std::runtime_error(cannot_create_text(
+            shown_name(name) + ".txt", std::string("The map name ") + kScriptNameRule));
     }
     return cp1251_to_utf8(name) + ".txt";
 }

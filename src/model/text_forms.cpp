@@ -89,8 +89,8 @@ MapNameFit fit_map_name(std::string_view what, std::string_view utf8) {
     } else if (bytes->find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos) {
         // The editor would take such a name, and its script would then go to another
         // directory or nowhere: refused before it reaches a map.
-        fit.refusal = std::string(what) + " " + kScriptNameRule +
-                      ": the map's SQL script is named after it";
+        fit.refusal =
+            std::string(what) + " " + kScriptNameRule + ": the map's SQL script is named after it";
     } else {
         if (bytes->empty()) {
             fit.note = std::string(what) + " is empty: the map's SQL script will be \".txt\", a "

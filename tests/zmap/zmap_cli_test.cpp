@@ -106,6 +106,8 @@ TEST_F(ZmapCli, NewRefusesAsTheDialogDoesAndWritesNothing) {
 }
 
 TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
+    const std::string script_rule =
+        "may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it";
     const struct {
         std::string name;
         std::string error;
@@ -116,9 +118,9 @@ TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
         {"日本", "--name holds U+65E5, a character that Windows-1251 lacks"},
         {"Север\xFF", "--name holds U+FFFD, a character that Windows-1251 lacks"},
         // The script "<name>.txt" would go elsewhere, or could not be written at all.
-        {"../escape", "--name may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it"},
-        {"north\\coast", "--name may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it"},
-        {"C:north", "--name may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it"},
+        {"../escape", "--name " + script_rule},
+        {"north\\coast", "--name " + script_rule},
+        {"C:north", "--name " + script_rule},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,7 +182,8 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
              {{"rename", "north.map", "Nord\u4e00"},
               "the name 'Nord\u4e00' holds U+4E00, a character that Windows-1251 lacks"},
              {{"rename", "north.map", "../escape"},
-              "the name '../escape' may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it"},
+              "the name '../escape' may not contain '/', '\\', ':' or a NUL byte: the map's SQL "
+              "script is named after it"},
          }) {
         SCOPED_TRACE(error);
         r = run(args);
