@@ -7,6 +7,7 @@
 #include "ui/About_F.h"
 #include "ui/MapOptions_F.h"
 #include "ui/NewMap_F.h"
+#include "ui/editor_application.h"
 #include "ui/editor_dialog.h"
 #include "ui/view_widgets.h"
 #include "ui/widget_place.h"
@@ -128,6 +129,9 @@ Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
     try {
         FormCreate();
     } catch (const std::exception& error) {
+        // No frame will come to set the window icon after (see main.cpp): the box and the
+        // window get it now.
+        QApplication::setWindowIcon(application_icon());
         m_present(nullptr, standard_error_box(error.what()));
         disable_commands();
     }
