@@ -234,7 +234,10 @@ man_section() {
         roff_line | sed -e 's/^\x01nf$/.nf/' -e 's/^\x01fi$/.fi/' -e 's/^\x01PP$/.PP/'
 }
 
-# A completion kind for a value or an argument named in a Usage block.
+# kind_of WORD [argument]: the completion kind of an option's value or, with "argument", of a
+# positional argument named WORD in a Usage block. An argument of another name is taken for a
+# file (most of zmap's are), unless its name says it is a name, a connection or a number; a
+# value of another name completes to nothing.
 kind_of() {
     case $1 in
     COMMAND | COMMAND...) printf 'command' ;;
@@ -245,7 +248,8 @@ kind_of() {
     # Files of any name: a file to write, one to read, and the three sides of a merge, which
     # git names after its temporary files.
     FILE | *_FILE | PATH | OUT | IN | BASE | OURS | THEIRS) printf 'file' ;;
-    *) printf 'none' ;;
+    NAME | *_NAME | CONNECTION | *[0-9,]* | ?) printf 'none' ;;
+    *) [ "${2-}" = argument ] && printf 'file' || printf 'none' ;;
     esac
 }
 
@@ -266,7 +270,7 @@ HEAD
         listing=$(command_arguments "$name")
         while read -r what arg value; do
             case $what in
-            argument) arguments+=("$(kind_of "$arg")") ;;
+            argument) arguments+=("$(kind_of "$arg" argument)") ;;
             flag) options+=("$arg") ;;
             option) options+=("$arg=$(kind_of "$value")") ;;
             esac

@@ -165,7 +165,8 @@ done
 cat >"$dir/fake-zmap" <<'FAKE'
 #!/bin/sh
 case "$*" in
---help) printf 'Usage: zmap COMMAND\n\nCommands:\n  info MAP          show it\n  db push MAP       load it\n  db diff MAP       compare it\n\nMore.\n' ;;
+--help) printf 'Usage: zmap COMMAND\n\nCommands:\n  info MAP          show it\n  db push MAP       load it\n  db diff MAP       compare it\n  world info WORLD  tell of it\n\nMore.\n' ;;
+"world info --help") printf 'Usage: zmap world info WORLD REGION_NAME [--json]\n' ;;
 "info --help") printf 'Usage: zmap info MAP [--json]\n\nShows it.\n' ;;
 "db push --help" | "db diff --help") cat <<'TEXT' ;;
 Usage: zmap db push MAP [--dry-run] [CONNECTION]
@@ -183,7 +184,10 @@ chmod +x "$dir/fake-zmap"
 bash "$docs" "$dir/fake-zmap" completion >"$dir/fake-completion"
 # shellcheck disable=SC1091
 source "$dir/fake-completion"
-expect "zmap " "--help --version db info"
+expect "zmap " "--help --version db info world"
+# An argument of a name the writer does not know is a file, unless it names a name.
+expect "zmap world info " "north.map north.png notes.txt tiles"
+expect "zmap world info north.map " ""
 expect "zmap db " "diff push"
 expect "zmap db push " "north.map tiles"
 expect "zmap db push north.map --" "--defaults-file --dry-run --help --host --password --socket"
