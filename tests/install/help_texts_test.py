@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The help texts as a terminal and the manual page show them, for every command zmap lists:
 every line of `zmap --help`, of each command's and each group's help and of the launcher's
-fits in 80 columns; `man zmap` at 80 columns has no wider line, and keeps every item of a help
+fits in 80 columns; `man zmap` at 80 columns has no wider line, breaks no word, and keeps every item of a help
 text (an indented line with the lines indented deeper below it: an option, a list entry, an
 example) together: its words in order on lines that each hold as many as fit.
 
@@ -48,6 +48,9 @@ shown = subprocess.run(["man", "-l", "-P", "cat", man_page], capture_output=True
 for number, line in enumerate(shown, 1):
     if len(line) > WIDTH:
         failures.append(f"man zmap, line {number}, is {len(line)} columns wide: {line}")
+    # The formatter's hyphen: a path, option or identifier broken in two.
+    if "\u2010" in line:
+        failures.append(f"man zmap, line {number}, breaks a word: {line}")
 
 
 def items(text):
