@@ -57,15 +57,17 @@ expect "zmap ren" "rename render"
 expect "zmap rend" "render"
 expect "zmap render " "north.map tiles"
 expect "zmap render north.map " "north.png tiles"
-expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles"
+# Options and commands join as zmap gains them: these lists name those there from the start;
+# the equality of each command's options with its help is checked for every command below.
+expect_among "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles"
 expect "zmap render --tiles " "tiles"
 expect "zmap render --grid --tiles tiles north.map " "north.png tiles"
 expect "zmap template north.map " "desert herbage ice sea"
 expect "zmap template north.map h" "herbage"
 expect "zmap sql north.map -o " "north.map north.png notes.txt tiles"
 expect "zmap new north.map --name " ""
-expect "zmap info north.map -" "--help --json"
-expect "zmap diff north.map north.map --" "--help --json --png --size --tiles"
+expect_among "zmap info north.map -" "--help --json"
+expect_among "zmap diff north.map north.map --" "--help --json --png --size --tiles"
 expect "zmap diff north.map north.map --png " "north.png tiles"
 expect "zmap diff north.map north.map --png o.png --tiles " "tiles"
 # git's temporary files are the sides of a merge: any file.
@@ -87,9 +89,9 @@ expect "zmap render --tiles = tiles north.map " "north.png tiles"
 # Options of push that diff, which shares its help text, does not take.
 complete_words "zmap db diff north.map --allow"
 [ "${#COMPREPLY[@]}" -eq 0 ] || { echo "FAIL: db diff offers ${COMPREPLY[*]}" >&2; failures=$((failures + 1)); }
-expect "zmap db push north.map --allow" "--allow-cascade --allow-removals"
+expect_among "zmap db push north.map --allow" "--allow-cascade --allow-removals"
 expect "zmap nothing " ""
-expect "zmap help t" "template tmx"
+expect_among "zmap help t" "template tmx"
 expect_among "zmap help " "db help render tmx"
 # Every option offered is an option as typed: a word that ends a sentence of a help text,
 # taken for an option line, would be offered with its full stop.
