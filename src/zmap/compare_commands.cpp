@@ -41,12 +41,12 @@ int run_map_diff(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
 const char kDumpHelp[] =
     "Usage: zmap dump MAP\n"
     "\n"
-    "Prints the whole map as text: its name, width and height, then one line for every\n"
-    "cell of the used area in row order (column, row, tile, passable, id, the reserved\n"
-    "bytes in hex, the description in quotes), then the cells outside the used area that\n"
-    "hold anything, on standard output; MAP is only read. Descriptions are UTF-8 with\n"
-    "\\\\, \\\" and \\xNN for control bytes. The same map always gives the same text, so\n"
-    "version control can show a map's changes:\n"
+    "Prints the whole map as text: its name, width and height, then one line for\n"
+    "every cell of the used area in row order (column, row, tile, passable, id, the\n"
+    "reserved bytes in hex, the description in quotes), then the cells outside the\n"
+    "used area that hold anything, on standard output; MAP is only read. Descriptions\n"
+    "are UTF-8 with \\\\, \\\" and \\xNN for control bytes. The same map always gives the\n"
+    "same text, so version control can show a map's changes:\n"
     "  echo '*.map diff=zmap' >> .gitattributes\n"
     "  git config diff.zmap.textconv \"zmap dump\"\n";
 

@@ -53,28 +53,32 @@ const char kMergeHelp[] =
 const char kCopyHelp[] =
     "Usage: zmap copy FROM.map TO.map --region C1,R1,C2,R2 [--at C,R]\n"
     "\n"
-    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every field: tile,\n"
-    "passable, id, description, reserved bytes) into TO, at the same place or with the\n"
-    "region's first cell at column C, row R. Columns and rows run from 1 to 100, the cells\n"
-    "outside the used area included; a region that does not fit at the place is refused.\n"
-    "Warns when copied cells lie outside TO's used area and when the copy leaves two cells of\n"
-    "TO's used area with the same location ID. TO is changed in place; FROM is only read.\n"
+    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every\n"
+    "field: tile, passable, id, description, reserved bytes) into TO, at the same\n"
+    "place or with the region's first cell at column C, row R. Columns and rows run\n"
+    "from 1 to 100, the cells outside the used area included; a region that does not\n"
+    "fit at the place is refused. Warns when copied cells lie outside TO's used area\n"
+    "and when the copy leaves two cells of TO's used area with the same location ID.\n"
+    "TO is changed in place; FROM is only read.\n"
     "  --region C1,R1,C2,R2  the cells to copy\n"
     "  --at C,R              where the region's first cell goes (default C1,R1)\n";
 
 const char kResizeHelp[] =
     "Usage: zmap resize MAP [--width W] [--height H]\n"
     "\n"
-    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a template:\n"
-    "every cell keeps what it holds, inside the used area or not, so growing the map back\n"
-    "shows the cells a smaller size left out. MAP is changed in place.\n";
+    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a\n"
+    "template: every cell keeps what it holds, inside the used area or not, so\n"
+    "growing the map back shows the cells a smaller size left out. MAP is changed in\n"
+    "place.\n";
 
 const char kRenameHelp[] =
     "Usage: zmap rename MAP NAME\n"
     "\n"
-    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is stored in\n"
-    "Windows-1251; a name with a character the code page lacks, or longer than 32 bytes there,\n"
-    "is refused. MAP is changed in place.\n";
+    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is\n"
+    "stored in Windows-1251; a name with a character the code page lacks, longer\n"
+    "than 32 bytes there, or with '/', '\\' or ':', which the name of its SQL script\n"
+    "cannot hold, is refused; an empty name gives the script \".txt\", a hidden file.\n"
+    "MAP is changed in place.\n";
 
 namespace {
 
@@ -247,18 +251,15 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
 
 int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     const std::string& name = args.positional[1];
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
-    if (!bytes) {
-        throw std::invalid_argument(
-            unmapped_character_refusal("the name '" + name + "'", unmapped));
-    }
-    if (bytes->size() > kTextCapacity) {
-        throw std::invalid_argument(
-            too_long_text_refusal("the name '" + name + "'", bytes->size()));
+    const MapNameFit fit = fit_map_name("the name '" + name + "'", name);
+    if (!fit.refusal.empty()) {
+        throw std::invalid_argument(fit.refusal);
     }
     auto map = load_map_noting_rest(err, args.positional[0]);
-    map->map_name.assign(*bytes);
+    if (!fit.note.empty()) {
+        err << "zmap: note: " << fit.note << '\n';
+    }
+    map->map_name.assign(fit.bytes);
     save_map_file(*map, args.positional[0]);
     return 0;
 }

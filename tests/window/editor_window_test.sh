@@ -67,8 +67,9 @@ wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
 
-# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it). ----
-window_icon_is "$main" "$(dirname "$editor")/icons" ||
+# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it), set
+# once the first frame is on screen. ----------------------------------------------------------
+wait_for 10 window_icon_is "$main" "$(dirname "$editor")/icons" ||
     fail "_NET_WM_ICON is not the program's icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 
 shots=$work/shots

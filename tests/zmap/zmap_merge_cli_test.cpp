@@ -185,6 +185,9 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
                   "' is 33 bytes long in Windows-1251, more than 32"},
              {{"rename", "north.map", "Nord\u4e00"},
               "the name 'Nord\u4e00' holds U+4E00, a character that Windows-1251 lacks"},
+             {{"rename", "north.map", "../escape"},
+              "the name '../escape' may not contain '/', '\\', ':' or a NUL byte: the map's SQL "
+              "script is named after it"},
          }) {
         SCOPED_TRACE(error);
         r = run(args);
@@ -192,6 +195,11 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
         EXPECT_EQ(r.err, "zmap: " + error + "\n");
         EXPECT_EQ(read_file(path("north.map")), before);
     }
+    r = run({"rename", "north.map", ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zmap: note: the name '' is empty: the map's SQL script will be \".txt\", a "
+                     "hidden file\n");
+    EXPECT_EQ(load("north.map")->map_name.view(), "");
 }
 
 TEST_F(ZmapMergeCli, MergeNamesTheMapGivenByPathAndTakesAnEmptyBaseAsNoCommonAncestor) {
