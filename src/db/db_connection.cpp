@@ -287,9 +287,30 @@ void DbConnection::Close::operator()(MYSQL* mysql) const {
     mysql_close(mysql);
 }
 
+namespace {
+
+// A failure as the connector reports it: its message (the server's own text for the server's
+// errors) and its number, "Lock wait timeout exceeded; try restarting transaction (error
+// 1205)". A statement's failure that the connector recorded on the connection instead is
+// taken from there. Never empty: without any message it says what was going on.
+std::string error_text(MYSQL* mysql, MYSQL_STMT* stmt, std::string_view doing) {
+    unsigned number = stmt != nullptr ? mysql_stmt_errno(stmt) : 0;
+    std::string message = stmt != nullptr ? mysql_stmt_error(stmt) : "";
+    if (number == 0 && message.empty() && mysql != nullptr) {
+        number = mysql_errno(mysql);
+        message = mysql_error(mysql);
+    }
+    if (message.empty()) {
+        message = "the connection failed " + std::string(doing) +
+                  ", and neither the server nor the connector said why";
+    }
+    return number != 0 ? message + " (error " + std::to_string(number) + ")" : message;
+}
+
+} // namespace
+
 void DbConnection::fail() {
-    const std::string message = mysql_error(m_mysql.get());
-    throw std::runtime_error(message.empty() ? "the database connection failed" : message);
+    throw std::runtime_error(error_text(m_mysql.get(), nullptr, "while talking to the server"));
 }
 
 void DbConnection::execute(std::string_view sql) {
@@ -363,9 +384,9 @@ namespace {
 // A prepared statement, closed on every path.
 class Statement {
 public:
-    Statement(MYSQL* mysql, std::string_view sql) : m_stmt(mysql_stmt_init(mysql)) {
+    Statement(MYSQL* mysql, std::string_view sql) : m_mysql(mysql), m_stmt(mysql_stmt_init(mysql)) {
         if (m_stmt == nullptr) {
-            throw std::runtime_error(mysql_error(mysql));
+            throw std::runtime_error(error_text(mysql, nullptr, "while preparing a statement"));
         }
         if (mysql_stmt_prepare(m_stmt, sql.data(), sql.size()) != 0) {
             fail();
@@ -419,10 +440,11 @@ public:
         return number != 0 && (number < 2000 || number >= 3000) && number != kLockWaitTimeout &&
                number != kDeadlock && number != kInterrupted && number != kConnectionKilled;
     }
-    std::string error() { return mysql_stmt_error(m_stmt); }
+    std::string error() { return error_text(m_mysql, m_stmt, "while writing rows"); }
     [[noreturn]] void fail() { throw std::runtime_error(error()); }
 
 private:
+    MYSQL* m_mysql;
     MYSQL_STMT* m_stmt;
     std::vector<MYSQL_BIND> m_binds;
     std::vector<std::vector<const char*>> m_pointers;
@@ -438,7 +460,10 @@ void DbConnection::each_row_prepared(std::string_view sql,
         fail();
     }
     const std::unique_ptr<MYSQL_STMT, my_bool (*)(MYSQL_STMT*)> owned(stmt, mysql_stmt_close);
-    const auto stmt_fail = [stmt] { throw std::runtime_error(mysql_stmt_error(stmt)); };
+    MYSQL* mysql = m_mysql.get();
+    const auto stmt_fail = [mysql, stmt] {
+        throw std::runtime_error(error_text(mysql, stmt, "while reading rows"));
+    };
     if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0 || mysql_stmt_execute(stmt) != 0) {
         stmt_fail();
     }

@@ -327,10 +327,17 @@ std::vector<Reference> count_references(DbConnection& db, const std::vector<std:
     std::map<std::string, std::vector<Reference>> by_id;
     for (const ForeignKey& key : keys) {
         for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-            for (const DbRow& row :
-                 db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
-                          key.column + " IN (" + id_list(ids, first, kIdsAtOnce) + ") GROUP BY " +
-                          key.column + locking)) {
+            std::vector<DbRow> counted;
+            try {
+                counted =
+                    db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
+                             key.column + " IN (" + id_list(ids, first, kIdsAtOnce) +
+                             ") GROUP BY " + key.column + locking);
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error("cannot count the rows of " + key.table +
+                                         " that refer to the locations to be removed: " + e.what());
+            }
+            for (const DbRow& row : counted) {
                 const std::string id = row[0].value_or("");
                 by_id[id].push_back(
                     {id, key.table, key.column, key.rule, std::stoll(row[1].value_or("0"))});
@@ -347,6 +354,11 @@ std::vector<Reference> count_references(DbConnection& db, const std::vector<std:
     return references;
 }
 
+// "ON DELETE CASCADE", or what is known when the key's rule could not be read.
+std::string rule_text(const Reference& reference) {
+    return reference.rule.empty() ? "ON DELETE rule unknown" : "ON DELETE " + reference.rule;
+}
+
 bool refuses(const Reference& reference) {
     return reference.rule == "RESTRICT" || reference.rule == "NO ACTION";
 }
@@ -361,7 +373,7 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
             continue;
         }
         const std::string what =
-            reference.table + " (" + reference.column + ", ON DELETE " + reference.rule + ")";
+            reference.table + " (" + reference.column + ", " + rule_text(reference) + ")";
         auto found = std::find_if(totals.begin(), totals.end(),
                                   [&](const auto& total) { return total.first == what; });
         if (found == totals.end()) {
@@ -377,7 +389,8 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
     return text;
 }
 
-// The refusals that come from the plan alone, before anything is written.
+} // namespace
+
 void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
     if (plan.removed > 0 && !request.allow_removals) {
         const std::vector<std::string> ids = removed_ids(plan);
@@ -393,15 +406,29 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
                                  "keys that refuse it: " +
                                  refused + "; nothing was written");
     }
-    const std::string changed =
-        reference_totals(plan.references, [](const Reference& r) { return !refuses(r); });
-    if (!changed.empty() && !request.allow_cascade) {
-        throw std::runtime_error("push would make the server delete or change rows of other "
-                                 "tables: " +
-                                 changed +
-                                 "; give --allow-cascade to allow it; nothing was written");
+    // A key whose rule could not be read may delete or change rows: it needs the same consent.
+    const std::string changed = reference_totals(
+        plan.references, [](const Reference& r) { return !refuses(r) && !r.rule.empty(); });
+    const std::string unknown =
+        reference_totals(plan.references, [](const Reference& r) { return r.rule.empty(); });
+    if ((!changed.empty() || !unknown.empty()) && !request.allow_cascade) {
+        std::string what;
+        if (!changed.empty()) {
+            what = "push would make the server delete or change rows of other tables: " + changed;
+        }
+        if (!unknown.empty()) {
+            what += (what.empty() ? "push would remove locations that rows of other tables refer "
+                                    "to through keys whose ON DELETE rule could not be read (the "
+                                    "user may see neither the constraint nor the table's "
+                                    "definition), so the server may delete or change them: "
+                                  : "; and through keys whose ON DELETE rule could not be read: ") +
+                    unknown;
+        }
+        throw std::runtime_error(what + "; give --allow-cascade to allow it; nothing was written");
     }
 }
+
+namespace {
 
 // "location 12 at (3, 4)", for an error in its row.
 std::string location_text(const MapDocument& map, const std::string& id) {
@@ -735,12 +762,14 @@ std::string reference_line(const Reference& reference) {
         effect = "sets their " + reference.column + " to NULL";
     } else if (refuses(reference)) {
         effect = "refuses the removal";
+    } else if (reference.rule.empty()) {
+        effect = "(it could not be read) may delete or change them";
     } else {
         effect = "changes them";
     }
     return "  referred to by " + std::to_string(reference.rows) + " row" +
            (reference.rows == 1 ? "" : "s") + " of " + reference.table + " (" + reference.column +
-           "): ON DELETE " + reference.rule + " " + effect;
+           "): " + rule_text(reference) + " " + effect;
 }
 
 std::string plan_summary(const TablePlan& plan) {

@@ -153,6 +153,41 @@ table_rows game >"$work/after.rows"
 expect_same "$work/before.rows" "$work/after.rows" "a crash in the middle of push changed the table"
 echo "a crash in the middle of push leaves the table as it was"
 
+# Each failure names what happened, with the server's or the connector's number: a row lock
+# that another session holds while push reads its plan (a lock wait timeout of 3 s), and the
+# server killed while push waits for that lock.
+sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
+holder=$!
+holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
+wait_until "the second session never took its lock" 60 holding
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 3"
+run push "$work/full.map" --allow-removals
+[ "$status" = 2 ] || fail "push past a held row lock: status $status: $(cat "$work/err")"
+expect_output "$work/err" "zmap: Lock wait timeout exceeded; try restarting transaction (error 1205)" \
+    "push past a held row lock"
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 600"
+push "$work/full.map" --allow-removals >"$work/out" 2>"$work/err" &
+pusher=$!
+plan_waits() {
+    kill -0 "$pusher" 2>/dev/null || fail "push did not wait for the lock: $(cat "$work/err")"
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
+        AND trx_query LIKE 'SELECT%LOCK IN SHARE MODE'")" = 1 ]
+}
+wait_until "push never waited while reading its plan" 60 plan_waits
+mariadb_server_kill
+set +e
+wait "$pusher"
+status=$?
+wait "$holder"
+set -e
+no_empty_error "$work/err" "push through a server killed while it read its plan"
+[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" \
+    || fail "push through a server killed while it read its plan: status $status: $(cat "$work/err")"
+mariadb_server_start "${server_options[@]}"
+table_rows game >"$work/after.rows"
+expect_same "$work/before.rows" "$work/after.rows" "a failed push changed the table"
+echo "a lock wait and a killed server are named, with their numbers"
+
 # The connection: the option files of the user ([client] and [zmap] of ~/.my.cnf), the command
 # line winning over them, values after a space as after "=".
 sql -e "CREATE USER designer@localhost IDENTIFIED BY 'Secr3t-pw'; GRANT ALL ON game.* TO designer@localhost"
@@ -260,7 +295,7 @@ for where in socket tcp; do
         || fail "a CA alone over $where: no authentication"
     tls_diff "$where" "$work/zmap.cnf" --user=nobody-here --ssl-verify-server-cert
     [ "$status" = 2 ] || fail "--ssl-verify-server-cert over $where, a server without TLS: status $status"
-    expect_output "$work/err" "zmap: TLS/SSL error: SSL is required, but the server does not support it" \
+    expect_output "$work/err" "zmap: TLS/SSL error: SSL is required, but the server does not support it (error 2026)" \
         "--ssl-verify-server-cert over $where, a server without TLS"
     [ "$(sql -e "SHOW GLOBAL STATUS LIKE 'Access_denied_errors'" | cut -f 2)" = $((denied + 1)) ] \
         || fail "--ssl-verify-server-cert over $where: the user was authenticated first"
