@@ -1,5 +1,7 @@
 #include "db/db_connection.h"
 
+#include "db/db_tls_options.h"
+
 #include "system/file_texts.h"
 
 #include <mysql.h>
@@ -42,9 +44,10 @@ std::vector<std::string> default_option_files() {
 constexpr std::size_t kLongestOptionLine = 4094;
 
 // The connector reads option files while it connects, after every option set before, so a TLS
-// setting set here directly would lose against the same setting in a file. The command line's
-// TLS settings therefore go into one last option file, held in memory: it includes the files
-// the connector would read and then gives those settings in group [zmap], read last.
+// setting set here directly would lose against the same setting in a file. The TLS settings
+// (those of the files as the client takes them, then those of the command line) therefore go
+// into one last option file, held in memory: it includes the files the connector would read
+// and then gives those settings in group [zmap], read last.
 class TlsOptionFile {
 public:
     // "!include FILE": the connector takes the rest of the line as the name, without the blanks
@@ -70,18 +73,16 @@ public:
         return line + "\n";
     }
 
-    TlsOptionFile(const DbOptions& options) {
+    TlsOptionFile(const std::vector<std::string>& files,
+                  const std::vector<std::pair<std::string, std::string>>& settings) {
         std::string text;
-        const std::vector<std::string> files =
-            options.defaults_file ? std::vector<std::string>{*options.defaults_file}
-                                  : default_option_files();
         for (const std::string& file : files) {
             if (::access(file.c_str(), R_OK) == 0) {
                 text += include_line(file);
             }
         }
         text += "[zmap]\n";
-        for (const auto& [name, value] : options.tls) {
+        for (const auto& [name, value] : settings) {
             text += option_file_line(name, value);
         }
         m_fd = ::memfd_create("zmap-options", MFD_CLOEXEC);
@@ -104,11 +105,13 @@ private:
     std::string m_path;
 };
 
-// True when the settings the connector has read (option files included) ask for TLS: the
-// enforcement, the server certificate's verification, a CA, a certificate, a key or a TLS
-// version. A switch is read into a zeroed wider integer, so its width does not matter.
+// True when the settings the connector has read (option files included) ask for TLS as it
+// reports them back: the server certificate's verification, a CA, a certificate, a key or a
+// TLS version. (Its enforcement is left out: zmap itself switches it on for a bare "ssl", which
+// asks for TLS only where the server offers it; in the files tls_in_option_files finds it.) A
+// switch is read into a zeroed wider integer, so its width does not matter.
 bool tls_asked_in_files(MYSQL* mysql) {
-    for (const mysql_option option : {MYSQL_OPT_SSL_ENFORCE, MYSQL_OPT_SSL_VERIFY_SERVER_CERT}) {
+    for (const mysql_option option : {MYSQL_OPT_SSL_VERIFY_SERVER_CERT}) {
         unsigned long long on = 0;
         if (mysql_get_optionv(mysql, option, &on) == 0 && on != 0) {
             return true;
@@ -254,9 +257,22 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
             throw std::runtime_error(cannot_open_text(file, std::strerror(EISDIR)));
         }
     }
+    const std::vector<std::string> files = options.defaults_file
+                                               ? std::vector<std::string>{*options.defaults_file}
+                                               : default_option_files();
+    TlsRequest tls = tls_in_option_files(files);
+    for (const auto& setting : options.tls) {
+        tls.settings.push_back(setting);
+        tls.required = true;
+    }
+    // The connector uses TLS only when told to (its ssl-enforce, which does not refuse a
+    // server without TLS): a CA, a TLS version or a cipher list alone would not get it.
+    if (tls.required || tls.wanted) {
+        tls.settings.emplace_back("ssl-enforce", "1");
+    }
     std::optional<TlsOptionFile> tls_file;
-    if (!options.tls.empty()) {
-        tls_file.emplace(options);
+    if (!tls.settings.empty()) {
+        tls_file.emplace(files, tls.settings);
     }
     const char* option_file = tls_file ? tls_file->path().c_str() : or_null(options.defaults_file);
     mysql_optionsv(m_mysql.get(), MYSQL_READ_DEFAULT_FILE, option_file);
@@ -271,7 +287,7 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
     if (!connected) {
         fail();
     }
-    if ((!options.tls.empty() || tls_asked_in_files(m_mysql.get())) &&
+    if ((tls.required || tls_asked_in_files(m_mysql.get())) &&
         mysql_get_ssl_cipher(m_mysql.get()) == nullptr) {
         const std::string where = mysql_get_host_info(m_mysql.get());
         m_mysql.reset();

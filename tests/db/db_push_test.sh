@@ -258,6 +258,77 @@ for where in socket tcp; do
         || fail "TLS over $where with a wrong CA: $(cat "$work/err")"
 done
 echo "TLS from the test's CA accepted, a wrong CA refused, over TCP and the socket"
+
+# TLS asked for in an option file, in every form the client takes, in every group zmap reads:
+# "FORM|GROUP|ON A SERVER WITHOUT TLS" (verify: refused before authentication, as the client
+# refuses; asked: refused after it; clear: no TLS asked for). CA in a form is the test's CA.
+tls_forms=(
+    "ssl-verify-server-cert|client|verify" "ssl-verify-server-cert=1|client|verify"
+    "ssl-verify-server-cert=on|client|verify" "ssl-verify-server-cert=TRUE|client|verify"
+    "ssl_verify_server_cert = True|client|verify" "loose-ssl-verify-server-cert|client|verify"
+    "loose_ssl_verify_server_cert=oN # verified|client|verify"
+    "ssl-verify-server-cert|client-server|verify" "ssl-verify-server-cert|client-mariadb|verify"
+    "ssl-verify-server-cert|zmap|verify" "ssl-verify-server-cert|home|verify"
+    "ssl-enforce|client|asked" "ssl-enforce=1|client|asked" "ssl-enforce=on|client-server|asked"
+    "ssl_enforce=TRUE|client-mariadb|asked" "loose-ssl-enforce|zmap|asked"
+    "ssl-ca=CA|client|asked" "loose-ssl-ca=CA|client|asked" "ssl_ca=\"CA\"|zmap|asked"
+    "ssl-cert=$work/server.pem
+ssl-key=$work/server.key|client|asked" "ssl-cipher=ECDHE-RSA-AES128-GCM-SHA256|client|asked"
+    "tls-version=TLSv1.2|client|asked" "tls_version=TLSv1.2|client-server|asked"
+    "loose-tls-version=TLSv1.2|zmap|asked" "ssl-capath=$work|client|plain-only"
+    "ssl-crl=$work/ca.pem|client|plain-only" "ssl_crlpath=$work|client|plain-only"
+    "ssl-verify-server-cert=0|client|clear" "ssl-verify-server-cert=off|client|clear"
+    "ssl-verify-server-cert=FALSE|client|clear" "skip-ssl-verify-server-cert|client|clear"
+    "ssl-enforce=0|client|clear" "ssl=0|client|clear" "skip-ssl|client|clear"
+    "ssl|client|wanted" "ssl=1|client|wanted"
+)
+# The option file of a form (in $HOME/.my.cnf for "home"); sets $tls_file, "" for the home.
+tls_form_file() { # FORM GROUP EXPECTED
+    local form=${1//CA/$work/ca.pem} group=$2 file=$work/form.cnf
+    if [ "$group" = home ]; then
+        file=$HOME/.my.cnf
+        group=client
+        [ ! -e "$file" ] || mv "$file" "$work/home.cnf.saved"
+    fi
+    printf '[client]\nhost=127.0.0.1\nport=%s\nuser=root\ndatabase=game\n[%s]\n%s\n' \
+        "$mariadb_port" "$group" "$form" >"$file"
+    # The certificate is verified against the test's CA.
+    [ "$3" = verify ] && printf '[client]\nssl-ca=%s\n' "$work/ca.pem" >>"$file"
+    tls_file=$file
+    [ "$group" != home ] || tls_file=
+}
+# The home's own option file back after a form there.
+tls_form_done() {
+    [ -n "$tls_file" ] && return 0
+    rm -f "$HOME/.my.cnf"
+    [ ! -e "$work/home.cnf.saved" ] || mv "$work/home.cnf.saved" "$HOME/.my.cnf"
+}
+tls_accepts() { sql -e "SHOW GLOBAL STATUS LIKE 'Ssl_accepts'" | cut -f 2; }
+# Through TCP to the server with TLS: every form that asks for TLS gets it (the server
+# accepted one TLS connection besides the status query's own), as does a bare ssl; the
+# others connect in clear. --tls-version on the command line gets TLS of that version.
+for entry in "${tls_forms[@]}"; do
+    IFS='|' read -r -d '' form group expected <<<"$entry" || true
+    expected=${expected%$'\n'}
+    [ "$expected" != plain-only ] || continue
+    tls_form_file "$form" "$group" "$expected"
+    before=$(tls_accepts)
+    run "$zmap" db diff "$work/full.map" ${tls_file:+--defaults-file="$tls_file"}
+    after=$(tls_accepts)
+    tls_form_done
+    [ "$status" -le 1 ] || fail "TLS form '$form' in [$group], a server with TLS: status $status: $(cat "$work/err")"
+    tls=$([ $((after - before)) = 2 ] && echo yes || echo no)
+    want=$([[ $expected == clear ]] && echo no || echo yes)
+    [ "$tls" = "$want" ] || fail "TLS form '$form' in [$group], a server with TLS: TLS $tls"
+done
+run "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" --host=127.0.0.1 \
+    --port="$mariadb_port" --tls-version=TLSv1.2
+[ "$status" -le 1 ] || fail "--tls-version=TLSv1.2, a server with TLS: status $status: $(cat "$work/err")"
+run "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" --host=127.0.0.1 \
+    --port="$mariadb_port" --tls-version=TLSv1.1
+[ "$status" = 2 ] && grep -qF "zmap: TLS/SSL error: " "$work/err" \
+    || fail "--tls-version=TLSv1.1, which the server does not take, was not used: status $status: $(cat "$work/err")"
+echo "TLS in option files in every form and group, and --tls-version, get TLS from a server with it"
 mariadb_server_stop
 mariadb_server_start --innodb-flush-log-at-trx-commit=1
 [ "$(sql -e 'SELECT @@have_ssl')" != YES ] || fail "the server still has TLS"
@@ -301,6 +372,29 @@ for where in socket tcp; do
         || fail "--ssl-verify-server-cert over $where: the user was authenticated first"
 done
 echo "TLS asked for and a server without it: refused over TCP and the socket, after authentication unless the certificate is verified"
+# The same forms through TCP to the server without TLS: each that asks for TLS is refused
+# before any statement, the verification before authentication, as the client refuses it.
+for entry in "${tls_forms[@]}"; do
+    IFS='|' read -r -d '' form group expected <<<"$entry" || true
+    expected=${expected%$'\n'}
+    tls_form_file "$form" "$group" "$expected"
+    before=$(statements)
+    run "$zmap" db diff "$work/full.map" ${tls_file:+--defaults-file="$tls_file"}
+    tls_form_done
+    case $expected in
+    verify) message="zmap: TLS/SSL error: SSL is required, but the server does not support it (error 2026)" ;;
+    asked | plain-only) message="zmap: TLS was asked for, but the connection (127.0.0.1 via TCP/IP) is not encrypted: it was closed before any statement" ;;
+    *) message= ;;
+    esac
+    if [ -n "$message" ]; then
+        [ "$status" = 2 ] || fail "TLS form '$form' in [$group], a server without TLS: status $status"
+        expect_output "$work/err" "$message" "TLS form '$form' in [$group], a server without TLS"
+        [ "$(statements)" = "$before" ] || fail "a statement ran before the TLS refusal ('$form' in [$group])"
+    else
+        [ "$status" -le 1 ] || fail "'$form' in [$group], a server without TLS: status $status: $(cat "$work/err")"
+    fi
+done
+echo "TLS in option files in every form and group: refused by a server without TLS"
 
 # The password: never taken as an argument value, asked on the terminal without echo, and
 # nowhere in the argument list or the output.
