@@ -384,6 +384,12 @@ bool DbConnection::has_bulk_operations() {
            (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
 }
 
+bool DbConnection::has_lock_nowait() {
+    unsigned long capabilities = 0;
+    mariadb_get_infov(m_mysql.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+    return (capabilities & CLIENT_MYSQL) == 0 && mysql_get_server_version(m_mysql.get()) >= 100300;
+}
+
 std::string DbConnection::server_version() {
     const char* version = mysql_get_server_info(m_mysql.get());
     return version != nullptr ? version : "";

@@ -288,31 +288,51 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
     return ids;
 }
 
-// Locks for writing, right after the plan is known and before anything else, every row that
-// the push will change or remove: one statement (a few for a long list) in ascending ID order.
-// From then on a game transaction that needs one of them (a foreign-key check takes a shared
-// lock) waits for the push instead of holding one row while the push waits for it and asking
-// for another that the push already holds, which would make one of the two a deadlock's
-// victim. The removed rows locked so also keep any session from making a row refer to them
-// before the referring rows are counted. When the push writes most of the table, the whole
-// table is locked in one pass instead.
-void lock_rows_to_write(DbConnection& db, const TablePlan& plan, std::size_t table_rows) {
-    const std::vector<int64_t> ids = ids_to_write(plan);
+// Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
+// ascending ID order, or the whole table in one pass when they are most of its `table_rows`.
+// With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
+// another transaction holds, and then this returns false; the rows locked so far stay locked
+// until the transaction ends.
+bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows,
+              bool wait) {
     if (ids.empty()) {
-        return;
+        return true;
     }
+    const std::string mode = wait ? " FOR UPDATE" : " FOR UPDATE NOWAIT";
+    std::vector<std::string> statements;
     if (ids.size() * 2 > table_rows) {
-        db.query("SELECT `id` FROM " + kTableSql + " ORDER BY `id` FOR UPDATE");
-        return;
-    }
-    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-        std::string list;
-        for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
-            list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+        statements.push_back("SELECT `id` FROM " + kTableSql + " ORDER BY `id`" + mode);
+    } else {
+        for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+            std::string list;
+            for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
+                list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+            }
+            statements.push_back("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
+                                 ") ORDER BY `id`" + mode);
         }
-        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
-                 ") ORDER BY `id` FOR UPDATE");
     }
+    constexpr unsigned kLockWaitTimeout = 1205; // what NOWAIT reports
+    for (const std::string& statement : statements) {
+        try {
+            db.query(statement);
+        } catch (const std::runtime_error&) {
+            if (wait || db.error_number() != kLockWaitTimeout) {
+                throw;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The IDs of `ids` that `locked` (both ascending) lacks.
+std::vector<int64_t> ids_besides(const std::vector<int64_t>& ids,
+                                 const std::vector<int64_t>& locked) {
+    std::vector<int64_t> rest;
+    std::set_difference(ids.begin(), ids.end(), locked.begin(), locked.end(),
+                        std::back_inserter(rest));
+    return rest;
 }
 
 // Counts the rows of other tables that refer to the locations `ids` through `keys`, by
@@ -803,6 +823,40 @@ void print_plan(const TablePlan& plan, const std::vector<std::string>& names, st
     }
 }
 
+// How often push tries to take its locks without waiting before it waits for them.
+constexpr int kLockAttempts = 200;
+
+// Opens `transaction`, reads the plan under shared locks and locks for writing every row that
+// it changes or removes, right after the plan is known and before anything else, in ascending
+// ID order. A game transaction that needs one of those rows (a foreign-key check takes a
+// shared lock) then waits for the push. The locks are first tried without waiting: when a
+// game transaction holds one of the rows, push rolls back, so that the game's transaction
+// ends rather than waits for a row push holds while push waits for one it holds, the cycle in
+// which the server ends the game's transaction as a deadlock's victim; then push tries again,
+// first the rows it found to write, before it reads the plan once more. After kLockAttempts
+// it waits for the locks, and a game transaction may then meet such a deadlock.
+TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
+                             std::optional<Transaction>& transaction) {
+    const bool can_try = db.has_lock_nowait();
+    std::vector<int64_t> tried;
+    std::size_t table_rows = 0;
+    for (int attempt = 1;; ++attempt) {
+        const bool wait = !can_try || attempt >= kLockAttempts;
+        transaction.emplace(db);
+        if (lock_ids(db, tried, table_rows, wait)) {
+            TablePlan plan = read_plan(db, rows, PlanRead::locking);
+            table_rows = plan.changed + plan.removed + plan.unchanged;
+            std::vector<int64_t> ids = ids_to_write(plan);
+            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait)) {
+                return plan;
+            }
+            tried = std::move(ids);
+        }
+        transaction.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
+    }
+}
+
 // diff and --dry-run: the plan and the counts of referring rows from one snapshot, whose
 // transaction ends before a line is written, so that a reader who keeps the output waiting
 // (a pager left open) holds nothing in the database.
@@ -835,9 +889,8 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
         return plan;
     }
 
-    Transaction transaction(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::locking);
-    lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged);
+    std::optional<Transaction> transaction;
+    TablePlan plan = read_plan_and_lock(db, rows, transaction);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
     if (!plan.changes.empty()) {
@@ -846,7 +899,7 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
         read_back(db, plan, rows, names);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
-            transaction.commit();
+            transaction->commit();
         } catch (const std::runtime_error& e) {
             if (!outcome_unknown(db.error_number())) {
                 throw;
