@@ -823,8 +823,8 @@ void print_plan(const TablePlan& plan, const std::vector<std::string>& names, st
     }
 }
 
-// How often push tries to take its locks without waiting before it waits for them.
-constexpr int kLockAttempts = 200;
+// How long push tries to take its locks without waiting before it waits for them.
+constexpr std::chrono::seconds kLockTrying(10);
 
 // Opens `transaction`, reads the plan under shared locks and locks for writing every row that
 // it changes or removes, right after the plan is known and before anything else, in ascending
@@ -833,15 +833,16 @@ constexpr int kLockAttempts = 200;
 // game transaction holds one of the rows, push rolls back, so that the game's transaction
 // ends rather than waits for a row push holds while push waits for one it holds, the cycle in
 // which the server ends the game's transaction as a deadlock's victim; then push tries again,
-// first the rows it found to write, before it reads the plan once more. After kLockAttempts
-// it waits for the locks, and a game transaction may then meet such a deadlock.
+// first the rows it found to write, before it reads the plan once more. After kLockTrying it
+// waits for the locks, and a game transaction may then meet such a deadlock.
 TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
                              std::optional<Transaction>& transaction) {
     const bool can_try = db.has_lock_nowait();
     std::vector<int64_t> tried;
     std::size_t table_rows = 0;
+    const auto until = std::chrono::steady_clock::now() + kLockTrying;
     for (int attempt = 1;; ++attempt) {
-        const bool wait = !can_try || attempt >= kLockAttempts;
+        const bool wait = !can_try || std::chrono::steady_clock::now() > until;
         transaction.emplace(db);
         if (lock_ids(db, tried, table_rows, wait)) {
             TablePlan plan = read_plan(db, rows, PlanRead::locking);

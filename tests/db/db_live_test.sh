@@ -285,6 +285,48 @@ references | grep -qxF '53:  referred to by 1 row of `game`.`players` (`loc`): O
 push "$work/mixed.map" --allow-removals --allow-cascade >/dev/null
 echo "a review locks nothing while its output waits: the game and a push go on"
 
+# A game transaction that holds a location (its foreign-key check took a shared lock on the
+# last one) while push rewrites every row, and then asks for another (the first): push lets it
+# through and waits for it instead of holding the first while waiting for the last, so the game
+# meets no deadlock, and both are committed.
+push "$work/full.map" --allow-removals --allow-cascade >/dev/null
+sql game -e "DELETE FROM players; INSERT INTO players (n, loc) VALUES (1, 12), (2, 12)"
+read -r low high <<<"$(sql game -e "SELECT MIN(id), MAX(id) FROM zandrel_locations")"
+# The game's transaction goes on from its first row once the test lets it: the user lock "go"
+# is held by a session of the test until the test ends it.
+sql -e "SELECT GET_LOCK('go', 0); SELECT SLEEP(300)" >/dev/null 2>&1 &
+gate=$!
+runs() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '$1'")" = 1 ]; }
+wait_until "the test never took its user lock" 60 runs "SELECT SLEEP(300)"
+sql game -e "START TRANSACTION; UPDATE players SET loc = $high WHERE n = 1; SELECT GET_LOCK('go', 120);
+    UPDATE players SET loc = $low WHERE n = 2; COMMIT" >"$work/game.out" 2>&1 &
+gamer=$!
+wait_until "the game's transaction never held its location" 60 runs "SELECT GET_LOCK(%, 120)"
+selects() { sql -e "SHOW GLOBAL STATUS LIKE 'Com_select'" | cut -f 2; }
+before=$(selects)
+push "$work/other.map" >"$work/out" 2>"$work/err" &
+pusher=$!
+push_tries() {
+    kill -0 "$pusher" 2>/dev/null || fail "push ended beside a game transaction that holds a row: $(cat "$work/err")"
+    [ "$(selects)" -gt $((before + 20)) ]
+}
+wait_until "push never tried its locks again" 60 push_tries
+sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
+set +e
+wait "$gate"
+wait "$gamer"
+game_status=$?
+wait "$pusher"
+status=$?
+set -e
+[ "$game_status" = 0 ] || fail "the game's transaction beside push: $(cat "$work/game.out")"
+[ "$status" = 0 ] || fail "push beside the game's transaction: status $status: $(cat "$work/err")"
+[ "$(sql game -e "SELECT GROUP_CONCAT(loc ORDER BY n) FROM players")" = "$high,$low" ] \
+    || fail "the game's transaction was not committed"
+expect_output "$work/out" "0 added, 10000 changed, 0 removed, 0 left as they were" "push beside a game transaction"
+push "$work/mixed.map" --allow-removals --allow-cascade >/dev/null
+echo "a game transaction that holds a location while push runs waits for it rather than deadlocks"
+
 # The key layouts push refuses, each with one line before any write.
 layout() { # DATABASE SQL...: a copy of the game's table, changed by the statements
     sql -e "CREATE DATABASE $1; CREATE TABLE $1.zandrel_locations LIKE game.zandrel_locations;
