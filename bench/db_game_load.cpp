@@ -5,8 +5,9 @@
 //   UPDATE items SET place = B WHERE n = I; UPDATE players SET loc = C WHERE n = P; COMMIT
 //
 // at locations drawn from the table `zandrel_locations` (each foreign-key check takes a shared
-// lock on one of its rows), until the file STOP exists. Prints how many transactions ran and
-// how many ended as a deadlock's victim (1213), in a lock wait timeout (1205) or otherwise.
+// lock on one of its rows), until the file STOP exists. Prints how many transactions ran, how
+// many ended as a deadlock's victim (1213), in a lock wait timeout (1205) or otherwise, and
+// how long the longest took.
 //
 //   db_game_load SOCKET DATABASE WORKERS RATE STOP
 
@@ -27,6 +28,7 @@ namespace {
 
 struct Counts {
     std::atomic<long> transactions{0}, deadlocks{0}, timeouts{0}, other{0};
+    std::atomic<long> longest_us{0}; // the longest transaction, from its start to its end
 };
 
 bool run(MYSQL* mysql, const std::string& sql) {
@@ -72,11 +74,18 @@ void worker(const char* socket, const char* database, int rate, const std::strin
     while (::access(stop.c_str(), F_OK) != 0) {
         const std::string player = std::to_string(1 + random() % players);
         const std::string item = std::to_string(1 + random() % items);
+        const auto start = std::chrono::steady_clock::now();
         const bool done = run(mysql, "START TRANSACTION") &&
                           run(mysql, "UPDATE players SET loc = " + id() + " WHERE n = " + player) &&
                           run(mysql, "UPDATE items SET place = " + id() + " WHERE n = " + item) &&
                           run(mysql, "UPDATE players SET loc = " + id() + " WHERE n = " + player) &&
                           run(mysql, "COMMIT");
+        const long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        for (long longest = counts.longest_us.load();
+             took > longest && !counts.longest_us.compare_exchange_weak(longest, took);) {
+        }
         ++counts.transactions;
         if (!done) {
             const unsigned error = mysql_errno(mysql);
@@ -129,8 +138,9 @@ int main(int argc, char** argv) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    std::printf("transactions %ld deadlock-victims %ld lock-wait-timeouts %ld other-errors %ld\n",
+    std::printf("transactions %ld deadlock-victims %ld lock-wait-timeouts %ld other-errors %ld "
+                "longest-ms %.1f\n",
                 counts.transactions.load(), counts.deadlocks.load(), counts.timeouts.load(),
-                counts.other.load());
+                counts.other.load(), counts.longest_us.load() / 1000.0);
     return 0;
 }

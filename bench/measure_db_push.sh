@@ -7,8 +7,9 @@
 # alternates between two maps that differ in one description; reports the median of each.
 # Then the game's load (bench/db_game_load.cpp: six sessions of 100 move/drop/move
 # transactions a second, on players and items whose foreign keys refer to the locations)
-# runs beside PUSHES pushes that each rewrite every row, and as long again without them, and
-# it reports the deadlock victims among the game's transactions per 10,000.
+# runs beside PUSHES pushes that each rewrite every row (one each PUSH_INTERVAL = 0.4 s), and
+# as long again without them, and it reports the deadlock victims among the game's
+# transactions per 10,000 and the longest transaction.
 #
 #   bench/measure_db_push.sh [BUILD_DIR]      (default: build; RUNS=7, PUSHES=30 by default)
 set -euo pipefail
@@ -92,15 +93,16 @@ game_load() { # WHAT: runs the load until the command after it ends
     "$@"
     touch "$work/stop"
     wait "$pid"
-    read -r _ transactions _ victims _ timeouts _ others <"$work/load.out"
-    awk -v w="$what" -v t="$transactions" -v v="$victims" -v l="$timeouts" -v o="$others" 'BEGIN {
-        printf "game %s: %d transactions, %d deadlock victims (%.1f per 10,000), %d lock wait timeouts, %d other errors\n",
-            w, t, v, v * 10000 / t, l, o }'
+    read -r _ transactions _ victims _ timeouts _ others _ longest <"$work/load.out"
+    awk -v w="$what" -v t="$transactions" -v v="$victims" -v l="$timeouts" -v o="$others" -v m="$longest" 'BEGIN {
+        printf "game %s: %d transactions, %d deadlock victims (%.1f per 10,000), %d lock wait timeouts, %d other errors, longest %.1f ms\n",
+            w, t, v, v * 10000 / t, l, o, m }'
 }
-push_in_turn() {
+push_in_turn() { # a push of every row each PUSH_INTERVAL seconds (0.4 by default)
     local k
     for k in $(seq "$pushes"); do
         "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/$([ $((k % 2)) = 1 ] && echo b || echo a).map" >/dev/null
+        sleep "${PUSH_INTERVAL:-0.4}"
     done
 }
 start=$(now)

@@ -68,7 +68,9 @@ public:
             const std::string shown =
                 file.find('\n') == std::string::npos ? " \"" + file + "\"" : "";
             throw std::invalid_argument("cannot read the option file" + shown +
-                                        " together with TLS options of the command line: " + fault);
+                                        " together with TLS settings (zmap gives them to the "
+                                        "connector in an option file that includes it): " +
+                                        fault);
         }
         return line + "\n";
     }

@@ -155,9 +155,11 @@ TEST(DbConnection, WithTlsOptionsAnOptionFileNameTheConnectorCannotIncludeIsRefu
     } cases[] = {
         {dir / "ends in a blank.cnf ",
          "cannot read the option file \"" + dir / "ends in a blank.cnf " +
-             "\" together with TLS options of the command line: its name ends in a blank"},
-        {dir / "two\nlines.cnf", "cannot read the option file together with TLS options of the "
-                                 "command line: its name holds a line break"},
+             "\" together with TLS settings (zmap gives them to the connector in an option file "
+             "that includes it): its name ends in a blank"},
+        {dir / "two\nlines.cnf",
+         "cannot read the option file together with TLS settings (zmap gives them to the "
+         "connector in an option file that includes it): its name holds a line break"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
