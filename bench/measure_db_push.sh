@@ -27,7 +27,9 @@ source "$(dirname "$0")/../tests/support/mariadb_server.sh"
 
 mariadb_server_setup
 work=$mariadb_work
-mariadb_server_start --innodb-flush-log-at-trx-commit=1 --innodb-buffer-pool-size=128M
+mkdir "$work/tmp"
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --innodb-buffer-pool-size=128M \
+    --tmpdir="$work/tmp"
 "${mariadb_client[@]}" -e "CREATE DATABASE game"
 "${mariadb_client[@]}" game <"$(dirname "$0")/../tests/files/data/zandrel_locations.sql"
 printf '[client]\nsocket=%s\nuser=root\ndatabase=game\n' "$mariadb_socket" >"$work/zmap.cnf"

@@ -8,8 +8,11 @@
 # Usage: db_live_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
 set -euo pipefail
 source "$(dirname "$0")/db_test_lib.sh" "$@"
-# Every commit reaches the disk before it is reported, as on a game's server.
-mariadb_server_start --innodb-flush-log-at-trx-commit=1
+# Every commit reaches the disk before it is reported, as on a game's server. The server's
+# temporary files (information_schema's tables among them) stay in the run's directory, where
+# no other program's clean-up of /tmp reaches them.
+mkdir "$work/tmp"
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp"
 
 
 cp "$work/full.map" "$work/other.map"

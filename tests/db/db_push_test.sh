@@ -21,7 +21,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-ca \
 
 # Every commit reaches the disk before it is reported, so a killed server keeps what was
 # committed and nothing else.
-server_options=(--innodb-flush-log-at-trx-commit=1 --ssl-ca="$work/ca.pem"
+# The server's temporary files (information_schema's tables among them) stay in the run's
+# directory, where no other program's clean-up of /tmp reaches them.
+mkdir "$work/tmp"
+server_options=(--innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp" --ssl-ca="$work/ca.pem"
     --ssl-cert="$work/server.pem" --ssl-key="$work/server.key")
 mariadb_tcp=1 # also on 127.0.0.1, at a free port
 mariadb_server_start "${server_options[@]}"
@@ -330,7 +333,7 @@ run "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" --host=127
     || fail "--tls-version=TLSv1.1, which the server does not take, was not used: status $status: $(cat "$work/err")"
 echo "TLS in option files in every form and group, and --tls-version, get TLS from a server with it"
 mariadb_server_stop
-mariadb_server_start --innodb-flush-log-at-trx-commit=1
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp"
 [ "$(sql -e 'SELECT @@have_ssl')" != YES ] || fail "the server still has TLS"
 printf '[client]\nssl-enforce=1\n' >"$work/enforce.cnf"
 printf '[client]\nssl-ca=%s\n' "$work/ca.pem" >"$work/ca.cnf"
