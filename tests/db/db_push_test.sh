@@ -151,6 +151,8 @@ status=$?
 wait "$holder"
 set -e
 [ "$status" = 2 ] || fail "push through a crashed server exits with $status"
+no_empty_error "$work/err" "push through a crashed server"
+grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" || fail "push through a crashed server: $(cat "$work/err")"
 mariadb_server_start "${server_options[@]}"
 table_rows game >"$work/after.rows"
 expect_same "$work/before.rows" "$work/after.rows" "a crash in the middle of push changed the table"
