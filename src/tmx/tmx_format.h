@@ -6,7 +6,7 @@
 //   <map orientation="orthogonal" width=W height=H tilewidth=52 tileheight=52 infinite=0>
 //     properties: "name" (the map name), "outside CCC,RRR" (a cell outside the used area that
 //                 holds anything: "ID TILE PASSABLE RESERVED DESCRIPTION")
-//     <tileset firstgid=1 source=OUT.tsx>  an image collection, tile id = tile number
+//     <tileset firstgid=1 source=land.tsx>  an image collection, tile id = tile number
 //     <layer "land">       CSV, gid = firstgid + tile where the tile has a picture, else 0
 //     <objectgroup "locations">  one 52 x 52 rectangle per cell of the used area, row by row,
 //                 object ids 1..W*H; properties "id" (int), "description" (string),
@@ -26,6 +26,11 @@
 #include <string_view>
 
 namespace tmx {
+
+// The tileset file that "zmap tmx export" writes beside the map: one per tile set, so that
+// every map of a folder names the same file, and Tiled, which tells tilesets apart by their
+// files, sees one tileset when a tile is copied from one map into another.
+inline constexpr std::string_view kTilesetFileName = "land.tsx";
 
 inline constexpr std::string_view kLandLayer = "land";
 inline constexpr std::string_view kLocationsLayer = "locations";

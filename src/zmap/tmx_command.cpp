@@ -13,15 +13,18 @@ const char kTmxExportHelp[] =
     "Usage: zmap tmx export MAP OUT.tmx [--tiles DIR]\n"
     "\n"
     "Writes the used area of MAP as a map for the tile-map editor Tiled: OUT.tmx, an\n"
-    "orthogonal map of 52 x 52 tiles, and beside it OUT.tsx, its tileset, one tile per\n"
-    "picture of the tile set in DIR (holding config.ini and land/; default as for render),\n"
-    "the pictures named by a relative path. The tile layer \"land\" shows each cell's tile\n"
-    "where the tile set has a picture for it; the object layer \"locations\" holds one\n"
-    "rectangle per cell with the properties id, description, passable and reserved, and\n"
-    "tile where the layer cannot show the cell's tile (one without a picture);\n"
-    "the map's properties hold its name and the cells outside the used area that hold\n"
-    "anything. 'zmap tmx import' brings the map back unchanged. OUT.tsx is written first;\n"
-    "files of these names that are there are replaced.\n";
+    "orthogonal map of 52 x 52 tiles, and beside it land.tsx, its tileset, one tile\n"
+    "per picture of the tile set in DIR (holding config.ini and land/; default as for\n"
+    "render), the pictures named by a relative path. Every map exported into one\n"
+    "folder names the same land.tsx, so Tiled copies and pastes between them; a\n"
+    "land.tsx there of another tile set is left alone and the export refused. The\n"
+    "tile layer \"land\" shows each cell's tile where the tile set has a picture for\n"
+    "it; the object layer \"locations\" holds one rectangle per cell with the\n"
+    "properties id, description, passable and reserved, and tile where the layer\n"
+    "cannot show the cell's tile (one without a picture); the map's properties hold\n"
+    "its name and the cells outside the used area that hold anything. 'zmap tmx\n"
+    "import' brings the map back unchanged. land.tsx is written first; files of these\n"
+    "names that are there are replaced.\n";
 
 const char kTmxImportHelp[] =
     "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"

@@ -121,7 +121,7 @@ TEST_F(Tiled, ResavedByTiledImportsToTheOriginalMap) {
         ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
         EXPECT_STRNE(saved.document_element().attribute("tiledversion").value(), "");
         EXPECT_STREQ(saved.document_element().child("tileset").attribute("source").value(),
-                     "../ours.tsx");
+                     "../land.tsx");
         EXPECT_EQ(import_resaved(), map);
     }
 }
