@@ -1,8 +1,8 @@
 // The TMX files proven with the real Tiled: Tiled reads what "zmap tmx export" writes and
 // saves it its own way, and "zmap tmx import" gives back the original map; Tiled's
 // rasterizer draws what "zmap render" draws; edits saved by Tiled arrive. Tiled runs headless
-// on the offscreen platform with a private home, so it reads no user settings and leaves
-// nothing behind.
+// on the offscreen platform in the private home that tests/support/tiled_home.sh makes, so it
+// reads no user settings, leaves nothing behind and looks up no host.
 
 #include "files/map_file.h"
 #include "model/map_ops.h"
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -42,10 +43,12 @@ protected:
         for (const char* program : {TILED_EXE, TMXRASTERIZER_EXE}) {
             ASSERT_EQ(::access(program, X_OK), 0) << program << " is needed (Debian package tiled)";
         }
-        for (const char* dir : {"config", "data", "cache", "state", "runtime"}) {
-            std::filesystem::create_directory(m_home / dir);
+        const RunResult home = run_program({TILED_HOME_SCRIPT, m_home.path()}, m_dir.path());
+        ASSERT_EQ(home.status, 0) << home.err;
+        std::istringstream lines(home.out);
+        for (std::string line; std::getline(lines, line);) {
+            m_environment.push_back(line);
         }
-        ::chmod((m_home / "runtime").c_str(), 0700);
         std::filesystem::create_directory(path("saved"));
     }
 
@@ -57,19 +60,8 @@ protected:
         return run_program(argv, m_dir.path(), &env);
     }
 
-    std::vector<std::string> tiled_environment() const {
-        return {
-            "PATH=/usr/bin:/bin",
-            "HOME=" + m_home.path(),
-            "XDG_CONFIG_HOME=" + (m_home / "config"),
-            "XDG_DATA_HOME=" + (m_home / "data"),
-            "XDG_CACHE_HOME=" + (m_home / "cache"),
-            "XDG_STATE_HOME=" + (m_home / "state"),
-            "XDG_RUNTIME_DIR=" + (m_home / "runtime"),
-            "QT_QPA_PLATFORM=offscreen",
-            "LANG=C.UTF-8",
-        };
-    }
+    // The environment of tests/support/tiled_home.sh, the one helper that prepares a Tiled.
+    const std::vector<std::string>& tiled_environment() const { return m_environment; }
 
     void zmap(const std::vector<std::string>& args) {
         const RunResult r = run_zmap(args, m_dir.path());
@@ -104,6 +96,7 @@ protected:
 
     TempDir m_dir;
     TempDir m_home;
+    std::vector<std::string> m_environment;
 };
 
 } // namespace
@@ -508,5 +501,56 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
             EXPECT_EQ(cell(back, col, row), cell(map, col + 2, row + 1));
             EXPECT_EQ(desc(back, col, row), desc(map, col + 2, row + 1));
         }
+    }
+}
+
+namespace {
+
+// The keys of an INI file as "Section/Key", with their values.
+std::map<std::string, std::string> ini_keys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(text);
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[") && line.ends_with("]")) {
+            section = line.substr(1, line.size() - 2);
+        } else if (const auto equals = line.find('='); equals != line.npos) {
+            keys[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+// Every Tiled of the tests starts from the helper's configuration, which keeps it from looking
+// up its news or updates and from asking anything: the file is the one Tiled reads, since it
+// counts its start there, and it keeps the keys when it writes the file back.
+TEST_F(Tiled, StartsWithNewsUpdatesAndPromptsOff) {
+    const std::string conf = m_home / "config/mapeditor.org/tiled.conf";
+    const std::map<std::string, std::string> expected = {
+        {"Install/DisplayNews", "false"},
+        {"Install/CheckForUpdates", "false"},
+        {"Install/IsPatron", "true"},
+        {"Install/FirstRun", "2020-01-01"},
+        {"Install/DonationDialogTime", "2999-12-31"},
+    };
+    for (const int run_count : {1, 2}) {
+        SCOPED_TRACE(run_count);
+        const std::map<std::string, std::string> keys = ini_keys(file_text(conf));
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(none)", value) << key;
+        }
+        EXPECT_EQ(keys.contains("Install/RunCount") ? keys.at("Install/RunCount") : "(none)",
+                  std::to_string(run_count));
+        if (run_count == 1) {
+            ASSERT_EQ(run_extension(""), "saved");
+        }
+    }
+    for (const std::string& variable : tiled_environment()) {
+        EXPECT_TRUE(variable.starts_with("PATH=") || variable.starts_with("LANG=") ||
+                    variable.starts_with("QT_QPA_PLATFORM=") ||
+                    variable.find("=" + m_home.path()) != std::string::npos)
+            << variable;
     }
 }
