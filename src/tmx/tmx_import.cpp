@@ -370,7 +370,7 @@ std::string layer_text(pugi::xml_node layer) {
 
 // Tiled draws a layer shifted by its offset, and scrolls one of another parallax factor at
 // another speed: its tiles or objects would not lie on the cells they belong to.
-void check_aligned(pugi::xml_node layer, const Place& place) {
+void check_aligned(pugi::xml_node layer, const Place& place, const std::string& owner) {
     const struct {
         const char* x;
         const char* y;
@@ -389,19 +389,51 @@ void check_aligned(pugi::xml_node layer, const Place& place) {
                 return a ? std::string(a.value()) : std::to_string(static_cast<int>(p.plain));
             };
             const std::string plain_text = std::to_string(static_cast<int>(p.plain));
-            place.fail(layer, layer_text(layer) + " has the " + p.what + " (" + shown(x) + ", " +
-                                  shown(y) + "), which a .map cannot show; set it to (" +
-                                  plain_text + ", " + plain_text + ")");
+            place.fail(layer, owner + " has the " + p.what + " (" + shown(x) + ", " + shown(y) +
+                                  "), which a .map cannot show; set it to (" + plain_text + ", " +
+                                  plain_text + ")");
         }
     }
 }
 
-// The one element of `kind` named `name` among the map's layers, or none; a second is refused.
-pugi::xml_node named_layer(pugi::xml_node root, const char* kind, std::string_view name,
-                           const Place& place) {
+// Every layer of the map in Tiled's order, also those in groups at any depth (Layer > Group
+// Layers), which are only a way of tidying the list; the groups themselves are not listed.
+// Walked without recursion, so that no nesting of groups can exhaust the stack.
+std::vector<pugi::xml_node> all_layers(pugi::xml_node root) {
+    std::vector<pugi::xml_node> layers;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        const std::string_view kind = node.name();
+        if (kind == "group" && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        if (kind == "layer" || kind == "objectgroup" || kind == "imagelayer") {
+            layers.push_back(node);
+        }
+        while (!node.next_sibling() && node.parent() != root) {
+            node = node.parent();
+        }
+        node = node.next_sibling();
+    }
+    return layers;
+}
+
+// The groups that hold `layer`, innermost first.
+std::vector<pugi::xml_node> groups_of(pugi::xml_node layer, pugi::xml_node root) {
+    std::vector<pugi::xml_node> groups;
+    for (pugi::xml_node group = layer.parent(); group && group != root; group = group.parent()) {
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+// The one layer of `kind` named `name` among `layers`, or none; a second is refused.
+pugi::xml_node named_layer(const std::vector<pugi::xml_node>& layers, const char* kind,
+                           std::string_view name, const Place& place) {
     pugi::xml_node found;
-    for (const pugi::xml_node node : root.children(kind)) {
-        if (node.attribute("name").value() != name) {
+    for (const pugi::xml_node node : layers) {
+        if (std::string_view(node.name()) != kind || node.attribute("name").value() != name) {
             continue;
         }
         if (found) {
@@ -413,37 +445,54 @@ pugi::xml_node named_layer(pugi::xml_node root, const char* kind, std::string_vi
 }
 
 struct Layers {
-    pugi::xml_node land;      // the tile layer of the cells' tiles
-    pugi::xml_node locations; // the object layer of the cells, if there is one
+    pugi::xml_node land;                // the tile layer of the cells' tiles
+    pugi::xml_node locations;           // the object layer of the cells, if there is one
+    std::vector<pugi::xml_node> groups; // the groups that hold either, each once
 };
 
-// The layer "land", or the only tile layer of a map made in Tiled; "locations", if there is
-// one. Every other layer is read past with a warning.
-Layers map_layers(pugi::xml_node root, Place& place) {
-    Layers layers;
-    layers.land = named_layer(root, "layer", tmx::kLandLayer, place);
-    layers.locations = named_layer(root, "objectgroup", tmx::kLocationsLayer, place);
-    if (!layers.land) {
-        const auto count =
-            std::distance(root.children("layer").begin(), root.children("layer").end());
-        if (count != 1) {
-            place.fail(root, count == 0 ? std::string("the map has no tile layer")
-                                        : "the map has " + std::to_string(count) +
-                                              " tile layers and none named \"land\"");
+// A layer kept in the .map, and every group that holds it: a group's offset or parallax
+// factor moves its layers as their own would, so the same rule holds for each; its opacity
+// and visibility, like a layer's own, change nothing that a .map holds.
+void check_kept_layer(pugi::xml_node layer, pugi::xml_node root, Layers& layers,
+                      const Place& place) {
+    check_aligned(layer, place, layer_text(layer));
+    for (const pugi::xml_node group : groups_of(layer, root)) {
+        check_aligned(group, place,
+                      "group " + quoted(group.attribute("name").value()) + ", which holds " +
+                          layer_text(layer) + ",");
+        if (std::find(layers.groups.begin(), layers.groups.end(), group) == layers.groups.end()) {
+            layers.groups.push_back(group);
         }
-        layers.land = root.child("layer");
     }
-    for (const pugi::xml_node node : root.children()) {
-        const std::string_view kind = node.name();
-        const bool a_layer =
-            kind == "layer" || kind == "objectgroup" || kind == "imagelayer" || kind == "group";
-        if (a_layer && node != layers.land && node != layers.locations) {
+}
+
+// The layer "land", or the only tile layer of a map made in Tiled; "locations", if there is
+// one; either may lie in groups. Every other layer is read past with a warning.
+Layers map_layers(pugi::xml_node root, Place& place) {
+    const std::vector<pugi::xml_node> all = all_layers(root);
+    Layers layers;
+    layers.land = named_layer(all, "layer", tmx::kLandLayer, place);
+    layers.locations = named_layer(all, "objectgroup", tmx::kLocationsLayer, place);
+    if (!layers.land) {
+        std::vector<pugi::xml_node> tile_layers;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(tile_layers),
+                     [](pugi::xml_node node) { return std::string_view(node.name()) == "layer"; });
+        if (tile_layers.size() != 1) {
+            place.fail(root, tile_layers.empty()
+                                 ? std::string("the map has no tile layer")
+                                 : "the map has " + std::to_string(tile_layers.size()) +
+                                       " tile layers and none named \"land\"");
+        }
+        layers.land = tile_layers.front();
+    }
+    for (const pugi::xml_node node : all) {
+        if (node != layers.land && node != layers.locations) {
             place.warn(layer_text(node) + " is not kept in a .map");
         }
     }
-    check_aligned(layers.land, place);
+    check_kept_layer(layers.land, root, layers, place);
     if (layers.locations) {
-        check_aligned(layers.locations, place);
+        check_kept_layer(layers.locations, root, layers, place);
     }
     return layers;
 }
@@ -928,6 +977,9 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         painted_tiles(layers.land, shape, tiles, place);
     Dropped dropped;
     dropped.add_all(layers.land, layer_text(layers.land));
+    for (const pugi::xml_node group : layers.groups) {
+        dropped.add_all(group, "group " + quoted(group.attribute("name").value()));
+    }
     Objects objects;
     if (layers.locations) {
         dropped.add_all(layers.locations, layer_text(layers.locations));

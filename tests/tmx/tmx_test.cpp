@@ -778,8 +778,7 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
          "name=\"trees\"/>\n",
          "Лес.tmx",
          "\xcb\xe5\xf1",
-         {"Лес.tmx: layer \"decor\" is not kept in a .map",
-          "Лес.tmx: layer \"trees\" is not kept in a .map", "Лес.tmx" + no_locations,
+         {"Лес.tmx: layer \"decor\" is not kept in a .map", "Лес.tmx" + no_locations,
           "Лес.tmx: the map has no property \"name\"; it is named \"Лес\" after the file"}},
     };
     for (const auto& c : cases) {
@@ -788,6 +787,90 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
         EXPECT_EQ(decode_tmx(made(c.layers).tmx, c.file, reader_of(tsx), map), c.warnings);
         expected.map_name.assign(c.map_name);
         EXPECT_EQ(map, expected);
+    }
+}
+
+// Layer > Group Layers only tidies the list: "land" and "locations" are found at any depth of
+// groups, a group's offset and parallax factor are refused as the layer's own are, its
+// opacity and visibility change nothing, and its other layers are warned about.
+TEST(TmxImport, LayersInGroupsAreFoundAtAnyDepth) {
+    const MapDocument map = numbered_map(12, 10);
+    const TmxFiles files = exported(map);
+    // land in "Terrain"; locations in "Inner" in "Outer", beside a layer "notes".
+    const auto grouped = [](pugi::xml_node root) {
+        pugi::xml_node terrain = root.append_child("group");
+        terrain.append_attribute("id") = 5;
+        terrain.append_attribute("name") = "Terrain";
+        terrain.append_move(root.child("layer"));
+        pugi::xml_node outer = root.append_child("group");
+        outer.append_attribute("name") = "Outer";
+        pugi::xml_node inner = outer.append_child("group");
+        inner.append_attribute("name") = "Inner";
+        inner.append_move(root.child("objectgroup"));
+        outer.append_child("objectgroup").append_attribute("name") = "notes";
+        root.append_child("group").append_attribute("name") = "empty";
+    };
+    const auto outer = [](pugi::xml_node root) {
+        return root.find_child_by_attribute("group", "name", "Outer");
+    };
+    const struct {
+        const char* name;
+        Edit edit;
+        std::string refusal;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"grouped", grouped, "", {"m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"hidden and faded groups",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_attribute("visible") = 0;
+             outer(root).append_attribute("opacity") = "0.5";
+         },
+         "",
+         {"m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"a group's property",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             add_property(outer(root), "mood", "x");
+         },
+         "",
+         {"m.tmx: layer \"notes\" is not kept in a .map",
+          "m.tmx: 1 property the .map cannot hold is dropped: \"mood\" of group \"Outer\""}},
+        {"a group's offset",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_attribute("offsetx") = 52;
+         },
+         "group \"Outer\", which holds layer \"locations\", has the offset (52, 0), "
+         "which a .map cannot show; set it to (0, 0)",
+         {}},
+        {"a group's parallax factor",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             root.find_child_by_attribute("group", "name", "Terrain")
+                 .append_attribute("parallaxy") = 2;
+         },
+         "group \"Terrain\", which holds layer \"land\", has the parallax factor "
+         "(1, 2), which a .map cannot show; set it to (1, 1)",
+         {}},
+        {"a second land in a group",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_copy(root.child("group").child("layer"));
+         },
+         "a second <layer> named \"land\"",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TmxFiles changed = edited(files, c.edit);
+        // The line aside, which the layout of the edited file gives.
+        EXPECT_EQ(std::regex_replace(refusal(changed), std::regex(R"(^m\.tmx:\d+: )"), ""),
+                  c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(warnings_of(changed), c.warnings);
+            EXPECT_EQ(*imported(changed), map);
+        }
     }
 }
 
