@@ -687,31 +687,79 @@ struct Location {
     TMap cell;
     ShortText description;
     bool has_tile = false; // the object carries "tile": a tile without a picture
+    bool bare = false;     // an object without properties: a cell without a location
 };
 
+// The part of a refusal after "NAME:LINE: OWNER: ", to join several into one line.
+std::string refusal_part(const std::runtime_error& e, const std::string& owner) {
+    const std::string_view what = e.what();
+    const std::size_t at = what.find(owner + ": ");
+    return std::string(at == what.npos ? what : what.substr(at + owner.size() + 2));
+}
+
+// The location an object gives. An object without any property, as Tiled draws a new
+// rectangle, is a cell without a location; one with some names every property missing or
+// wrong in one refusal, so that a user mends them in one go.
 Location location_of(pugi::xml_node object, const Place& place, const std::string& owner,
                      Dropped& dropped) {
     const auto properties = properties_of(object, place, owner);
-    const auto get = [&](std::string_view name) {
-        return required(properties, name, object, place, owner);
-    };
     Location location;
-    location.cell.loc_id = static_cast<int32_t>(
-        integer_property(get(tmx::kIdProperty), INT32_MIN, INT32_MAX, place, owner));
-    if (const auto tile = properties.find(std::string(tmx::kTileProperty));
-        tile != properties.end()) {
-        location.cell.land_tile = static_cast<int32_t>(
-            integer_property(tile->second, INT32_MIN, INT32_MAX, place, owner));
-        location.has_tile = true;
+    if (properties.empty()) {
+        location.bare = true;
+        return location;
     }
-    location.cell.passable =
-        static_cast<uint8_t>(integer_property(get(tmx::kPassableProperty), 0, 255, place, owner));
-    const pugi::xml_node reserved = get(tmx::kReservedProperty);
-    set_reserved(location.cell, property_value(reserved, PropertyKind::text, place, owner),
-                 reserved, place, owner + ": property \"reserved\"");
-    const pugi::xml_node description = get(tmx::kDescriptionProperty);
-    location.description = short_text(property_value(description, PropertyKind::text, place, owner),
-                                      description, place, owner + ": property \"description\"");
+    std::vector<std::string> missing;
+    std::vector<std::string> wrong;
+    pugi::xml_node first_wrong;
+    // Reads one property with `read`, noting it as missing or wrong instead of refusing.
+    const auto take = [&](std::string_view name, bool needed, const auto& read) {
+        const auto found = properties.find(std::string(name));
+        if (found == properties.end()) {
+            if (needed) {
+                missing.push_back(quoted(name));
+            }
+            return;
+        }
+        try {
+            read(found->second);
+        } catch (const std::runtime_error& e) {
+            wrong.push_back(refusal_part(e, owner));
+            first_wrong = first_wrong ? first_wrong : found->second;
+        }
+    };
+    take(tmx::kIdProperty, true, [&](pugi::xml_node p) {
+        location.cell.loc_id =
+            static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
+    });
+    take(tmx::kTileProperty, false, [&](pugi::xml_node p) {
+        location.cell.land_tile =
+            static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
+        location.has_tile = true;
+    });
+    take(tmx::kPassableProperty, true, [&](pugi::xml_node p) {
+        location.cell.passable = static_cast<uint8_t>(integer_property(p, 0, 255, place, owner));
+    });
+    take(tmx::kReservedProperty, true, [&](pugi::xml_node p) {
+        set_reserved(location.cell, property_value(p, PropertyKind::text, place, owner), p, place,
+                     owner + ": property \"reserved\"");
+    });
+    take(tmx::kDescriptionProperty, true, [&](pugi::xml_node p) {
+        location.description = short_text(property_value(p, PropertyKind::text, place, owner), p,
+                                          place, owner + ": property \"description\"");
+    });
+    if (!missing.empty() || !wrong.empty()) {
+        std::string message = owner;
+        if (!missing.empty()) {
+            message += " has no property ";
+            for (std::size_t i = 0; i < missing.size(); ++i) {
+                message += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + missing[i];
+            }
+        }
+        for (std::size_t i = 0; i < wrong.size(); ++i) {
+            message += (i == 0 && missing.empty() ? ": " : "; ") + wrong[i];
+        }
+        place.fail(missing.empty() ? first_wrong : object, message);
+    }
     for (const auto& [name, property] : properties) {
         if (name != tmx::kIdProperty && name != tmx::kTileProperty &&
             name != tmx::kPassableProperty && name != tmx::kReservedProperty &&
@@ -747,15 +795,28 @@ std::optional<GridCell> object_cell(pugi::xml_node object) {
     return GridCell{static_cast<int>(col), static_cast<int>(row)};
 }
 
-bool plain_rectangle(pugi::xml_node object) {
+// What makes an object other than a plain rectangle, or nothing for a plain one.
+std::optional<std::string> shape_problem(pugi::xml_node object) {
     for (const pugi::xml_node child : object.children()) {
-        if (child.type() == pugi::node_element && std::string_view(child.name()) != "properties") {
-            return false; // an ellipse, point, polygon, polyline or text
+        const std::string_view kind = child.name();
+        if (child.type() == pugi::node_element && kind != "properties") {
+            // An ellipse, point, polygon, polyline or text.
+            return std::string(kind == "ellipse" ? "is an ellipse" : "is a " + std::string(kind)) +
+                   ", not a rectangle";
         }
     }
+    if (object.attribute("gid")) {
+        return std::string("is a tile object, not a rectangle");
+    }
+    if (object.attribute("template")) {
+        return std::string("comes from a template, which is not read");
+    }
     const std::string_view rotation = object.attribute("rotation").value();
-    return !object.attribute("gid") && !object.attribute("template") &&
-           (rotation.empty() || real_number(rotation) == 0.0);
+    if (!rotation.empty() && real_number(rotation) != 0.0) {
+        return "is rotated (by " + std::string(rotation) +
+               " degrees); a cell's rectangle must not be";
+    }
+    return std::nullopt;
 }
 
 // The objects of "locations" on the cells of the whole grid, column-major as the document
@@ -768,12 +829,18 @@ struct Objects {
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     Objects objects;
     std::vector<pugi::xml_node> node_at(kCellCount);
-    std::vector<GridCell> named;  // objects given a name or class (type before Tiled 1.9)
-    std::vector<GridCell> beyond; // objects on cells beyond the 100 x 100 grid
+    std::vector<GridCell> named;   // objects given a name or class (type before Tiled 1.9)
+    std::vector<GridCell> beyond;  // objects on cells beyond the 100 x 100 grid
+    std::vector<GridCell> covered; // cells with two objects, as Paste in Place leaves them
+    const auto object_id = [](pugi::xml_node object) {
+        return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
+    };
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        const std::optional<GridCell> at =
-            plain_rectangle(object) ? object_cell(object) : std::nullopt;
+        if (const std::optional<std::string> problem = shape_problem(object)) {
+            place.fail(object, owner + " " + *problem);
+        }
+        const std::optional<GridCell> at = object_cell(object);
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
         }
@@ -781,21 +848,49 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             beyond.push_back(*at); // a resize with an offset moved it off the grid
             continue;
         }
-        const int index = cell_index(at->col, at->row);
-        if (node_at[index]) {
-            place.fail(object, owner + " lies on cell " + cell_text(*at) + " as object " +
-                                   quoted(node_at[index].attribute("id").value()) + " does");
-        }
-        node_at[index] = object;
-        objects.at[index] =
-            location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
-        objects.found[index] = true;
-        for (const char* label : {"name", "class", "type"}) {
-            if (*object.attribute(label).value() != '\0') {
-                named.push_back(*at);
-                break;
+        // Of two objects on one cell, the one added last, with the higher ID, is the cell's:
+        // what a paste put over the cell's own.
+        pugi::xml_node& holder = node_at[cell_index(at->col, at->row)];
+        if (holder) {
+            covered.push_back(*at);
+            if (object_id(object) < object_id(holder)) {
+                continue;
             }
         }
+        holder = object;
+    }
+    for (int row = 1; row <= kGridSize; ++row) {
+        for (int col = 1; col <= kGridSize; ++col) {
+            const int index = cell_index(col, row);
+            const pugi::xml_node object = node_at[index];
+            if (!object) {
+                continue;
+            }
+            const GridCell at{col, row};
+            const std::string owner = "object " + quoted(object.attribute("id").value());
+            objects.at[index] =
+                location_of(object, place, owner + " of cell " + cell_text(at), dropped);
+            objects.found[index] = true;
+            for (const char* label : {"name", "class", "type"}) {
+                if (*object.attribute(label).value() != '\0') {
+                    named.push_back(at);
+                    break;
+                }
+            }
+        }
+    }
+    if (!covered.empty()) {
+        std::sort(covered.begin(), covered.end(), [](GridCell a, GridCell b) {
+            return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+        });
+        covered.erase(
+            std::unique(covered.begin(), covered.end(),
+                        [](GridCell a, GridCell b) { return a.col == b.col && a.row == b.row; }),
+            covered.end());
+        place.warn(counted(covered.size(), "cell has", "cells have") +
+                   " more than one object; the one added last (the highest object ID) is " +
+                   (covered.size() == 1 ? "its" : "theirs") +
+                   " and the others are dropped: " + cell_list(covered));
     }
     if (!beyond.empty()) {
         place.warn(counted(beyond.size(), "object lies", "objects lie") +
@@ -997,6 +1092,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         read_outside_properties(*result, map_properties, objects.found, place);
     std::vector<GridCell> without_object;
     std::vector<GridCell> without_tile;
+    std::vector<GridCell> bare;
     static constexpr std::optional<int32_t> kNone;
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
@@ -1022,6 +1118,12 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                 continue;
             }
             const Location& found = objects.at[index];
+            if (found.bare) {
+                // A rectangle drawn in Tiled: the cell it lies on, without a location.
+                cell(*result, col, row) = cell_without_location(tile.value_or(0));
+                bare.push_back(at);
+                continue;
+            }
             TMap c = found.cell;
             // What is painted in the layer is what the user sees; a cell left empty there keeps
             // a tile that Tiled could not show, and is cleared where it could. Beyond the layer
@@ -1042,6 +1144,12 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                    " no object in layer \"locations\" and " +
                    (without_object.size() == 1 ? "becomes a cell" : "become cells") +
                    " without a location: " + cell_list(without_object));
+    }
+    if (!bare.empty()) {
+        place.warn(counted(bare.size(), "object has", "objects have") +
+                   " no properties, as Tiled draws a new rectangle, and " +
+                   (bare.size() == 1 ? "its cell becomes a cell" : "their cells become cells") +
+                   " without a location (ID 0, no description): " + cell_list(bare));
     }
     if (!without_tile.empty()) {
         place.warn(counted(without_tile.size(), "object", "objects") + " outside the map's area " +

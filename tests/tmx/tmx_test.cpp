@@ -491,12 +491,27 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              set_property(object_at(root, 3, 3), "description", std::string(5000, 'a').c_str());
          },
          of_3_3 + "property \"description\" is 5000 bytes long, more than a .map can hold"},
-        {"duplicated object",
+        {"missing and wrong properties at once",
          [](pugi::xml_node root) {
-             pugi::xml_node copy = root.child("objectgroup").append_copy(object_at(root, 3, 3));
-             copy.attribute("id") = 101;
+             pugi::xml_node c33 = object_at(root, 3, 3);
+             c33.child("properties").remove_child(property(c33, "id"));
+             c33.child("properties").remove_child(property(c33, "reserved"));
+             set_property(c33, "passable", "256");
+             set_property(c33, "description", std::string(33, 'd').c_str());
          },
-         "object \"101\" lies on cell (3, 3) as object \"23\" does"},
+         "object \"23\" of cell (3, 3) has no property \"id\" or \"reserved\"; property "
+         "\"passable\" is \"256\", not a whole number in 0..255; property \"description\" is "
+         "33 bytes long in Windows-1251, more than 32"},
+        {"rotated object",
+         [](pugi::xml_node root) { object_at(root, 3, 3).append_attribute("rotation") = "90"; },
+         "object \"23\" is rotated (by 90 degrees); a cell's rectangle must not be"},
+        {"ellipse", [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
+         "object \"23\" is an ellipse, not a rectangle"},
+        {"polygon", [](pugi::xml_node root) { object_at(root, 3, 3).append_child("polygon"); },
+         "object \"23\" is a polygon, not a rectangle"},
+        {"tile object",
+         [](pugi::xml_node root) { object_at(root, 3, 3).append_attribute("gid") = 5; },
+         "object \"23\" is a tile object, not a rectangle"},
         {"object moved off the cells",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
@@ -514,9 +529,6 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"object resized",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
-        {"object an ellipse",
-         [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"outside cell beyond the grid",
          [](pugi::xml_node root) {
@@ -575,7 +587,7 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
     const MapDocument before = random_odd_map(5);
     MapDocument map = before;
     const TmxFiles files = edited(exported(startup_map()), [](pugi::xml_node root) {
-        root.child("objectgroup").append_copy(object_at(root, 10, 10));
+        set_property(object_at(root, 10, 10), "passable", "-1");
     });
     EXPECT_THROW(decode_tmx(files.tmx, "m.tmx", reader_of(files.tsx), map), std::runtime_error);
     EXPECT_EQ(map, before);
@@ -872,6 +884,42 @@ TEST(TmxImport, LayersInGroupsAreFoundAtAnyDepth) {
             EXPECT_EQ(*imported(changed), map);
         }
     }
+}
+
+// What Tiled's Paste in Place and a rectangle drawn anew leave: a cell with a second object
+// takes the one added last, and an object without properties gives a cell without a location.
+TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
+    MapDocument map = numbered_map(12, 10);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        pugi::xml_node group = root.child("objectgroup");
+        // Pasted before the cell's own object in the file, but added later.
+        pugi::xml_node pasted = group.prepend_copy(object_at(root, 3, 3));
+        pasted.attribute("id") = 500;
+        set_property(pasted, "id", "777");
+        set_property(pasted, "description", "pasted");
+        pugi::xml_node older = group.append_copy(object_at(root, 4, 3));
+        older.attribute("id") = 0;
+        set_property(older, "id", "-5");
+        for (const auto& [col, row] : {std::pair{5, 5}, {6, 5}}) {
+            pugi::xml_node drawn = object_at(root, col, row);
+            drawn.remove_child("properties");
+        }
+    });
+    MapDocument expected = map;
+    cell(expected, 3, 3).loc_id = 777;
+    desc(expected, 3, 3).assign("pasted");
+    for (const int col : {5, 6}) {
+        cell(expected, col, 5) = make_cell(0, cell(map, col, 5).land_tile, 1);
+        desc(expected, col, 5) = ShortText{};
+    }
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              (std::vector<std::string>{
+                  "m.tmx: 2 cells have more than one object; the one added last (the highest "
+                  "object ID) is theirs and the others are dropped: (3, 3), (4, 3)",
+                  "m.tmx: 2 objects have no properties, as Tiled draws a new rectangle, and "
+                  "their cells become cells without a location (ID 0, no description): (5, 5), "
+                  "(6, 5)"}));
 }
 
 TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
