@@ -635,16 +635,6 @@ std::string property_value(pugi::xml_node property, PropertyKind kind, const Pla
     return value ? std::string(value.value()) : element_text(property);
 }
 
-pugi::xml_node required(const std::map<std::string, pugi::xml_node>& properties,
-                        std::string_view name, pugi::xml_node owner_node, const Place& place,
-                        const std::string& owner) {
-    const auto found = properties.find(std::string(name));
-    if (found == properties.end()) {
-        place.fail(owner_node, owner + " has no property " + quoted(name));
-    }
-    return found->second;
-}
-
 int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, const Place& place,
                          const std::string& owner) {
     const std::string value_text = property_value(property, PropertyKind::integer, place, owner);
