@@ -282,84 +282,128 @@ MapShape check_map_element(pugi::xml_node root, const Place& place) {
 // ---- the land tileset ----
 
 // The tile ids that have a picture: those below `sheet_count` in a tileset cut from one sheet,
-// the ids of the tiles with an image of their own in an image collection, as ours.
+// the ids of the tiles with an image of their own in an image collection, as ours; and for
+// these, the picture's file as reached from the map's folder.
 struct TileIds {
     int64_t sheet_count = 0;
-    std::set<int64_t> own_pictures;
+    std::map<int64_t, std::string> own_pictures;
 
     bool contains(int64_t id) const {
         return (id >= 0 && id < sheet_count) || own_pictures.contains(id);
     }
 };
 
+// Another tileset of the map, as Tiled adds one when tiles are pasted from a map whose
+// tileset is another file: its gids stand for the land tileset's tiles where each of its
+// pictures is the land tile's of the same number, from the same file.
+struct OtherTileset {
+    pugi::xml_node node;
+    uint32_t first_gid = 0;
+    uint32_t end_gid = 0;
+    std::optional<bool> same_pictures; // found out when a tile of it is first met
+    std::string name;                  // as the map names it
+};
+
 struct LandTiles {
     uint32_t first_gid = 0;
     uint32_t end_gid = 0; // the next tileset's firstgid, or past every gid
     TileIds ids;
+    std::vector<OtherTileset> others; // by firstgid
 };
 
-TileIds tileset_ids(pugi::xml_node tileset, const Place& place) {
+// `source` of an image, reached from the folder of the file `base`.
+std::string picture_file(const std::string& base, std::string_view source) {
+    namespace fs = std::filesystem;
+    return (fs::path(base).parent_path() / fs::path(std::string(source)))
+        .lexically_normal()
+        .generic_string();
+}
+
+TileIds tileset_ids(pugi::xml_node tileset, const Place& place, const std::string& base) {
     TileIds ids;
     if (tileset.child("image")) {
         ids.sheet_count = number_attribute(tileset, "tilecount", 0, INT32_MAX, place);
         return ids;
     }
     for (const pugi::xml_node tile : tileset.children("tile")) {
-        if (tile.child("image")) {
-            ids.own_pictures.insert(number_attribute(tile, "id", 0, INT32_MAX, place));
+        if (const pugi::xml_node image = tile.child("image")) {
+            ids.own_pictures[number_attribute(tile, "id", 0, INT32_MAX, place)] =
+                picture_file(base, image.attribute("source").value());
         }
     }
     return ids;
 }
 
-LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReader& read_tileset) {
-    pugi::xml_node land;
-    std::vector<uint32_t> firsts;
-    for (const pugi::xml_node tileset : root.children("tileset")) {
-        const auto first =
-            static_cast<uint32_t>(number_attribute(tileset, "firstgid", 1, ~kFlipBits, place));
-        firsts.push_back(first);
-        if (!land || first < land.attribute("firstgid").as_uint()) {
-            land = tileset;
-        }
-    }
-    if (!land) {
-        place.fail(root, "the map has no tileset");
-    }
-    LandTiles tiles;
-    tiles.first_gid = land.attribute("firstgid").as_uint();
-    tiles.end_gid = ~kFlipBits + 1;
-    if (std::count(firsts.begin(), firsts.end(), tiles.first_gid) > 1) {
-        place.fail(land, "two tilesets have firstgid " + std::to_string(tiles.first_gid));
-    }
-    for (const uint32_t first : firsts) {
-        if (first > tiles.first_gid) {
-            tiles.end_gid = std::min(tiles.end_gid, first);
-        }
-    }
-    const pugi::xml_attribute source = land.attribute("source");
+// The tile ids of a tileset of the map, read from its file where it names one (a .tsx).
+TileIds read_tileset_ids(pugi::xml_node tileset, const Place& place,
+                         const TilesetReader& read_tileset) {
+    const pugi::xml_attribute source = tileset.attribute("source");
     if (!source) {
-        tiles.ids = tileset_ids(land, place);
-        return tiles;
+        return tileset_ids(tileset, place, place.name());
     }
     const std::string_view path = source.value();
     if (!path.ends_with(".tsx")) {
-        place.fail(land, "tileset " + quoted(path) + " is no .tsx file");
+        place.fail(tileset, "tileset " + quoted(path) + " is no .tsx file");
     }
     TilesetFile file;
     try {
         file = read_tileset(std::string(path));
     } catch (const std::runtime_error& e) {
-        place.fail(land, std::string("tileset: ") + e.what());
+        place.fail(tileset, std::string("tileset: ") + e.what());
     }
     const Place tileset_place(file.name, file.text);
     const pugi::xml_document doc = parse(file.text, kTilesetMarkup, tileset_place);
-    const pugi::xml_node tileset = doc.child("tileset");
-    if (!tileset) {
+    const pugi::xml_node root = doc.child("tileset");
+    if (!root) {
         tileset_place.fail(doc.first_child(), "no <tileset> element");
     }
-    tiles.ids = tileset_ids(tileset, tileset_place);
+    return tileset_ids(root, tileset_place, file.name);
+}
+
+LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReader& read_tileset) {
+    std::vector<std::pair<uint32_t, pugi::xml_node>> tilesets;
+    for (const pugi::xml_node tileset : root.children("tileset")) {
+        tilesets.emplace_back(
+            static_cast<uint32_t>(number_attribute(tileset, "firstgid", 1, ~kFlipBits, place)),
+            tileset);
+    }
+    if (tilesets.empty()) {
+        place.fail(root, "the map has no tileset");
+    }
+    std::stable_sort(tilesets.begin(), tilesets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tilesets.size(); ++i) {
+        if (tilesets[i].first == tilesets[i - 1].first) {
+            place.fail(tilesets[i - 1].second,
+                       "two tilesets have firstgid " + std::to_string(tilesets[i].first));
+        }
+    }
+    LandTiles tiles;
+    tiles.first_gid = tilesets[0].first;
+    tiles.end_gid = tilesets.size() > 1 ? tilesets[1].first : ~kFlipBits + 1;
+    for (std::size_t i = 1; i < tilesets.size(); ++i) {
+        OtherTileset other;
+        other.node = tilesets[i].second;
+        other.first_gid = tilesets[i].first;
+        other.end_gid = i + 1 < tilesets.size() ? tilesets[i + 1].first : ~kFlipBits + 1;
+        const pugi::xml_attribute source = other.node.attribute("source");
+        other.name = source ? quoted(source.value())
+                            : quoted(other.node.attribute("name").value()) + " (in the map)";
+        tiles.others.push_back(other);
+    }
+    tiles.ids = read_tileset_ids(tilesets[0].second, place, read_tileset);
     return tiles;
+}
+
+// Whether every picture of `other` is the land tile's of the same number, from the same file.
+bool same_pictures(const TileIds& land, const TileIds& other) {
+    if (other.sheet_count != 0 || land.sheet_count != 0) {
+        return false; // a sheet's pictures are parts of one image, not files of the tile set
+    }
+    return std::all_of(other.own_pictures.begin(), other.own_pictures.end(), [&](const auto& p) {
+        const auto found = land.own_pictures.find(p.first);
+        return found != land.own_pictures.end() && found->second == p.second;
+    });
 }
 
 // ---- the layers ----
@@ -535,9 +579,12 @@ std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Pla
     }
 }
 
-// The tile painted at each cell, row by row, or nothing where the layer is empty.
+// The tile painted at each cell, row by row, or nothing where the layer is empty. A gid of
+// another tileset with the land tileset's pictures (Tiled adds one when tiles are pasted from
+// a map whose tileset is another file) stands for the land tile of the same number.
 std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape shape,
-                                                  const LandTiles& tiles, const Place& place) {
+                                                  LandTiles& tiles, const Place& place,
+                                                  const TilesetReader& read_tileset) {
     const std::vector<uint32_t> gids = layer_gids(layer, shape, place);
     const pugi::xml_node data = layer.child("data");
     std::vector<std::optional<int32_t>> painted(gids.size());
@@ -552,10 +599,27 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape
         if ((gid & kFlipBits) != 0) {
             place.fail(data, what + " is flipped or rotated (gid " + std::to_string(gid) + ")");
         }
+        uint32_t first = tiles.first_gid;
         if (gid < tiles.first_gid || gid >= tiles.end_gid) {
-            place.fail(data, what + " is from another tileset (gid " + std::to_string(gid) + ")");
+            const auto other =
+                std::find_if(tiles.others.begin(), tiles.others.end(), [&](const OtherTileset& t) {
+                    return gid >= t.first_gid && gid < t.end_gid;
+                });
+            if (other == tiles.others.end()) {
+                place.fail(data, what + " is from no tileset (gid " + std::to_string(gid) + ")");
+            }
+            if (!other->same_pictures) {
+                other->same_pictures =
+                    same_pictures(tiles.ids, read_tileset_ids(other->node, place, read_tileset));
+            }
+            if (!*other->same_pictures) {
+                place.fail(data, what + " is from another tileset, " + other->name +
+                                     ", whose pictures are not the land tileset's (gid " +
+                                     std::to_string(gid) + ")");
+            }
+            first = other->first_gid;
         }
-        const int64_t id = gid - tiles.first_gid;
+        const int64_t id = gid - first;
         if (!tiles.ids.contains(id)) {
             place.fail(data, what + " has id " + std::to_string(id) + ", which the tileset lacks");
         }
@@ -1056,10 +1120,10 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         place.fail(doc.first_child(), "no <map> element");
     }
     const MapShape shape = check_map_element(root, place);
-    const LandTiles tiles = land_tiles(root, place, read_tileset);
+    LandTiles tiles = land_tiles(root, place, read_tileset);
     const Layers layers = map_layers(root, place);
     const std::vector<std::optional<int32_t>> painted =
-        painted_tiles(layers.land, shape, tiles, place);
+        painted_tiles(layers.land, shape, tiles, place, read_tileset);
     Dropped dropped;
     dropped.add_all(layers.land, layer_text(layers.land));
     for (const pugi::xml_node group : layers.groups) {
