@@ -878,6 +878,9 @@ std::optional<std::string> shape_problem(pugi::xml_node object) {
 struct Objects {
     std::vector<Location> at = std::vector<Location>(kCellCount);
     std::vector<bool> found = std::vector<bool>(kCellCount);
+    std::vector<int64_t> id_at = std::vector<int64_t>(kCellCount); // the object ID of each
+    // Which of the IDs 1..10000, those the export gives, an object of the layer has.
+    std::vector<bool> present = std::vector<bool>(kCellCount + 1);
 };
 
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
@@ -891,6 +894,9 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     };
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
+        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
+            objects.present[id] = true;
+        }
         if (const std::optional<std::string> problem = shape_problem(object)) {
             place.fail(object, owner + " " + *problem);
         }
@@ -925,6 +931,7 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             objects.at[index] =
                 location_of(object, place, owner + " of cell " + cell_text(at), dropped);
             objects.found[index] = true;
+            objects.id_at[index] = object_id(object);
             for (const char* label : {"name", "class", "type"}) {
                 if (*object.attribute(label).value() != '\0') {
                     named.push_back(at);
@@ -959,6 +966,118 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             " dropped, as a .map cannot hold them: " + cell_list(named));
     }
     return objects;
+}
+
+// ---- what the export wrote ----
+
+// The layer's property "exported" (tmx_format.h): the used area when exported and, for each
+// of its cells, whether it held a location ID or a description.
+struct Exported {
+    int width = 0;
+    int height = 0;
+    std::string digits;
+
+    // The cell that the export gave the object ID `id`, counted from 1 row by row.
+    GridCell cell_of(int64_t id) const {
+        return {static_cast<int>((id - 1) % width) + 1, static_cast<int>((id - 1) / width) + 1};
+    }
+    int64_t id_of(GridCell at) const {
+        return at.col <= width && at.row <= height
+                   ? static_cast<int64_t>(at.row - 1) * width + at.col
+                   : 0;
+    }
+};
+
+constexpr std::size_t kMaxExportedBytes = 16u << 10; // "100 100 " and 10,000 digits
+
+std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
+    const auto properties = properties_of(locations, place, layer_text(locations));
+    const auto found = properties.find(std::string(tmx::kExportedProperty));
+    if (found == properties.end()) {
+        return std::nullopt; // a map made in Tiled, or exported before the property was written
+    }
+    const pugi::xml_attribute value = found->second.attribute("value");
+    const std::string_view text = value.value();
+    Exported exported;
+    const std::size_t first = text.find(' ');
+    const std::size_t second = first == text.npos ? text.npos : text.find(' ', first + 1);
+    if (second != text.npos && text.size() <= kMaxExportedBytes) {
+        const auto width = whole_number(text.substr(0, first), kMinMapSize, kGridSize);
+        const auto height =
+            whole_number(text.substr(first + 1, second - first - 1), kMinMapSize, kGridSize);
+        exported.digits = std::string(text.substr(second + 1));
+        if (width && height &&
+            exported.digits.size() == static_cast<std::size_t>(*width * *height) &&
+            exported.digits.find_first_not_of("0123") == std::string::npos) {
+            exported.width = static_cast<int>(*width);
+            exported.height = static_cast<int>(*height);
+            return exported;
+        }
+    }
+    place.warn("the property \"exported\" of " + layer_text(locations) +
+               " is not as the export wrote it, so what Tiled removed cannot be told");
+    return std::nullopt;
+}
+
+// The cells beyond the map's new size whose objects are gone, as Tiled's Resize Map with
+// "Remove objects outside of the map" removes them: what they held is lost with them.
+void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
+                  const std::vector<bool>& given, Place& place) {
+    std::vector<GridCell> lost;
+    std::size_t ids = 0;
+    std::size_t descriptions = 0;
+    for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
+        const int bits = exported.digits[id - 1] - '0';
+        const GridCell at = exported.cell_of(id);
+        const int index = cell_index(at.col, at.row);
+        if (bits == 0 || objects.present[id] || shape.inside(at) || objects.found[index] ||
+            given[index]) {
+            continue;
+        }
+        lost.push_back(at);
+        ids += (bits & tmx::kExportedIdBit) != 0;
+        descriptions += (bits & tmx::kExportedDescriptionBit) != 0;
+    }
+    if (!lost.empty()) {
+        place.warn(counted(lost.size(), "cell", "cells") + " beyond the map's new size lost " +
+                   (lost.size() == 1 ? "its object" : "their objects") +
+                   " (Resize Map with \"Remove objects outside of the map\" removes them), and " +
+                   "with them " + counted(ids, "location ID", "location IDs") + " and " +
+                   counted(descriptions, "description", "descriptions") + ": " + cell_list(lost));
+    }
+}
+
+// As "zmap copy" warns: every location ID that a cell with a new object (one the export did not
+// give that cell: pasted, drawn or moved there) shares with another cell of the used area, with
+// all the cells that hold it. Without what the export wrote, every object is new.
+void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
+                        const std::optional<Exported>& exported, Place& place) {
+    std::map<int32_t, std::vector<GridCell>> holders;
+    std::set<int32_t> touched;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            const int32_t id = cell(map, col, row).loc_id;
+            if (id < 1) {
+                continue;
+            }
+            holders[id].push_back({col, row});
+            const int index = cell_index(col, row);
+            if (objects.found[index] &&
+                (!exported || objects.id_at[index] != exported->id_of({col, row}))) {
+                touched.insert(id);
+            }
+        }
+    }
+    for (const int32_t id : touched) {
+        const std::vector<GridCell>& cells = holders[id];
+        if (cells.size() >= 2) {
+            std::string list;
+            for (const GridCell at : cells) {
+                list += (list.empty() ? "" : ", ") + cell_text(at);
+            }
+            place.warn("ID " + std::to_string(id) + " is now held by " + list);
+        }
+    }
 }
 
 // ---- the map's own properties ----
@@ -1131,7 +1250,12 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     }
     Objects objects;
     if (layers.locations) {
-        dropped.add_all(layers.locations, layer_text(layers.locations));
+        for (const pugi::xml_node property :
+             layers.locations.child("properties").children("property")) {
+            if (property.attribute("name").value() != tmx::kExportedProperty) {
+                dropped.add(property.attribute("name").value(), layer_text(layers.locations));
+            }
+        }
         objects = locations(layers.locations, place, dropped);
     } else {
         place.warn("the map has no object layer \"locations\": its " + std::to_string(shape.width) +
@@ -1211,6 +1335,12 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                    " no property \"tile\" and no tile in the layer: tile 0 at " +
                    cell_list(without_tile));
     }
+    const std::optional<Exported> exported =
+        layers.locations ? read_exported(layers.locations, place) : std::nullopt;
+    if (exported) {
+        warn_removed(*exported, objects, shape, outside.given, place);
+    }
+    warn_duplicate_ids(*result, objects, exported, place);
     read_map_name(*result, map_properties, place, dropped);
     outside.warn(place);
     dropped.warn(place);

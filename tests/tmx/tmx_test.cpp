@@ -771,8 +771,13 @@ TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
         cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer shows one
         desc(expected, 11, 1) = desc(map, 3, 3);
         EXPECT_EQ(*imported(files), expected);
+        // Inside the grown map the copied object's ID is held twice, as "zmap copy" warns.
         const std::vector<std::string> warnings = warnings_of(files);
-        ASSERT_EQ(warnings.size(), 2u);
+        ASSERT_EQ(warnings.size(), width == 10 ? 2u : 3u);
+        if (width == 12) {
+            EXPECT_EQ(warnings[1], "m.tmx: ID " + std::to_string(cell(map, 3, 3).loc_id) +
+                                       " is now held by (11, 1), (3, 3)");
+        }
         EXPECT_EQ(warnings.back(), "m.tmx: 1 property \"outside C,R\" is dropped: an object lies "
                                    "on its cell: (11, 1)");
     }

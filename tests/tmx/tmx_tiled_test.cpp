@@ -504,6 +504,33 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
     }
 }
 
+// Map > Resize Map with "Remove objects outside of the map": Tiled removes the objects beyond
+// the new size but those touching its edges, and the import names what went with them.
+TEST_F(Tiled, AResizeThatRemovesObjectsNamesTheLocationsLost) {
+    MapDocument map = numbered_map(20, 15);
+    desc(map, 20, 15) = ShortText{};
+    cell(map, 19, 15).loc_id = 0;
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" +
+                            "    map.resize(Qt.size(12, 10), Qt.point(0, 0), true);\n" +
+                            "    save(map);\n"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    // Of the 300 cells, 12 x 10 stay inside and the 23 objects touching the edges stay beyond.
+    EXPECT_NE(imported.err.find("zmap: warning: a.tmx: 157 cells beyond the map's new size lost "
+                                "their objects (Resize Map with \"Remove objects outside of the "
+                                "map\" removes them), and with them 156 location IDs and 156 "
+                                "descriptions: (14, 1), (15, 1), (16, 1), (17, 1), (18, 1), ...\n"),
+              std::string::npos)
+        << imported.err;
+    const RunResult strict =
+        run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("strict.map")));
+}
+
 namespace {
 
 // The keys of an INI file as "Section/Key", with their values.
