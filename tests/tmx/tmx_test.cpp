@@ -583,6 +583,12 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              add_property(root, "outside 101,010", "1 2 3 000000000000000000000000000000 x");
          },
          "property \"outside 101,010\" names no cell of the 100 x 100 grid"},
+        {"outside cell without three digits",
+         [](pugi::xml_node root) {
+             add_property(root, "outside 50,50", "1 2 3 000000000000000000000000000000 x");
+         },
+         "property \"outside 50,50\" is not of the form \"outside CCC,RRR\", three digits each, "
+         "as \"outside 050,050\""},
         {"outside cell without its fields",
          [](pugi::xml_node root) { add_property(root, "outside 011,001", "1 2"); },
          "property \"outside 011,001\" is not \"ID TILE PASSABLE RESERVED DESCRIPTION\""},
@@ -601,6 +607,53 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         ASSERT_TRUE(std::regex_match(message, match, place)) << message;
         EXPECT_EQ(match[1].str(), c.message);
     }
+}
+
+// What pugixml would take but other XML readers refuse or read otherwise, and a JSON map,
+// each named as what it is, with the line.
+TEST(TmxImport, RefusesTextsOtherReadersRefuseAndNamesWhatTheyAre) {
+    const TmxFiles files = exported(startup_map());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = files.tmx;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string map_end = "</map>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a JSON map", "\n  {\"compressionlevel\": -1, \"height\": 10}",
+         "m.tmx:2: this is a JSON file (as Tiled saves .tmj, .tsj and .json), and TMX is read: in "
+         "Tiled, save it with File > Save As as a Tiled map (*.tmx)"},
+        {"declared ISO-8859-1", replaced("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""),
+         "m.tmx:1: the file is declared \"ISO-8859-1\", and TMX is read in UTF-8 only, as Tiled "
+         "writes it"},
+        {"no UTF-8", replaced("value=\"Untitled\"", "value=\"Caf\xe9\""),
+         "m.tmx:4: the byte 0xE9 is no UTF-8: the file is not UTF-8, as Tiled writes it"},
+        {"a surrogate in UTF-8", replaced("value=\"Untitled\"", "value=\"\xed\xa0\x80\""),
+         "m.tmx:4: the byte 0xED is no UTF-8: the file is not UTF-8, as Tiled writes it"},
+        {"a second map", files.tmx + "<map/>\n",
+         "m.tmx:" + std::to_string(std::count(files.tmx.begin(), files.tmx.end(), '\n') + 1) +
+             ": a second element <map> after <map>: an XML file has one root element"},
+        {"an undeclared entity", replaced("value=\"Untitled\"", "value=\"Un&nbsp;titled\""),
+         "m.tmx:4: the entity \"&nbsp;\" is declared nowhere: XML knows only &amp; &lt; &gt; "
+         "&quot; &apos; and character references such as &#160;"},
+        {"a bare ampersand", replaced("value=\"Untitled\"", "value=\"A & B\""),
+         "m.tmx:4: a '&' that starts no reference: write it as \"&amp;\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal({c.text, files.tsx}), c.message);
+    }
+    // References XML defines, and an ampersand in a comment or CDATA, are read.
+    const std::string fine =
+        replaced("value=\"Untitled\"", "value=\"&lt;&#65;&#x42;&amp;&quot;&apos;&gt;\"") +
+        "<!-- & -->\n";
+    EXPECT_EQ(refusal({fine, files.tsx}), "");
+    EXPECT_EQ(imported({fine, files.tsx})->map_name.view(), "<AB&\"'>");
 }
 
 TEST(TmxImport, MessagesNameTheLineAndTheFile) {
