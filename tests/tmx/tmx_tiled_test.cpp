@@ -619,6 +619,40 @@ TEST_F(Tiled, CopyAndPasteInPlaceBetweenMapsIsZmapCopy) {
     }
 }
 
+// Layer > Group Layers in Tiled: "locations" in a group, "land" in a group inside another, as
+// Tiled saves them, import as if ungrouped.
+TEST_F(Tiled, LayersGroupedInTiledImportAsTheyWere) {
+    const MapDocument map = numbered_map(12, 10);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" + R"(
+    var land = layerNamed(map, "land"), locations = layerNamed(map, "locations");
+    map.removeLayer(land);
+    map.removeLayer(locations);
+    var outer = new GroupLayer("Terrain"), inner = new GroupLayer("Ground");
+    inner.addLayer(land);
+    outer.addLayer(inner);
+    var group = new GroupLayer("Group");
+    group.addLayer(locations);
+    group.opacity = 0.5;
+    map.addLayer(outer);
+    map.addLayer(group);
+    save(map);
+)"),
+              "saved");
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(path("a.tmx").c_str()));
+    EXPECT_TRUE(saved.document_element()
+                    .find_child_by_attribute("group", "name", "Terrain")
+                    .find_child_by_attribute("group", "name", "Ground")
+                    .find_child_by_attribute("layer", "name", "land"));
+    const RunResult imported =
+        run_zmap({"tmx", "import", "a.tmx", "back.map", "--strict"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    expect_map_file("back.map", map);
+}
+
 namespace {
 
 // The keys of an INI file as "Section/Key", with their values.
