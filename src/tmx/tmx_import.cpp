@@ -1086,9 +1086,9 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
                         [](GridCell a, GridCell b) { return a.col == b.col && a.row == b.row; }),
             covered.end());
         place.warn(counted(covered.size(), "cell has", "cells have") +
-                   " more than one object; the one added last (the highest object ID) is " +
-                   (covered.size() == 1 ? "its" : "theirs") +
-                   " and the others are dropped: " + cell_list(covered));
+                   " more than one object; the one added last (the highest object ID) is taken, "
+                   "the others dropped: " +
+                   cell_list(covered));
     }
     if (!beyond.empty()) {
         place.warn(counted(beyond.size(), "object lies", "objects lie") +

@@ -1022,7 +1022,7 @@ TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
     EXPECT_EQ(warnings_of(files),
               (std::vector<std::string>{
                   "m.tmx: 2 cells have more than one object; the one added last (the highest "
-                  "object ID) is theirs and the others are dropped: (3, 3), (4, 3)",
+                  "object ID) is taken, the others dropped: (3, 3), (4, 3)",
                   "m.tmx: 2 objects have no properties, as Tiled draws a new rectangle, and "
                   "their cells become cells without a location (ID 0, no description): (5, 5), "
                   "(6, 5)"}));
