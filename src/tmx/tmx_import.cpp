@@ -38,10 +38,13 @@ constexpr std::size_t kMaxTilesetFileBytes = 4u << 20;
 struct MarkupLimits {
     std::size_t tags;
     std::size_t attributes;
-    const char* needs; // who needs no more, for the refusal
+    const char* needs;   // who needs no more, for the refusal
+    const char* save_as; // what Tiled saves it as, for a JSON file
 };
-constexpr MarkupLimits kMapMarkup{400'000, 1'200'000, "any map of 100 x 100 cells"};
-constexpr MarkupLimits kTilesetMarkup{100'000, 300'000, "the tileset of any tile set"};
+constexpr MarkupLimits kMapMarkup{400'000, 1'200'000, "any map of 100 x 100 cells",
+                                  "a Tiled map (*.tmx)"};
+constexpr MarkupLimits kTilesetMarkup{100'000, 300'000, "the tileset of any tile set",
+                                      "a Tiled tileset (*.tsx)"};
 
 // A layer's data of 100 x 100 cells in CSV is at most about 110 KB; a value that a .map keeps
 // is at most 4 UTF-8 bytes ("\xNN") for each of 32 bytes, or a few numbers.
@@ -254,12 +257,13 @@ std::size_t undefined_reference(std::string_view text, std::string& name) {
 // Refuses what pugixml would take but another XML reader refuses or reads otherwise: a JSON
 // file, another encoding than UTF-8, bytes that are no UTF-8, a reference to an entity that
 // no DTD declares (see parse).
-void check_text(std::string_view text, const Place& place) {
+void check_text(std::string_view text, MarkupLimits limits, const Place& place) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != text.npos && (text[first] == '{' || text[first] == '[')) {
         place.fail_at(static_cast<std::ptrdiff_t>(first),
-                      "this is a JSON file (as Tiled saves .tmj, .tsj and .json), and TMX is "
-                      "read: in Tiled, save it with File > Save As as a Tiled map (*.tmx)");
+                      std::string("this is a JSON file (as Tiled saves .tmj, .tsj and .json), "
+                                  "and TMX is read: in Tiled, save it with File > Save As as ") +
+                          limits.save_as);
     }
     std::string encoding = declared_encoding(text);
     std::transform(encoding.begin(), encoding.end(), encoding.begin(),
@@ -279,7 +283,7 @@ void check_text(std::string_view text, const Place& place) {
 
 pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place& place) {
     check_markup(text, limits, place);
-    check_text(text, place);
+    check_text(text, limits, place);
     pugi::xml_document doc;
     // Whitespace-only text is kept too: a property whose multi-line value is a line end, or the
     // line end between a comment and the rest of a value (see element_text). Elements are
