@@ -1171,8 +1171,7 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
         const int bits = exported.digits[id - 1] - '0';
         const GridCell at = exported.cell_of(id);
         const int index = cell_index(at.col, at.row);
-        if (bits == 0 || objects.present[id] || shape.inside(at) || objects.found[index] ||
-            given[index]) {
+        if (objects.present[id] || shape.inside(at) || objects.found[index] || given[index]) {
             continue;
         }
         lost.push_back(at);
