@@ -904,8 +904,10 @@ struct Objects {
     std::vector<Location> at = std::vector<Location>(kCellCount);
     std::vector<bool> found = std::vector<bool>(kCellCount);
     std::vector<int64_t> id_at = std::vector<int64_t>(kCellCount); // the object ID of each
-    // Which of the IDs 1..10000, those the export gives, an object of the layer has.
+    // Which of the IDs 1..10000, those the export gives, an object of the layer has, and the
+    // cell it lies on, on the grid or beyond it.
     std::vector<bool> present = std::vector<bool>(kCellCount + 1);
+    std::vector<GridCell> cell_of_id = std::vector<GridCell>(kCellCount + 1);
 };
 
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
@@ -919,15 +921,16 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     };
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
-            objects.present[id] = true;
-        }
         if (const std::optional<std::string> problem = shape_problem(object)) {
             place.fail(object, owner + " " + *problem);
         }
         const std::optional<GridCell> at = object_cell(object);
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
+        }
+        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
+            objects.present[id] = true;
+            objects.cell_of_id[id] = *at;
         }
         if (!(at->col >= 1 && at->col <= kGridSize && at->row >= 1 && at->row <= kGridSize)) {
             beyond.push_back(*at); // a resize with an offset moved it off the grid
@@ -1044,18 +1047,42 @@ std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
     return std::nullopt;
 }
 
-// The cells beyond the map's new size whose objects are gone, as Tiled's Resize Map with
-// "Remove objects outside of the map" removes them: what they held is lost with them.
+// How far a resize with an offset moved the exported objects: the shift that most of those
+// still there share, (0, 0) where none is.
+GridCell resize_shift(const Exported& exported, const Objects& objects) {
+    std::map<std::pair<int, int>, int> shifts;
+    for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
+        if (objects.present[id]) {
+            const GridCell from = exported.cell_of(id);
+            const GridCell to = objects.cell_of_id[id];
+            ++shifts[{to.col - from.col, to.row - from.row}];
+        }
+    }
+    const auto most =
+        std::max_element(shifts.begin(), shifts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == shifts.end() ? GridCell{} : GridCell{most->first.first, most->first.second};
+}
+
+// The exported cells whose objects are gone and would lie beyond the map's new size, as
+// Tiled's Resize Map with "Remove objects outside of the map" removes them: what they held
+// is lost with them. An object gone from inside the map was deleted, and its cell is warned
+// about as a cell without an object.
 void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
                   const std::vector<bool>& given, Place& place) {
+    const GridCell shift = resize_shift(exported, objects);
     std::vector<GridCell> lost;
     std::size_t ids = 0;
     std::size_t descriptions = 0;
     for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
         const int bits = exported.digits[id - 1] - '0';
         const GridCell at = exported.cell_of(id);
-        const int index = cell_index(at.col, at.row);
-        if (objects.present[id] || shape.inside(at) || objects.found[index] || given[index]) {
+        const GridCell now{at.col + shift.col, at.row + shift.row};
+        const bool on_grid =
+            now.col >= 1 && now.col <= kGridSize && now.row >= 1 && now.row <= kGridSize;
+        const int index = on_grid ? cell_index(now.col, now.row) : 0;
+        if (objects.present[id] ||
+            (on_grid && (shape.inside(now) || objects.found[index] || given[index]))) {
             continue;
         }
         lost.push_back(at);
@@ -1063,11 +1090,13 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
         descriptions += (bits & tmx::kExportedDescriptionBit) != 0;
     }
     if (!lost.empty()) {
+        const bool moved = shift.col != 0 || shift.row != 0;
         place.warn(counted(lost.size(), "cell", "cells") + " beyond the map's new size lost " +
                    (lost.size() == 1 ? "its object" : "their objects") +
                    " (Resize Map with \"Remove objects outside of the map\" removes them), and " +
                    "with them " + counted(ids, "location ID", "location IDs") + " and " +
-                   counted(descriptions, "description", "descriptions") + ": " + cell_list(lost));
+                   counted(descriptions, "description", "descriptions") +
+                   (moved ? ", at the places they had when exported: " : ": ") + cell_list(lost));
     }
 }
 

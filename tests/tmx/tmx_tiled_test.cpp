@@ -487,6 +487,15 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
                                  0),
               0u)
         << imported.err;
+    // The objects removed are named at the places they had when exported, which the shift of
+    // the objects that are still there tells.
+    EXPECT_NE(imported.err.find("a.tmx: 62 cells beyond the map's new size lost their objects "
+                                "(Resize Map with \"Remove objects outside of the map\" removes "
+                                "them), and with them 62 location IDs and 62 descriptions, at the "
+                                "places they had when exported: (1, 1), (19, 1), (20, 1), (1, 2), "
+                                "(19, 2), ...\n"),
+              std::string::npos)
+        << imported.err;
     const RunResult strict =
         run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
     EXPECT_EQ(strict.status, 2);
