@@ -1009,8 +1009,9 @@ struct Exported {
     GridCell cell_of(int64_t id) const {
         return {static_cast<int>((id - 1) % width) + 1, static_cast<int>((id - 1) / width) + 1};
     }
+    // The object ID the export gave the cell `at`, or 0 for a cell beyond the exported area.
     int64_t id_of(GridCell at) const {
-        return at.col <= width && at.row <= height
+        return at.col >= 1 && at.row >= 1 && at.col <= width && at.row <= height
                    ? static_cast<int64_t>(at.row - 1) * width + at.col
                    : 0;
     }
@@ -1069,8 +1070,7 @@ GridCell resize_shift(const Exported& exported, const Objects& objects) {
 // is lost with them. An object gone from inside the map was deleted, and its cell is warned
 // about as a cell without an object.
 void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
-                  const std::vector<bool>& given, Place& place) {
-    const GridCell shift = resize_shift(exported, objects);
+                  const std::vector<bool>& given, GridCell shift, Place& place) {
     std::vector<GridCell> lost;
     std::size_t ids = 0;
     std::size_t descriptions = 0;
@@ -1101,10 +1101,11 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
 }
 
 // As "zmap copy" warns: every location ID that a cell with a new object (one the export did not
-// give that cell: pasted, drawn or moved there) shares with another cell of the used area, with
-// all the cells that hold it. Without what the export wrote, every object is new.
+// give that cell, nor a resize's `shift` brought there: pasted, drawn or moved) shares with
+// another cell of the used area, with all the cells that hold it. Without what the export
+// wrote, every object is new.
 void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
-                        const std::optional<Exported>& exported, Place& place) {
+                        const std::optional<Exported>& exported, GridCell shift, Place& place) {
     std::map<int32_t, std::vector<GridCell>> holders;
     std::set<int32_t> touched;
     for (int row = 1; row <= map.map_height; ++row) {
@@ -1116,7 +1117,8 @@ void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
             holders[id].push_back({col, row});
             const int index = cell_index(col, row);
             if (objects.found[index] &&
-                (!exported || objects.id_at[index] != exported->id_of({col, row}))) {
+                (!exported ||
+                 objects.id_at[index] != exported->id_of({col - shift.col, row - shift.row}))) {
                 touched.insert(id);
             }
         }
@@ -1398,10 +1400,11 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     }
     const std::optional<Exported> exported =
         layers.locations ? read_exported(layers.locations, place) : std::nullopt;
+    const GridCell shift = exported ? resize_shift(*exported, objects) : GridCell{};
     if (exported) {
-        warn_removed(*exported, objects, shape, outside.given, place);
+        warn_removed(*exported, objects, shape, outside.given, shift, place);
     }
-    warn_duplicate_ids(*result, objects, exported, place);
+    warn_duplicate_ids(*result, objects, exported, shift, place);
     read_map_name(*result, map_properties, place, dropped);
     outside.warn(place);
     dropped.warn(place);
