@@ -267,7 +267,7 @@ void check_replaceable(const std::string& tsx_path, const std::string& tile_dir)
 
 void export_tmx(const MapDocument& map, const std::vector<TilePicture>& pictures,
                 const std::string& tile_dir, const std::string& tmx_path) {
-    if (!tmx_path.ends_with(".tmx") || tmx_path.ends_with("/.tmx")) {
+    if (!tmx_path.ends_with(".tmx") || file_name_of(tmx_path) == ".tmx") {
         throw std::runtime_error("\"" + tmx_path +
                                  "\" does not end in .tmx: tmx export writes a TMX map" +
                                  (tmx_path.ends_with(".tmj") || tmx_path.ends_with(".json")
