@@ -1,6 +1,7 @@
 #include "tmx/tmx_export.h"
 
 #include "model/grid_geometry.h"
+#include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "system/replace_file.h"
 #include "tmx/tmx_format.h"
@@ -245,9 +246,12 @@ void check_replaceable(const std::string& tsx_path, const std::string& tile_dir)
         return;
     }
     const GuardedRead file = read_regular_file(tsx_path, kMaxTilesetBytes + 1);
+    if (!file.ok()) {
+        throw std::runtime_error(cannot_open_text(tsx_path, file.reason));
+    }
     pugi::xml_document doc;
     const bool parsed =
-        file.ok() && file.size <= kMaxTilesetBytes &&
+        file.size <= kMaxTilesetBytes &&
         doc.load_buffer(file.data.get(), file.size, pugi::parse_default, pugi::encoding_utf8);
     const pugi::xml_node tileset = doc.child("tileset");
     bool ours = parsed && tileset;

@@ -201,6 +201,12 @@ TEST_F(ZmapTmx, MapsExportedIntoOneFolderShareOneTilesetFile) {
                           "remove it");
     EXPECT_EQ(read_file(path("land.tsx")), others);
     EXPECT_FALSE(file_exists(path("c.tmx")));
+    std::filesystem::create_directory(path("d"));
+    std::filesystem::create_directory(path("d/land.tsx"));
+    expect_refused(run({"tmx", "export", "a.map", "d/a.tmx", "--tiles", tiles()}),
+                   "Cannot open file \"d/land.tsx\". Is a directory");
+    EXPECT_FALSE(file_exists(path("d/a.tmx")));
+    std::filesystem::remove_all(path("d"));
 
     // A name of another format is refused before anything is written.
     const std::vector<std::string> before = test_support::list_dir(m_dir.path());
