@@ -17,6 +17,7 @@
 #include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
+#include "zmap/world_commands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +58,8 @@ constexpr char kOverview[] =
     "  rename MAP NAME         set the map's name\n"
     "  db push MAP             load the map's locations into the game's database\n"
     "  db diff MAP             show what 'db push' would change in the database\n"
+    "  world check WORLD       check every region of a world file and the world\n"
+    "  world info WORLD        show each region's map, place and range of IDs\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
@@ -90,6 +93,7 @@ struct Command {
     const char* help;
     std::vector<CommandOption> options;
     int (*run)(const Context&, const ParsedArgs&);
+    bool world_form = false; // with --world WORLD in place of its first positional argument
 };
 
 void throw_refusal(const Refusal& refusal) {
@@ -203,12 +207,19 @@ int run_number(const Context& context, const ParsedArgs& args) {
 
 constexpr char kSqlHelp[] =
     "Usage: zmap sql MAP [-o FILE]\n"
+    "       zmap sql --world WORLD -o FILE\n"
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced.\n";
+    "standard output with -o -. A script that is there is replaced.\n"
+    "With --world, the scripts of the regions of the world file WORLD one after another,\n"
+    "in the file's order, each exactly as 'zmap sql' writes it; FILE may not be the world\n"
+    "file or one of its maps.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
+    if (args.value("--world")) {
+        return run_world_sql(context.out, args);
+    }
     auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
     if (!target) {
@@ -329,7 +340,7 @@ const std::vector<Command>& commands() {
          run_new},
         {"template", 2, kTemplateHelp, {}, run_template},
         {"number", 1, kNumberHelp, {{"--start", true}}, run_number},
-        {"sql", 1, kSqlHelp, {{"-o", true}}, run_sql},
+        {"sql", 1, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
         {"render",
          2,
          kRenderHelp,
@@ -399,6 +410,24 @@ const std::vector<Command>& commands() {
                  throw std::logic_error("this zmap is built without its database part");
              }
              return g_db_runner(context.out, context.err, args);
+         }},
+        {"world check",
+         1,
+         kWorldCheckHelp,
+         {{"--json", false}, {"--tiles", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             const std::string tiles = tile_dir_of(context, args);
+             return run_world_check(context.out, context.err, args,
+                                    [&](const std::set<int32_t>& used) {
+                                        return pictures_of(context).missing_pictures(tiles, used);
+                                    });
+         }},
+        {"world info",
+         1,
+         kWorldInfoHelp,
+         {{"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_world_info(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
         {"tmx import",
@@ -505,10 +534,13 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(e.what() + hint);
     }
-    if (static_cast<int>(args.positional.size()) != command.positional) {
-        throw std::invalid_argument("'" + std::string(command.name) + "' takes " +
-                                    std::to_string(command.positional) + " argument" +
-                                    (command.positional == 1 ? "" : "s") + ", not " +
+    // With --world the world file takes the place of the command's map.
+    const bool world = command.world_form && args.value("--world");
+    const int positional = command.positional - (world ? 1 : 0);
+    if (static_cast<int>(args.positional.size()) != positional) {
+        throw std::invalid_argument("'" + std::string(command.name) + (world ? " --world" : "") +
+                                    "' takes " + std::to_string(positional) + " argument" +
+                                    (positional == 1 ? "" : "s") + ", not " +
                                     std::to_string(args.positional.size()) + hint);
     }
     return args;
@@ -525,7 +557,8 @@ bool needs_database(const std::vector<std::string>& args) {
 }
 
 bool needs_pictures(const std::vector<std::string>& args) {
-    if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
+    if (args.size() >= 2 &&
+        ((args[0] == "tmx" && args[1] == "export") || (args[0] == "world" && args[1] == "check"))) {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
     if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {

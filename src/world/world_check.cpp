@@ -1,0 +1,196 @@
+#include "world/world_check.h"
+
+#include "model/text_forms.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const char* kind_name(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::duplicate_id:
+        return "duplicate_id";
+    case FindingKind::not_exported:
+        return "not_exported";
+    case FindingKind::no_picture:
+        return "no_picture";
+    case FindingKind::passable_byte:
+        return "passable_byte";
+    case FindingKind::passable_water:
+        return "passable_water";
+    case FindingKind::unreachable:
+        return "unreachable";
+    }
+    return "unknown";
+}
+
+std::string place_text(const WorldRegion& region) {
+    return std::to_string(region.at_col) + "," + std::to_string(region.at_row);
+}
+
+std::string area_text(const RegionArea& area) {
+    return std::to_string(area.width) + " x " + std::to_string(area.height) + " cells";
+}
+
+bool areas_overlap(const RegionArea& a, const RegionArea& b) {
+    return int64_t{a.col} < int64_t{b.col} + b.width && int64_t{b.col} < int64_t{a.col} + a.width &&
+           int64_t{a.row} < int64_t{b.row} + b.height && int64_t{b.row} < int64_t{a.row} + a.height;
+}
+
+} // namespace
+
+std::string world_finding_line(const WorldFinding& finding) {
+    std::string line = finding.region + ": ";
+    if (finding.col != 0) {
+        line += cell_place(finding.col, finding.row) + ": ";
+    }
+    return line + finding.message;
+}
+
+std::string world_findings_json(const std::vector<WorldFinding>& findings) {
+    std::string json = "{\"findings\": [";
+    bool first = true;
+    for (const WorldFinding& f : findings) {
+        json += first ? "" : ", ";
+        first = false;
+        json += "{\"region\": " + json_string(f.region) + ", \"kind\": " + json_string(f.kind) +
+                ", \"col\": " + std::to_string(f.col) + ", \"row\": " + std::to_string(f.row) +
+                ", \"message\": " + json_string(f.message) + "}";
+    }
+    return json + "]}\n";
+}
+
+std::vector<Finding> ids_outside_range(const MapDocument& map, const IdRange& range) {
+    std::vector<Finding> found;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            const int32_t id = cell(map, col, row).loc_id;
+            if (id >= 1 && !range.holds(id)) {
+                found.push_back({FindingKind::duplicate_id, col, row,
+                                 "location ID " + std::to_string(id) +
+                                     " is outside the region's range " + id_range_text(range)});
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<WorldFinding> overlapping_ranges(const World& world) {
+    std::vector<WorldFinding> found;
+    for (std::size_t j = 0; j < world.regions.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            const WorldRegion& a = world.regions[i];
+            const WorldRegion& b = world.regions[j];
+            if (a.ids.overlaps(b.ids)) {
+                found.push_back({b.name, "ranges_overlap", 0, 0,
+                                 "its ids " + id_range_text(b.ids) + " overlap those of " + a.name +
+                                     ", " + id_range_text(a.ids)});
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<WorldFinding> overlapping_places(const World& world,
+                                             const std::vector<RegionArea>& areas) {
+    std::vector<WorldFinding> found;
+    for (std::size_t j = 0; j < world.regions.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            if (areas_overlap(areas[i], areas[j])) {
+                const WorldRegion& a = world.regions[i];
+                const WorldRegion& b = world.regions[j];
+                found.push_back({b.name, "places_overlap", 0, 0,
+                                 "its place " + place_text(b) + " (" + area_text(areas[j]) +
+                                     ") overlaps that of " + a.name + ", " + place_text(a) + " (" +
+                                     area_text(areas[i]) + ")"});
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<WorldFinding> shared_maps(const World& world) {
+    // A file is known by its device and inode; a path that cannot be stat'ed by its text, and
+    // reading it then fails with the system's reason.
+    using Identity = std::pair<std::optional<std::pair<dev_t, ino_t>>, std::string>;
+    std::vector<Identity> seen;
+    std::vector<WorldFinding> found;
+    for (const WorldRegion& region : world.regions) {
+        Identity id{std::nullopt, region.map_path};
+        struct stat st {};
+        if (::stat(region.map_path.c_str(), &st) == 0) {
+            id.first = std::pair{st.st_dev, st.st_ino};
+        }
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const bool same = id.first ? seen[i].first == id.first : seen[i].second == id.second;
+            if (same) {
+                found.push_back(
+                    {region.name, "same_map", 0, 0,
+                     "its map " + region.map + " is the map of " + world.regions[i].name + " too"});
+                break;
+            }
+        }
+        seen.push_back(std::move(id));
+    }
+    return found;
+}
+
+std::vector<WorldFinding> check_world(const World& world, const WorldCheckInput& input) {
+    // The tile set is loaded once for the whole world, so the first pass finds all but the
+    // missing pictures and gathers the tiles in use.
+    struct Pass {
+        std::vector<Finding> map_findings; // check_map's, missing pictures aside
+        std::vector<Finding> outside;
+        std::set<int32_t> tiles;
+    };
+    std::vector<Pass> passes;
+    std::vector<RegionArea> areas;
+    std::set<int32_t> tiles;
+    for (const WorldRegion& region : world.regions) {
+        const auto map = input.load_map(region, false);
+        passes.push_back(
+            {check_map(*map, {}), ids_outside_range(*map, region.ids), tiles_in_use(*map)});
+        tiles.insert(passes.back().tiles.begin(), passes.back().tiles.end());
+        areas.push_back({region.at_col, region.at_row, map->map_width, map->map_height});
+    }
+    const std::set<int32_t> missing = input.missing_pictures(tiles);
+
+    std::vector<WorldFinding> found;
+    for (std::size_t i = 0; i < world.regions.size(); ++i) {
+        const WorldRegion& region = world.regions[i];
+        const Pass& pass = passes[i];
+        const auto add = [&](const Finding& f, const char* kind) {
+            found.push_back({region.name, kind, f.col, f.row, f.message});
+        };
+        // check_map lists by kind, the missing pictures after the duplicates and the land
+        // without an ID.
+        const auto late =
+            std::find_if(pass.map_findings.begin(), pass.map_findings.end(), [](const Finding& f) {
+                return f.kind != FindingKind::duplicate_id && f.kind != FindingKind::not_exported;
+            });
+        for (auto f = pass.map_findings.begin(); f != late; ++f) {
+            add(*f, kind_name(f->kind));
+        }
+        if (std::any_of(pass.tiles.begin(), pass.tiles.end(),
+                        [&](int32_t t) { return missing.contains(t); })) {
+            for (const Finding& f : tiles_without_picture(*input.load_map(region, true), missing)) {
+                add(f, kind_name(f.kind));
+            }
+        }
+        for (auto f = late; f != pass.map_findings.end(); ++f) {
+            add(*f, kind_name(f->kind));
+        }
+        for (const Finding& f : pass.outside) {
+            add(f, "outside_range");
+        }
+    }
+    for (auto&& more :
+         {overlapping_ranges(world), overlapping_places(world, areas), shared_maps(world)}) {
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}

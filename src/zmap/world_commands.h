@@ -1,0 +1,35 @@
+#pragma once
+// The commands over a world of regions: "world check", "world info" and "sql --world", and the
+// checks every command given --world shares.
+
+#include "world/world_file.h"
+#include "zmap/cli_args.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+extern const char kWorldCheckHelp[];
+extern const char kWorldInfoHelp[];
+
+// The tile numbers among `tiles` that the tile set has no picture for, as check asks.
+using MissingPictures = std::function<std::set<int32_t>(const std::set<int32_t>& tiles)>;
+
+// Exit status 0 without findings, 1 with.
+int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args,
+                    const MissingPictures& missing);
+int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args);
+// "sql --world WORLD -o OUT": the regions' scripts one after another in the file's order.
+int run_world_sql(std::ostream& out, const ParsedArgs& args);
+
+// Refuses `output` when it is `world_path` or one of the world's maps, however named (another
+// path, a symbolic or a hard link), before anything is written.
+void refuse_world_output(const std::string& output, const std::string& world_path,
+                         const World& world);
+
+// The regions that --region names (each once, in the file's order), or all when none is
+// named. Throws std::invalid_argument for a name the world lacks.
+std::vector<WorldRegion> chosen_regions(const World& world, const std::vector<std::string>& names);
