@@ -129,6 +129,31 @@ struct Transaction {
     bool m_open = true;
 };
 
+// A transaction that reads one consistent snapshot of every table and locks nothing: what
+// diff and --dry-run see is the database at one moment, and the game never waits for them.
+// REPEATABLE READ for this transaction alone, whatever the server's default, so that every
+// statement in it reads the same snapshot.
+struct Snapshot {
+    explicit Snapshot(DbConnection& db) : m_db(db) {
+        m_db.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        m_db.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
+    }
+    ~Snapshot() {
+        if (m_open) {
+            try {
+                m_db.execute("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    void end() {
+        m_open = false;
+        m_db.execute("COMMIT");
+    }
+    DbConnection& m_db;
+    bool m_open = true;
+};
+
 std::vector<TableRow> table_rows(const std::vector<LocationRow>& locations) {
     // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
@@ -232,25 +257,80 @@ std::string id_list(const std::vector<std::string>& ids, std::size_t first, std:
 // read, and lock, every row.
 constexpr std::size_t kIdsAtOnce = 500;
 
-// Locks the rows to be removed for writing, so that no other session can make a row refer to
-// them from now on, then counts, with locking reads, the rows of other tables that refer to
-// them through `keys`.
-std::vector<Reference> find_references(DbConnection& db, const std::vector<std::string>& ids,
-                                       const std::vector<ForeignKey>& keys) {
+// How the plan is read: under a push's locks, which keep it true until the commit, or from a
+// consistent snapshot that locks nothing (diff and --dry-run).
+enum class PlanRead { locking, snapshot };
+
+// The statement that reads the rows the plan compares with the map, in the order of their IDs.
+std::string plan_select(PlanRead read) {
+    return kSelectAll + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+}
+
+// The plan of the table as `read` sees it: each row is compared as it arrives, and only those
+// that differ from the map are copied. Under a push every row and gap gets a shared lock, so
+// the plan stays true until the commit, and writers of the table wait for this push rather
+// than the other way round.
+TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read) {
+    PlanBuilder builder(rows);
+    db.each_row_prepared(plan_select(read), [&builder](const DbRowView& row) { builder.add(row); });
+    return builder.finish();
+}
+
+// The IDs of the rows that the plan changes or removes, as numbers in ascending order.
+std::vector<int64_t> ids_to_write(const TablePlan& plan) {
+    std::vector<int64_t> ids;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::added) {
+            ids.push_back(id_number(change.id));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Locks for writing, right after the plan is known and before anything else, every row that
+// the push will change or remove: one statement (a few for a long list) in ascending ID order.
+// From then on a game transaction that needs one of them (a foreign-key check takes a shared
+// lock) waits for the push instead of holding one row while the push waits for it and asking
+// for another that the push already holds, which would make one of the two a deadlock's
+// victim. The removed rows locked so also keep any session from making a row refer to them
+// before the referring rows are counted. When the push writes most of the table, the whole
+// table is locked in one pass instead.
+void lock_rows_to_write(DbConnection& db, const TablePlan& plan, std::size_t table_rows) {
+    const std::vector<int64_t> ids = ids_to_write(plan);
+    if (ids.empty()) {
+        return;
+    }
+    if (ids.size() * 2 > table_rows) {
+        db.query("SELECT `id` FROM " + kTableSql + " ORDER BY `id` FOR UPDATE");
+        return;
+    }
+    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+        std::string list;
+        for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
+            list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+        }
+        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
+                 ") ORDER BY `id` FOR UPDATE");
+    }
+}
+
+// Counts the rows of other tables that refer to the locations `ids` through `keys`, by
+// location in the order of `ids`. Under a push the reads lock what they count (shared locks),
+// so that no counted row can change before the commit; in a snapshot they lock nothing.
+std::vector<Reference> count_references(DbConnection& db, const std::vector<std::string>& ids,
+                                        const std::vector<ForeignKey>& keys, PlanRead read) {
     if (ids.empty()) {
         return {};
     }
-    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" +
-                 id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");
-    }
+    const std::string locking = read == PlanRead::locking ? " LOCK IN SHARE MODE" : "";
     std::map<std::string, std::vector<Reference>> by_id;
     for (const ForeignKey& key : keys) {
         for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
             for (const DbRow& row :
                  db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
                           key.column + " IN (" + id_list(ids, first, kIdsAtOnce) + ") GROUP BY " +
-                          key.column + " LOCK IN SHARE MODE")) {
+                          key.column + locking)) {
                 const std::string id = row[0].value_or("");
                 by_id[id].push_back(
                     {id, key.table, key.column, key.rule, std::stoll(row[1].value_or("0"))});
@@ -678,6 +758,37 @@ void refuse_duplicate_ids(const MapDocument& map) {
     }
 }
 
+namespace {
+
+// The plan's lines, for diff and --dry-run: each change, and under each removed location the
+// rows of other tables that refer to it.
+void print_plan(const TablePlan& plan, const std::vector<std::string>& names, std::ostream& out) {
+    std::size_t next_reference = 0;
+    for (const TableChange& change : plan.changes) {
+        out << change_line(change, names) << '\n';
+        while (next_reference < plan.references.size() &&
+               plan.references[next_reference].id == change.id &&
+               change.kind == TableChange::Kind::removed) {
+            out << reference_line(plan.references[next_reference++]) << '\n';
+        }
+    }
+}
+
+// diff and --dry-run: the plan and the counts of referring rows from one snapshot, whose
+// transaction ends before a line is written, so that a reader who keeps the output waiting
+// (a pager left open) holds nothing in the database.
+TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
+                      const TableLayout& layout) {
+    Snapshot snapshot(db);
+    TablePlan plan = read_plan(db, rows, PlanRead::snapshot);
+    plan.references =
+        count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
+    snapshot.end();
+    return plan;
+}
+
+} // namespace
+
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note) {
     refuse_duplicate_ids(map);
@@ -688,28 +799,19 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
+    if (request.mode == PushMode::dry_run) {
+        const TablePlan plan = review_plan(db, rows, layout);
+        print_plan(plan, names, out);
+        out << plan_summary(plan) << '\n';
+        return plan;
+    }
 
     Transaction transaction(db);
-    // Shared locks on every row: the plan stays true until the commit, and writers of the table
-    // wait for this push rather than the other way round.
-    // Each row is compared as it arrives; only those that differ are copied.
-    PlanBuilder builder(rows);
-    db.each_row_prepared(kSelectAll + " LOCK IN SHARE MODE",
-                         [&builder](const DbRowView& row) { builder.add(row); });
-    TablePlan plan = builder.finish();
-    plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
-    if (request.mode == PushMode::dry_run) {
-        std::size_t next_reference = 0;
-        for (const TableChange& change : plan.changes) {
-            out << change_line(change, names) << '\n';
-            while (next_reference < plan.references.size() &&
-                   plan.references[next_reference].id == change.id &&
-                   change.kind == TableChange::Kind::removed) {
-                out << reference_line(plan.references[next_reference++]) << '\n';
-            }
-        }
-    }
-    if (request.mode == PushMode::write && !plan.changes.empty()) {
+    TablePlan plan = read_plan(db, rows, PlanRead::locking);
+    lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged);
+    plan.references =
+        count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
+    if (!plan.changes.empty()) {
         refuse_without_consent(plan, request);
         write_plan(db, map, plan, names);
         read_back(db, plan, rows, names);

@@ -118,11 +118,12 @@ refused "a table without transactions" "uses the engine MyISAM, which has no tra
 sql -e "CREATE DATABASE empty"
 refused "a missing table" "there is no table \`zandrel_locations\` of database \`empty\`" empty "$work/mixed.map"
 
-# A server killed in the middle of the transaction: a second session holds a shared lock on
-# one row that push changes, so push has deleted the removed rows and waits inside its UPDATE;
-# then the server dies.
+# A server killed in the middle of the transaction: a second session holds the gap where push
+# inserts its new location 2147483647 (push locks the rows it changes and removes before
+# writing, but not the gaps of the rows it adds), so push has deleted the removed rows,
+# updated the changed ones and waits inside its INSERT; then the server dies.
 table_rows game >"$work/before.rows"
-sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 LOCK IN SHARE MODE; SELECT SLEEP(120)" >/dev/null 2>&1 &
+sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 2147483647 FOR UPDATE; SELECT SLEEP(120)" >/dev/null 2>&1 &
 holder=$!
 # Push starts only once the lock is held, that is once the holder has reached its sleep.
 deadline=$((SECONDS + 60))
@@ -135,8 +136,8 @@ push "$work/mixed.map" --allow-removals >"$work/out" 2>"$work/err" &
 pusher=$!
 deadline=$((SECONDS + 60))
 until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
-        AND trx_query LIKE 'UPDATE%' AND trx_rows_modified > 0")" = 1 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its UPDATE"
+        AND trx_query LIKE 'INSERT%' AND trx_rows_modified > 0")" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its INSERT"
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
     sleep 0.1
 done
