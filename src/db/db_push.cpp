@@ -261,18 +261,49 @@ constexpr std::size_t kIdsAtOnce = 500;
 // consistent snapshot that locks nothing (diff and --dry-run).
 enum class PlanRead { locking, snapshot };
 
+// " WHERE (`id` BETWEEN 1 AND 10000 OR ...)" of the push's ranges, "" for the whole table. The
+// server reads each range through the primary key, so a push of a few ranges never reads the
+// rows of the others.
+std::string spans_where(const std::vector<IdSpan>& spans) {
+    std::string where;
+    for (const IdSpan& span : spans) {
+        where += (where.empty() ? " WHERE (" : " OR ") + std::string("`id` BETWEEN ") +
+                 std::to_string(span.first) + " AND " + std::to_string(span.last);
+    }
+    return where.empty() ? where : where + ")";
+}
+
+// Every row of the push's ranges, in the order of their IDs.
+std::string select_rows(const std::string& where) {
+    return "SELECT * FROM " + kTableSql + where + " ORDER BY 1";
+}
+
 // The statement that reads the rows the plan compares with the map, in the order of their IDs.
-std::string plan_select(PlanRead read) {
-    return kSelectAll + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+std::string plan_select(PlanRead read, const std::string& where) {
+    return select_rows(where) + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+}
+
+// The rows outside the push's ranges, counted from the transaction's snapshot: a plain
+// consistent read that locks none of them, so the game never waits on them for this push.
+long long count_outside(DbConnection& db, const std::vector<IdSpan>& spans) {
+    if (spans.empty()) {
+        return -1;
+    }
+    const std::string where = spans_where(spans);
+    const std::vector<DbRow> count = db.query("SELECT COUNT(*) FROM " + kTableSql + " WHERE NOT " +
+                                              where.substr(std::string(" WHERE ").size()));
+    return std::stoll(count.at(0).at(0).value_or("0"));
 }
 
 // The plan of the table as `read` sees it: each row is compared as it arrives, and only those
 // that differ from the map are copied. Under a push every row and gap gets a shared lock, so
 // the plan stays true until the commit, and writers of the table wait for this push rather
 // than the other way round.
-TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read) {
+TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read,
+                    const std::string& where) {
     PlanBuilder builder(rows);
-    db.each_row_prepared(plan_select(read), [&builder](const DbRowView& row) { builder.add(row); });
+    db.each_row_prepared(plan_select(read, where),
+                         [&builder](const DbRowView& row) { builder.add(row); });
     return builder.finish();
 }
 
@@ -296,13 +327,14 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
 // victim. The removed rows locked so also keep any session from making a row refer to them
 // before the referring rows are counted. When the push writes most of the table, the whole
 // table is locked in one pass instead.
-void lock_rows_to_write(DbConnection& db, const TablePlan& plan, std::size_t table_rows) {
+void lock_rows_to_write(DbConnection& db, const TablePlan& plan, std::size_t table_rows,
+                        const std::string& where) {
     const std::vector<int64_t> ids = ids_to_write(plan);
     if (ids.empty()) {
         return;
     }
     if (ids.size() * 2 > table_rows) {
-        db.query("SELECT `id` FROM " + kTableSql + " ORDER BY `id` FOR UPDATE");
+        db.query("SELECT `id` FROM " + kTableSql + where + " ORDER BY `id` FOR UPDATE");
         return;
     }
     for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
@@ -403,14 +435,20 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
     }
 }
 
-// "location 12 at (3, 4)", for an error in its row.
-std::string location_text(const MapDocument& map, const std::string& id) {
-    const std::string place = place_of_id(map, static_cast<int32_t>(id_number(id)));
-    return "location " + id + (place.empty() ? "" : " at " + place);
+// "location 12 at (3, 4)", or "at north (3, 4)" in a map with a label, for an error in its row.
+std::string location_text(const std::vector<PushedMap>& maps, const std::string& id) {
+    for (const PushedMap& pushed : maps) {
+        const std::string place = place_of_id(*pushed.map, static_cast<int32_t>(id_number(id)));
+        if (!place.empty()) {
+            return "location " + id + " at " + (pushed.label.empty() ? "" : pushed.label + " ") +
+                   place;
+        }
+    }
+    return "location " + id;
 }
 
 // The plan's statements, by ID: DELETE, then UPDATE, then INSERT.
-void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
+void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const TablePlan& plan,
                 const std::vector<std::string>& names) {
     DbConnection::Column removed;
     std::vector<const TableRow*> changed, added;
@@ -430,7 +468,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
     const std::string& table = kTableSql;
     const std::string id = quoted_name(names[0]);
     const auto named = [&](const std::vector<const TableRow*>& rows) {
-        return [&map, &rows](std::size_t k) { return location_text(map, (*rows[k])[0]); };
+        return [&maps, &rows](std::size_t k) { return location_text(maps, (*rows[k])[0]); };
     };
     if (!removed.wide_numbers.empty()) {
         db.execute_rows(
@@ -462,7 +500,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
 void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
-               const std::vector<std::string>& names) {
+               const std::vector<std::string>& names, const std::string& where) {
     std::vector<std::string> written;
     std::vector<TableRow> meant;
     for (const TableChange& change : plan.changes) {
@@ -472,7 +510,8 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(kSelectAll + " LOCK IN SHARE MODE"), table_rows(rows), names);
+        compare_read_back(db.query(select_rows(where) + " LOCK IN SHARE MODE"), table_rows(rows),
+                          names);
         return;
     }
     std::vector<DbRow> read;
@@ -520,7 +559,8 @@ std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<Table
 void settle_lost_commit(const PushRequest& request, const std::string& session,
                         const std::string& lost, const std::vector<TableRow>& old_rows,
                         const std::vector<TableRow>& new_rows,
-                        const std::vector<std::string>& names, std::ostream& note) {
+                        const std::vector<std::string>& names, const std::string& where,
+                        std::ostream& note) {
     const std::string prefix = "the connection was lost during COMMIT (" + lost + "); ";
     const auto unknown = [&](const std::string& why) {
         return std::runtime_error(prefix + why +
@@ -553,7 +593,7 @@ void settle_lost_commit(const PushRequest& request, const std::string& session,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::vector<DbRow> read = again->query(kSelectAll);
+    const std::vector<DbRow> read = again->query(select_rows(where));
     if (!read_back_fault(read, new_rows, names)) {
         note << "zmap: " << prefix << "the push was committed\n";
         return;
@@ -778,43 +818,94 @@ void print_plan(const TablePlan& plan, const std::vector<std::string>& names, st
 // transaction ends before a line is written, so that a reader who keeps the output waiting
 // (a pager left open) holds nothing in the database.
 TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
-                      const TableLayout& layout) {
+                      const TableLayout& layout, const std::vector<IdSpan>& spans) {
     Snapshot snapshot(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::snapshot);
+    TablePlan plan = read_plan(db, rows, PlanRead::snapshot, spans_where(spans));
+    plan.outside = count_outside(db, spans);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
     snapshot.end();
     return plan;
 }
 
+// Refuses, before anything is read, a location outside the push's ranges and an ID that two
+// maps share (each map's own duplicates are refused by refuse_duplicate_ids).
+void refuse_outside_spans(const std::vector<PushedMap>& maps, const std::vector<LocationRow>& rows,
+                          const std::vector<IdSpan>& spans) {
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    for (const LocationRow& row : rows) {
+        if (!spans.empty() && std::none_of(spans.begin(), spans.end(), [&](const IdSpan& s) {
+                return row.id >= s.first && row.id <= s.last;
+            })) {
+            throw std::runtime_error(location_text(maps, std::to_string(row.id)) +
+                                     " is outside the IDs the push covers; nothing was written");
+        }
+        ids.push_back(row.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end()) {
+        throw std::runtime_error("location ID " + std::to_string(*twice) +
+                                 " is in two of the maps; nothing was written");
+    }
+}
+
 } // namespace
+
+std::string outside_line(long long outside, const std::string& spans_name) {
+    std::string digits = std::to_string(outside);
+    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) {
+        digits.insert(static_cast<std::size_t>(k), ",");
+    }
+    return digits + (outside == 1 ? " row outside " : " rows outside ") + spans_name +
+           (outside == 1 ? " is left alone" : " are left alone");
+}
 
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note) {
-    refuse_duplicate_ids(map);
+    return push_maps(db, {PushedMap{&map, ""}}, request, out, note);
+}
+
+TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
+                    const PushRequest& request, std::ostream& out, std::ostream& note) {
+    std::vector<LocationRow> rows;
+    for (const PushedMap& pushed : maps) {
+        refuse_duplicate_ids(*pushed.map);
+        std::vector<LocationRow> more = location_rows(*pushed.map);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    refuse_outside_spans(maps, rows, request.spans);
     if (request.mode == PushMode::write && !db.has_bulk_operations()) {
         throw std::runtime_error("push needs MariaDB 10.2.7 or later (server " +
                                  db.server_version() + ")");
     }
-    const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
-    if (request.mode == PushMode::dry_run) {
-        const TablePlan plan = review_plan(db, rows, layout);
-        print_plan(plan, names, out);
+    const std::string where = spans_where(request.spans);
+    const auto summary = [&](const TablePlan& plan) {
         out << plan_summary(plan) << '\n';
+        if (plan.outside >= 0) {
+            out << outside_line(plan.outside, request.spans_name) << '\n';
+        }
+    };
+    if (request.mode == PushMode::dry_run) {
+        const TablePlan plan = review_plan(db, rows, layout, request.spans);
+        print_plan(plan, names, out);
+        summary(plan);
         return plan;
     }
 
     Transaction transaction(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::locking);
-    lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged);
+    TablePlan plan = read_plan(db, rows, PlanRead::locking, where);
+    lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged, where);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
+    plan.outside = count_outside(db, request.spans);
     if (!plan.changes.empty()) {
         refuse_without_consent(plan, request);
-        write_plan(db, map, plan, names);
-        read_back(db, plan, rows, names);
+        write_plan(db, maps, plan, names);
+        read_back(db, plan, rows, names, where);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
             transaction.commit();
@@ -824,9 +915,9 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             }
             const std::vector<TableRow> new_rows = table_rows(rows);
             settle_lost_commit(request, session, e.what(), rows_before(plan, new_rows), new_rows,
-                               names, note);
+                               names, where, note);
         }
     }
-    out << plan_summary(plan) << '\n';
+    summary(plan);
     return plan;
 }

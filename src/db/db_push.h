@@ -77,6 +77,7 @@ struct TablePlan {
     int removed = 0;
     int unchanged = 0;
     std::vector<Reference> references; // by removed location, in the order of `changes`
+    long long outside = -1;            // rows outside the push's ranges; -1 without ranges
 };
 
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
@@ -121,12 +122,34 @@ void refuse_duplicate_ids(const MapDocument& map);
 
 enum class PushMode { write, dry_run };
 
+// An inclusive range of location IDs.
+struct IdSpan {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
 struct PushRequest {
     PushMode mode = PushMode::write;
     bool allow_removals = false; // --allow-removals
     bool allow_cascade = false;  // --allow-cascade
     // A new connection after one lost while COMMIT was in flight; may throw.
     std::function<std::unique_ptr<DbConnection>()> reconnect;
+    // The IDs the push covers, empty for the whole table. The plan reads and writes only the
+    // rows of these ranges, each read as a range of the primary key, and counts the others;
+    // the maps' locations must all lie in them.
+    std::vector<IdSpan> spans;
+    // How the plan's text names the ranges: "the world's ranges", "IDs 1-10000".
+    std::string spans_name;
+};
+
+// "1,234 rows outside the world's ranges are left alone"
+std::string outside_line(long long outside, const std::string& spans_name);
+
+// One of the maps a push writes, and how its locations are named in messages ("" for a push
+// of one map, else its region).
+struct PushedMap {
+    const MapDocument* map = nullptr;
+    std::string label;
 };
 
 // Applies the plan by ID in one transaction: DELETEs the removed locations, UPDATEs the changed
@@ -147,3 +170,9 @@ struct PushRequest {
 // the plan.
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note);
+
+// The same for the locations of several maps together, in one plan and one transaction, as
+// one map of all their locations. Refuses, before anything is read, a location outside
+// request.spans and one ID in two maps.
+TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
+                    const PushRequest& request, std::ostream& out, std::ostream& note);

@@ -410,7 +410,8 @@ const std::vector<Command>& commands() {
                  throw std::logic_error("this zmap is built without its database part");
              }
              return g_db_runner(context.out, context.err, args);
-         }},
+         },
+         true},
         {"world check",
          1,
          kWorldCheckHelp,

@@ -10,8 +10,12 @@ constexpr const char* kConnectValues[] = {"defaults-file", "host", "port",
 } // namespace
 
 const char kDbHelp[] =
-    "Usage: zmap db push MAP [--dry-run] [--allow-removals] [--allow-cascade] [CONNECTION]\n"
-    "       zmap db diff MAP [CONNECTION]\n"
+    "Usage: zmap db push MAP [--ids FIRST-LAST] [--dry-run] [--allow-removals]\n"
+    "                    [--allow-cascade] [CONNECTION]\n"
+    "       zmap db push --world WORLD [--region NAME]... [--dry-run] [--allow-removals]\n"
+    "                    [--allow-cascade] [CONNECTION]\n"
+    "       zmap db diff MAP [--ids FIRST-LAST] [CONNECTION]\n"
+    "       zmap db diff --world WORLD [--region NAME]... [CONNECTION]\n"
     "\n"
     "push makes the table `zandrel_locations` hold the locations of MAP, in one transaction:\n"
     "readers see the old world until the commit and the new one after it. It compares the\n"
@@ -44,6 +48,16 @@ const char kDbHelp[] =
     "  --allow-cascade        let push remove locations whose removal deletes or changes\n"
     "                         rows of other tables (ON DELETE CASCADE, SET NULL)\n"
     "\n"
+    "A table shared by several maps, each with IDs of its own: push and diff then cover\n"
+    "only the rows whose IDs lie in the ranges given, read as ranges of the primary key;\n"
+    "every other row is neither read nor written, and the plan says how many there are.\n"
+    "  --ids FIRST-LAST       MAP's own range of IDs (1 <= FIRST <= LAST)\n"
+    "  --world WORLD          every region of the world file WORLD, in one plan and one\n"
+    "                         transaction: each region's map with its range of IDs\n"
+    "  --region NAME          only this region of WORLD (may be given more than once)\n"
+    "A map's location ID outside its range, and a world whose ranges overlap, are refused\n"
+    "before connecting.\n"
+    "\n"
     "The connection reads the option files as MariaDB Connector/C does for every client:\n"
     "the groups [client], [client-server], [client-mariadb] and [zmap] of each of\n"
     "/etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (or $MYSQL_HOME/my.cnf when\n"
@@ -70,7 +84,10 @@ std::vector<CommandOption> db_command_options() {
                                           {"-p", false},
                                           {"--password", false},
                                           {"--ssl", false},
-                                          {"--ssl-verify-server-cert", false}};
+                                          {"--ssl-verify-server-cert", false},
+                                          {"--ids", true},
+                                          {"--world", true},
+                                          {"--region", true}};
     for (const char* name : kConnectValues) {
         options.push_back({std::string("--") + name, true});
     }
