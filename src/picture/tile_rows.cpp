@@ -81,3 +81,18 @@ void TileRows::pieces_of(int row, int line, std::vector<RowPiece>& out) const {
                        tile.sums.data() + std::size_t(line) * (kCellPixels + 1) * 3});
     }
 }
+
+TileRows TileRows::filled(QRgb fill) {
+    TileRows rows;
+    rows.m_columns = 1;
+    Tile tile;
+    for (int k = 0; k < kCellPixels * kCellPixels; ++k) {
+        tile.rgb.push_back(static_cast<uint8_t>(qRed(fill)));
+        tile.rgb.push_back(static_cast<uint8_t>(qGreen(fill)));
+        tile.rgb.push_back(static_cast<uint8_t>(qBlue(fill)));
+    }
+    tile.sums = running_sums(tile.rgb);
+    rows.m_tiles.push_back(std::move(tile));
+    rows.m_cell_tiles.push_back(0);
+    return rows;
+}

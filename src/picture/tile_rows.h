@@ -30,6 +30,10 @@ public:
     // `row` (0-based within `cells`): one piece of 52 pixels per column, left to right.
     void pieces_of(int row, int line, std::vector<RowPiece>& out) const;
 
+    // A cell of `fill` alone, prepared as the tiles are: the pieces of a picture's cells that
+    // no map covers.
+    static TileRows filled(QRgb fill);
+
 private:
     struct Tile {
         std::vector<uint8_t> rgb;   // 52 rows of 52 pixels, R, G, B bytes
