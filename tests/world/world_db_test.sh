@@ -194,8 +194,9 @@ world_push --allow-removals --allow-cascade >"$work/out" 2>"$work/err" &
 pusher=$!
 waiting_insert() {
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
-    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
-        AND trx_query LIKE 'INSERT%' AND trx_rows_modified > 0")" = 1 ]
+    # The INSERT comes after the plan's DELETEs and UPDATEs, and cannot pass the held gap.
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST
+        WHERE INFO LIKE 'INSERT INTO _zandrel_locations_ VALUES%' AND TIME_MS > 200")" = 1 ]
 }
 wait_until "push never waited inside its INSERT" 60 waiting_insert
 mariadb_server_kill
