@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -170,10 +170,9 @@ struct PartSlot {
 
 class PictureJob {
 public:
-    PictureJob(std::vector<PicturePart> parts, const MapDocument* whole,
-               const TileCatalogue& tiles, const SystemOverlays& system, ViewSwitches switches,
-               const PictureGeometry& geometry, const PngAssembler::Sink& sink,
-               const CellMarks* marks)
+    PictureJob(std::vector<PicturePart> parts, const MapDocument* whole, const TileCatalogue& tiles,
+               const SystemOverlays& system, ViewSwitches switches, const PictureGeometry& geometry,
+               const PngAssembler::Sink& sink, const CellMarks* marks)
         : m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
           m_marks(marks), m_strips(strips_of(geometry.cells)),
           m_assembler(geometry.width, geometry.height, PngOptions{}, sink) {
@@ -257,8 +256,8 @@ private:
         const std::lock_guard lock(slot.mutex);
         if (!slot.loaded) {
             auto loaded = std::make_shared<PartSlot::Loaded>();
-            loaded->map = slot.fixed ? slot.fixed
-                                     : std::shared_ptr<const MapDocument>(slot.part.load());
+            loaded->map =
+                slot.fixed ? slot.fixed : std::shared_ptr<const MapDocument>(slot.part.load());
             loaded->views = column_views_of(*loaded->map, slot.part.cells);
             if (m_from_tiles)
                 loaded->tile_rows =
@@ -302,13 +301,12 @@ private:
         QImage view(worker.view.bits(), kViewPixels, skipped + lines, worker.view.bytesPerLine(),
                     QImage::Format_RGB32);
         const int first_col = slot.part.cells.first_col - 1;
-        uint8_t* first_line = worker.rows.data() +
-                              std::size_t(from_row - strip.first_row) * kCellPixels * row_bytes;
+        uint8_t* first_line =
+            worker.rows.data() + std::size_t(from_row - strip.first_row) * kCellPixels * row_bytes;
         for (const ColumnView& cv : loaded.views) {
             auto start = Clock::now();
             view.fill(kViewFill);
-            worker.renderer.compose_view(view, map, ViewPosition{cv.scroll, scroll, 0},
-                                         m_switches);
+            worker.renderer.compose_view(view, map, ViewPosition{cv.scroll, scroll, 0}, m_switches);
             worker.text_peak =
                 std::max(worker.text_peak, std::size_t(worker.renderer.text_cache_bytes()));
             times.compose += ms_since(start);

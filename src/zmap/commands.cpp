@@ -237,6 +237,7 @@ int run_sql(const Context& context, const ParsedArgs& args) {
 constexpr char kRenderHelp[] =
     "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
     "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
+    "       zmap render --world WORLD OUT.png [OPTIONS]\n"
     "\n"
     "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
     "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
@@ -248,16 +249,31 @@ constexpr char kRenderHelp[] =
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
     "  --size N              the picture downscaled so that its longer side is N pixels\n"
     "                        (never enlarged); not together with --scale\n"
-    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
+    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n"
+    "\n"
+    "  --world WORLD         in place of MAP, the whole world of the world file WORLD:\n"
+    "                        each region's used area at its place, cells of no region\n"
+    "                        white; --region then counts the world's cells (from 1).\n"
+    "                        OUT.png may not be WORLD or one of its maps.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
     switches.pass = args.has_flag("--pass");
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
+    if (args.value("--world")) {
+        const std::string tiles = tile_dir_of(context, args);
+        const PictureBackend& pictures = pictures_of(context);
+        return run_world_render(args, switches,
+                                [&](std::vector<PicturePart> parts, ViewSwitches s,
+                                    const PictureGeometry& geometry, const std::string& out) {
+                                    pictures.render_parts(std::move(parts), tiles, s, geometry,
+                                                          out);
+                                });
+    }
+    auto map = load_map_for_command(args.positional[0]);
     const PictureGeometry geometry =
         picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
                                                    args.value("--size")));
@@ -352,8 +368,10 @@ const std::vector<Command>& commands() {
           {"--region", true},
           {"--scale", true},
           {"--size", true},
-          {"--tiles", true}},
-         run_render},
+          {"--tiles", true},
+          {"--world", true}},
+         run_render,
+         true},
         {"check", 1, kCheckHelp, {{"--tiles", true}}, run_check},
         {"info", 1, kInfoHelp, {{"--json", false}}, run_info},
         {"diff",

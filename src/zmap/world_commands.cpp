@@ -1,6 +1,7 @@
 #include "zmap/world_commands.h"
 
 #include "files/sql_script.h"
+#include "raster/picture_frame.h"
 #include "system/replace_file.h"
 #include "world/world_check.h"
 #include "world/world_info.h"
@@ -106,6 +107,92 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args) {
         file.write(sql_script(*load_region_map(nullptr, region)));
     }
     file.commit();
+    return 0;
+}
+
+namespace {
+
+// The largest world picture: 10,000 cells a side, 520,000 pixels at full size.
+constexpr int kWorldPictureCells = 10'000;
+
+// "C1,R1,C2,R2" of --region, in the world's cells: from 1, inclusive, inside the world.
+CellRect world_region(const std::string& text, int width, int height) {
+    int values[4] = {};
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t end = k < 3 ? text.find(',', at) : text.size();
+        const std::string part = text.substr(at, end == std::string::npos ? end : end - at);
+        const bool digits =
+            !part.empty() && part.size() <= 9 &&
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (end == std::string::npos || !digits || std::stoi(part) < 1) {
+            throw std::invalid_argument("invalid --region '" + text +
+                                        "': give C1,R1,C2,R2, the world's columns and rows "
+                                        "counted from 1");
+        }
+        values[k] = std::stoi(part);
+        at = end + 1;
+    }
+    const CellRect rect{values[0], values[1], values[2], values[3]};
+    if (rect.last_col < rect.first_col || rect.last_row < rect.first_row || rect.last_col > width ||
+        rect.last_row > height) {
+        throw std::invalid_argument("invalid --region '" + text + "': the world is " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    " cells and the last cell may not come before the first");
+    }
+    return rect;
+}
+
+} // namespace
+
+int run_world_render(const ParsedArgs& args, ViewSwitches switches, const RenderParts& render) {
+    const std::string world_path = *args.value("--world");
+    const std::string& target = args.positional[0];
+    const World world = read_world_file(world_path);
+    refuse_world_output(target, world_path, world);
+    std::vector<RegionArea> areas;
+    int width = 0;
+    int height = 0;
+    for (const WorldRegion& region : world.regions) {
+        const auto map = load_region_map(nullptr, region);
+        areas.push_back({region.at_col, region.at_row, map->map_width, map->map_height});
+        width = std::max(width, region.at_col + map->map_width);
+        height = std::max(height, region.at_row + map->map_height);
+    }
+    if (const auto overlaps = overlapping_places(world, areas); !overlaps.empty()) {
+        throw std::runtime_error(world_path + ": " + world_finding_line(overlaps.front()) +
+                                 "; one cell cannot show two maps");
+    }
+    if (width > kWorldPictureCells || height > kWorldPictureCells) {
+        throw std::runtime_error(world_path + ": the world is " + std::to_string(width) + " x " +
+                                 std::to_string(height) +
+                                 " cells; render draws at most 10000 cells a side");
+    }
+    PictureFrame frame =
+        parse_picture_frame(std::nullopt, args.value("--scale"), args.value("--size"));
+    if (const auto region = args.value("--region")) {
+        frame.region = world_region(*region, width, height);
+    }
+    const PictureGeometry geometry = area_geometry(width, height, frame);
+    const CellRect& shown = geometry.cells;
+    std::vector<PicturePart> parts;
+    for (std::size_t i = 0; i < world.regions.size(); ++i) {
+        const RegionArea& a = areas[i];
+        // The region's cells in the world's numbering, cut to what the picture shows.
+        const int first_col = std::max(shown.first_col, a.col + 1);
+        const int last_col = std::min(shown.last_col, a.col + a.width);
+        const int first_row = std::max(shown.first_row, a.row + 1);
+        const int last_row = std::min(shown.last_row, a.row + a.height);
+        if (first_col > last_col || first_row > last_row) {
+            continue;
+        }
+        const WorldRegion region = world.regions[i];
+        parts.push_back(
+            {[region] { return load_region_map(nullptr, region); },
+             CellRect{first_col - a.col, first_row - a.row, last_col - a.col, last_row - a.row},
+             first_col, first_row});
+    }
+    render(std::move(parts), switches, geometry, target);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // The commands over a world of regions: "world check", "world info" and "sql --world", and the
 // checks every command given --world shares.
 
+#include "raster/picture_frame.h"
+#include "view/view_switches.h"
 #include "world/world_file.h"
 #include "zmap/cli_args.h"
 
@@ -15,6 +17,11 @@
 extern const char kWorldCheckHelp[];
 extern const char kWorldInfoHelp[];
 
+// The picture of a world's parts, as PictureBackend::render_parts draws it.
+using RenderParts =
+    std::function<void(std::vector<PicturePart> parts, ViewSwitches switches,
+                       const PictureGeometry& geometry, const std::string& out_path)>;
+
 // The tile numbers among `tiles` that the tile set has no picture for, as check asks.
 using MissingPictures = std::function<std::set<int32_t>(const std::set<int32_t>& tiles)>;
 
@@ -24,6 +31,10 @@ int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args
 int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 // "sql --world WORLD -o OUT": the regions' scripts one after another in the file's order.
 int run_world_sql(std::ostream& out, const ParsedArgs& args);
+
+// "render --world WORLD OUT.png": every region's used area at its place, cells of no region
+// white, with render's overlays, --region (in the world's cells), --scale and --size.
+int run_world_render(const ParsedArgs& args, ViewSwitches switches, const RenderParts& render);
 
 // Refuses `output` when it is `world_path` or one of the world's maps, however named (another
 // path, a symbolic or a hard link), before anything is written.
