@@ -212,9 +212,11 @@ constexpr char kSqlHelp[] =
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
     "standard output with -o -. A script that is there is replaced.\n"
-    "With --world, the scripts of the regions of the world file WORLD one after another,\n"
-    "in the file's order, each exactly as 'zmap sql' writes it; FILE may not be the world\n"
-    "file or one of its maps.\n";
+    "\n"
+    "  --world WORLD  in place of MAP, the scripts of the regions of the world\n"
+    "                 file WORLD one after another, in the file's order, each\n"
+    "                 exactly as 'zmap sql' writes it; -o is then needed, and\n"
+    "                 FILE may not be WORLD or one of its maps.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     if (args.value("--world")) {
@@ -251,10 +253,10 @@ constexpr char kRenderHelp[] =
     "                        (never enlarged); not together with --scale\n"
     "The region is cut first, then scaled. An OUT.png that is there is replaced.\n"
     "\n"
-    "  --world WORLD         in place of MAP, the whole world of the world file WORLD:\n"
-    "                        each region's used area at its place, cells of no region\n"
-    "                        white; --region then counts the world's cells (from 1).\n"
-    "                        OUT.png may not be WORLD or one of its maps.\n";
+    "  --world WORLD         in place of MAP, the world of the world file WORLD:\n"
+    "                        each region's used area at its place, cells of no\n"
+    "                        region white; --region then counts the world's cells\n"
+    "                        (from 1). OUT.png may not be WORLD or one of its maps.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
     ViewSwitches switches;

@@ -29,10 +29,11 @@ const char kWorldCheckHelp[] =
 const char kWorldInfoHelp[] =
     "Usage: zmap world info WORLD [--json]\n"
     "\n"
-    "Shows per region of the world file WORLD its map, the map's name and size, its\n"
-    "place in the world and its range of IDs, the IDs in use (how many, the lowest and\n"
-    "the highest), the first free ID after them and how many IDs of the range are left;\n"
-    "then the totals. --json prints the same as one JSON object. No file is changed.\n";
+    "Shows per region of the world file WORLD its map, the map's name and size,\n"
+    "its place in the world and its range of IDs, the IDs in use (how many, the\n"
+    "lowest and the highest), the first free ID after them and how many IDs of\n"
+    "the range are left; then the totals. --json prints the same as one JSON\n"
+    "object. No file is changed.\n";
 
 namespace {
 
