@@ -854,6 +854,9 @@ void refuse_outside_spans(const std::vector<PushedMap>& maps, const std::vector<
 } // namespace
 
 std::string outside_line(long long outside, const std::string& spans_name) {
+    if (outside < 0) {
+        return "the rows outside " + spans_name + " are left alone";
+    }
     std::string digits = std::to_string(outside);
     for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) {
         digits.insert(static_cast<std::size_t>(k), ",");
@@ -885,7 +888,7 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
     const std::string where = spans_where(request.spans);
     const auto summary = [&](const TablePlan& plan) {
         out << plan_summary(plan) << '\n';
-        if (plan.outside >= 0) {
+        if (!request.spans.empty()) {
             out << outside_line(plan.outside, request.spans_name) << '\n';
         }
     };
@@ -901,7 +904,8 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
     lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged, where);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
-    plan.outside = count_outside(db, request.spans);
+    // Not counted here: a count reads every row of the table's primary key, and a push's cost
+    // must follow the ranges it covers. diff and --dry-run count them.
     if (!plan.changes.empty()) {
         refuse_without_consent(plan, request);
         write_plan(db, maps, plan, names);

@@ -77,7 +77,8 @@ struct TablePlan {
     int removed = 0;
     int unchanged = 0;
     std::vector<Reference> references; // by removed location, in the order of `changes`
-    long long outside = -1;            // rows outside the push's ranges; -1 without ranges
+    long long outside = -1; // rows outside the push's ranges, counted by diff and --dry-run;
+                            // -1 when not counted
 };
 
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
@@ -135,14 +136,15 @@ struct PushRequest {
     // A new connection after one lost while COMMIT was in flight; may throw.
     std::function<std::unique_ptr<DbConnection>()> reconnect;
     // The IDs the push covers, empty for the whole table. The plan reads and writes only the
-    // rows of these ranges, each read as a range of the primary key, and counts the others;
-    // the maps' locations must all lie in them.
+    // rows of these ranges, each read as a range of the primary key; diff and --dry-run count
+    // the others. The maps' locations must all lie in them.
     std::vector<IdSpan> spans;
     // How the plan's text names the ranges: "the world's ranges", "IDs 1-10000".
     std::string spans_name;
 };
 
-// "1,234 rows outside the world's ranges are left alone"
+// "1,234 rows outside the world's ranges are left alone"; without a count (`outside` -1),
+// "the rows outside the world's ranges are left alone".
 std::string outside_line(long long outside, const std::string& spans_name);
 
 // One of the maps a push writes, and how its locations are named in messages ("" for a push

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # "zmap db push|diff --world" and "--ids" on a private MariaDB server: regions of one table,
 # each pushed without touching the rows of the others or the players standing in them
-# (triggers count every row written), rows outside every range left alone and counted, the
+# (triggers count every row written), rows outside every range left alone and counted by diff, the
 # refusals that come before connecting, and a server killed in the middle of a world's push.
 #
 # Usage: world_db_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
@@ -57,7 +57,12 @@ sql game -e "INSERT INTO zandrel_locations VALUES
     (10001,'between',0,0,0,0,0,0,0,0,'i',0,'n','y','')"
 world_push >"$work/out" || fail "push of the world: $(cat "$work/out")"
 expect_output "$work/out" "$((north + south + east)) added, 0 changed, 0 removed, 0 left as they were" "world push"
-expect_output "$work/out" "5 rows outside the world's ranges are left alone" "world push"
+expect_output "$work/out" "the rows outside the world's ranges are left alone" "world push"
+# diff, and push --dry-run, count them.
+world_diff >"$work/out" || fail "diff after the world push: $(cat "$work/out")"
+expect_output "$work/out" "5 rows outside the world's ranges are left alone" "world diff"
+world_push --dry-run >"$work/out" || fail "push --dry-run after the world push"
+expect_output "$work/out" "5 rows outside the world's ranges are left alone" "world push --dry-run"
 # The table now holds exactly the world's scripts and the five.
 "$zmap" sql --world "$w/z.world" -o "$work/world.sql"
 sql -e "CREATE DATABASE client"
@@ -109,7 +114,7 @@ expect_same "$work/others.before" "$work/others.after" "push --region changed ro
 "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/south.orig" --ids 20001-30000 \
     --allow-removals --allow-cascade >"$work/out" || fail "push --ids: $(cat "$work/out")"
 expect_output "$work/out" "0 added, 1 changed, 0 removed, $((south - 1)) left as they were" "push --ids"
-expect_output "$work/out" "$((north + east + 5)) rows outside IDs 20001-30000 are left alone" "push --ids"
+expect_output "$work/out" "the rows outside IDs 20001-30000 are left alone" "push --ids"
 [ "$(writes)" = "delete 0, insert 0, update 1" ] || fail "push --ids of one change wrote: $(writes)"
 [ "$(players)" = "$all_players" ] || fail "push --ids lost players"
 cp "$work/south.orig" "$w/maps/south.map"
@@ -126,7 +131,7 @@ gone=$north
 refused "a removal without consent" "push would remove $gone locations" game --world "$w/z.world" --region north --region south
 world_push --region south --region north --allow-removals --allow-cascade >"$work/out" \
     || fail "push of two regions: $(cat "$work/out")"
-expect_output "$work/out" "$((east + 5)) rows outside the ranges of north, south are left alone" "two regions"
+expect_output "$work/out" "the rows outside the ranges of north, south are left alone" "two regions"
 expect_output "$work/out" "0 added, 0 changed, $gone removed, $south left as they were" "two regions"
 [ "$(writes)" = "delete $gone, insert 0, update 0" ] || fail "two regions wrote: $(writes)"
 [ "$(players)" = "$((all_players - gone))" ] || fail "only the players of removed locations may go: $(players)"
