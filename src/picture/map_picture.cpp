@@ -197,8 +197,10 @@ public:
             // Without overlays each cell is its tile's picture: the source rows are read
             // from the tiles, which gives the very sums the composed picture gives.
             m_from_tiles = switches == ViewSwitches{};
-            if (m_from_tiles)
+            if (m_from_tiles) {
                 m_fill.emplace(TileRows::filled(kViewFill));
+                m_bank = TileRows::new_bank();
+            }
         }
     }
 
@@ -260,8 +262,8 @@ private:
                 slot.fixed ? slot.fixed : std::shared_ptr<const MapDocument>(slot.part.load());
             loaded->views = column_views_of(*loaded->map, slot.part.cells);
             if (m_from_tiles)
-                loaded->tile_rows =
-                    TileRows::of(*loaded->map, m_tiles, slot.part.cells, kViewFill, m_marks);
+                loaded->tile_rows = TileRows::of(*loaded->map, m_tiles, slot.part.cells, kViewFill,
+                                                 m_marks, m_bank);
             slot.loaded = std::move(loaded);
         }
         return slot.loaded;
@@ -476,6 +478,7 @@ private:
     bool m_covers_all = false; // one map covers every cell of the picture
     bool m_from_tiles = false;
     std::optional<TileRows> m_fill;
+    std::shared_ptr<TileRows::Bank> m_bank; // the tile pictures every part's TileRows shares
     std::optional<PictureScaler> m_scaler;
     PngAssembler m_assembler;
     std::optional<PictureScaler::Joiner> m_joiner;
