@@ -89,6 +89,8 @@ public:
 
     // True when the server takes the array binding of execute_rows (MariaDB 10.2.7 or later).
     bool has_bulk_operations();
+    // True when the server takes SELECT ... FOR UPDATE NOWAIT (MariaDB 10.3 or later).
+    bool has_lock_nowait();
     // The server's version as it announces itself, such as "10.11.6-MariaDB-0+deb12u1".
     std::string server_version();
 

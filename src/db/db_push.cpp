@@ -319,32 +319,52 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
     return ids;
 }
 
-// Locks for writing, right after the plan is known and before anything else, every row that
-// the push will change or remove: one statement (a few for a long list) in ascending ID order.
-// From then on a game transaction that needs one of them (a foreign-key check takes a shared
-// lock) waits for the push instead of holding one row while the push waits for it and asking
-// for another that the push already holds, which would make one of the two a deadlock's
-// victim. The removed rows locked so also keep any session from making a row refer to them
-// before the referring rows are counted. When the push writes most of the table, the whole
-// table is locked in one pass instead.
-void lock_rows_to_write(DbConnection& db, const TablePlan& plan, std::size_t table_rows,
-                        const std::string& where) {
-    const std::vector<int64_t> ids = ids_to_write(plan);
+// Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
+// ascending ID order, or all the rows of the push's ranges (`where`) in one pass when they are most of their
+// `table_rows`.
+// With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
+// another transaction holds, and then this returns false; the rows locked so far stay locked
+// until the transaction ends.
+bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows,
+              bool wait, const std::string& where) {
     if (ids.empty()) {
-        return;
+        return true;
     }
+    const std::string mode = wait ? " FOR UPDATE" : " FOR UPDATE NOWAIT";
+    std::vector<std::string> statements;
     if (ids.size() * 2 > table_rows) {
-        db.query("SELECT `id` FROM " + kTableSql + where + " ORDER BY `id` FOR UPDATE");
-        return;
-    }
-    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-        std::string list;
-        for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
-            list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+        statements.push_back("SELECT `id` FROM " + kTableSql + where + " ORDER BY `id`" + mode);
+    } else {
+        for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+            std::string list;
+            for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
+                list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+            }
+            statements.push_back("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
+                                 ") ORDER BY `id`" + mode);
         }
-        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
-                 ") ORDER BY `id` FOR UPDATE");
     }
+    constexpr unsigned kLockWaitTimeout = 1205; // what NOWAIT reports
+    for (const std::string& statement : statements) {
+        try {
+            db.query(statement);
+        } catch (const std::runtime_error&) {
+            if (wait || db.error_number() != kLockWaitTimeout) {
+                throw;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The IDs of `ids` that `locked` (both ascending) lacks.
+std::vector<int64_t> ids_besides(const std::vector<int64_t>& ids,
+                                 const std::vector<int64_t>& locked) {
+    std::vector<int64_t> rest;
+    std::set_difference(ids.begin(), ids.end(), locked.begin(), locked.end(),
+                        std::back_inserter(rest));
+    return rest;
 }
 
 // Counts the rows of other tables that refer to the locations `ids` through `keys`, by
@@ -359,10 +379,17 @@ std::vector<Reference> count_references(DbConnection& db, const std::vector<std:
     std::map<std::string, std::vector<Reference>> by_id;
     for (const ForeignKey& key : keys) {
         for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-            for (const DbRow& row :
-                 db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
-                          key.column + " IN (" + id_list(ids, first, kIdsAtOnce) + ") GROUP BY " +
-                          key.column + locking)) {
+            std::vector<DbRow> counted;
+            try {
+                counted =
+                    db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
+                             key.column + " IN (" + id_list(ids, first, kIdsAtOnce) +
+                             ") GROUP BY " + key.column + locking);
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error("cannot count the rows of " + key.table +
+                                         " that refer to the locations to be removed: " + e.what());
+            }
+            for (const DbRow& row : counted) {
                 const std::string id = row[0].value_or("");
                 by_id[id].push_back(
                     {id, key.table, key.column, key.rule, std::stoll(row[1].value_or("0"))});
@@ -379,6 +406,11 @@ std::vector<Reference> count_references(DbConnection& db, const std::vector<std:
     return references;
 }
 
+// "ON DELETE CASCADE", or what is known when the key's rule could not be read.
+std::string rule_text(const Reference& reference) {
+    return reference.rule.empty() ? "ON DELETE rule unknown" : "ON DELETE " + reference.rule;
+}
+
 bool refuses(const Reference& reference) {
     return reference.rule == "RESTRICT" || reference.rule == "NO ACTION";
 }
@@ -393,7 +425,7 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
             continue;
         }
         const std::string what =
-            reference.table + " (" + reference.column + ", ON DELETE " + reference.rule + ")";
+            reference.table + " (" + reference.column + ", " + rule_text(reference) + ")";
         auto found = std::find_if(totals.begin(), totals.end(),
                                   [&](const auto& total) { return total.first == what; });
         if (found == totals.end()) {
@@ -409,7 +441,8 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
     return text;
 }
 
-// The refusals that come from the plan alone, before anything is written.
+} // namespace
+
 void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
     if (plan.removed > 0 && !request.allow_removals) {
         const std::vector<std::string> ids = removed_ids(plan);
@@ -425,15 +458,29 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
                                  "keys that refuse it: " +
                                  refused + "; nothing was written");
     }
-    const std::string changed =
-        reference_totals(plan.references, [](const Reference& r) { return !refuses(r); });
-    if (!changed.empty() && !request.allow_cascade) {
-        throw std::runtime_error("push would make the server delete or change rows of other "
-                                 "tables: " +
-                                 changed +
-                                 "; give --allow-cascade to allow it; nothing was written");
+    // A key whose rule could not be read may delete or change rows: it needs the same consent.
+    const std::string changed = reference_totals(
+        plan.references, [](const Reference& r) { return !refuses(r) && !r.rule.empty(); });
+    const std::string unknown =
+        reference_totals(plan.references, [](const Reference& r) { return r.rule.empty(); });
+    if ((!changed.empty() || !unknown.empty()) && !request.allow_cascade) {
+        std::string what;
+        if (!changed.empty()) {
+            what = "push would make the server delete or change rows of other tables: " + changed;
+        }
+        if (!unknown.empty()) {
+            what += (what.empty() ? "push would remove locations that rows of other tables refer "
+                                    "to through keys whose ON DELETE rule could not be read (the "
+                                    "user may see neither the constraint nor the table's "
+                                    "definition), so the server may delete or change them: "
+                                  : "; and through keys whose ON DELETE rule could not be read: ") +
+                    unknown;
+        }
+        throw std::runtime_error(what + "; give --allow-cascade to allow it; nothing was written");
     }
 }
+
+namespace {
 
 // "location 12 at (3, 4)", or "at north (3, 4)" in a map with a label, for an error in its row.
 std::string location_text(const std::vector<PushedMap>& maps, const std::string& id) {
@@ -775,12 +822,14 @@ std::string reference_line(const Reference& reference) {
         effect = "sets their " + reference.column + " to NULL";
     } else if (refuses(reference)) {
         effect = "refuses the removal";
+    } else if (reference.rule.empty()) {
+        effect = "(it could not be read) may delete or change them";
     } else {
         effect = "changes them";
     }
     return "  referred to by " + std::to_string(reference.rows) + " row" +
            (reference.rows == 1 ? "" : "s") + " of " + reference.table + " (" + reference.column +
-           "): ON DELETE " + reference.rule + " " + effect;
+           "): " + rule_text(reference) + " " + effect;
 }
 
 std::string plan_summary(const TablePlan& plan) {
@@ -811,6 +860,41 @@ void print_plan(const TablePlan& plan, const std::vector<std::string>& names, st
                change.kind == TableChange::Kind::removed) {
             out << reference_line(plan.references[next_reference++]) << '\n';
         }
+    }
+}
+
+// How long push tries to take its locks without waiting before it waits for them.
+constexpr std::chrono::seconds kLockTrying(10);
+
+// Opens `transaction`, reads the plan under shared locks and locks for writing every row that
+// it changes or removes, right after the plan is known and before anything else, in ascending
+// ID order. A game transaction that needs one of those rows (a foreign-key check takes a
+// shared lock) then waits for the push. The locks are first tried without waiting: when a
+// game transaction holds one of the rows, push rolls back, so that the game's transaction
+// ends rather than waits for a row push holds while push waits for one it holds, the cycle in
+// which the server ends the game's transaction as a deadlock's victim; then push tries again,
+// first the rows it found to write, before it reads the plan once more. After kLockTrying it
+// waits for the locks, and a game transaction may then meet such a deadlock.
+TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
+                             std::optional<Transaction>& transaction, const std::string& where) {
+    const bool can_try = db.has_lock_nowait();
+    std::vector<int64_t> tried;
+    std::size_t table_rows = 0;
+    const auto until = std::chrono::steady_clock::now() + kLockTrying;
+    for (int attempt = 1;; ++attempt) {
+        const bool wait = !can_try || std::chrono::steady_clock::now() > until;
+        transaction.emplace(db);
+        if (lock_ids(db, tried, table_rows, wait, where)) {
+            TablePlan plan = read_plan(db, rows, PlanRead::locking, where);
+            table_rows = plan.changed + plan.removed + plan.unchanged;
+            std::vector<int64_t> ids = ids_to_write(plan);
+            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait, where)) {
+                return plan;
+            }
+            tried = std::move(ids);
+        }
+        transaction.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
     }
 }
 
@@ -899,9 +983,8 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
         return plan;
     }
 
-    Transaction transaction(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::locking, where);
-    lock_rows_to_write(db, plan, plan.changed + plan.removed + plan.unchanged, where);
+    std::optional<Transaction> transaction;
+    TablePlan plan = read_plan_and_lock(db, rows, transaction, where);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
     // Not counted here: a count reads every row of the table's primary key, and a push's cost
@@ -912,7 +995,7 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
         read_back(db, plan, rows, names, where);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
-            transaction.commit();
+            transaction->commit();
         } catch (const std::runtime_error& e) {
             if (!outcome_unknown(db.error_number())) {
                 throw;

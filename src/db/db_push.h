@@ -66,7 +66,7 @@ struct Reference {
     std::string id;     // the location removed
     std::string table;  // `database`.`table`, quoted
     std::string column; // the referring column, quoted
-    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT
+    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT; empty: unknown
     long long rows = 0; // at least 1
 };
 
@@ -153,6 +153,12 @@ struct PushedMap {
     const MapDocument* map = nullptr;
     std::string label;
 };
+
+// The refusals that come from the plan alone, before anything is written (std::runtime_error):
+// removals without `allow_removals`, a removal that a RESTRICT or NO ACTION key refuses, and
+// without `allow_cascade` one that CASCADE, SET NULL or SET DEFAULT would carry into other
+// tables or that a key whose rule could not be read (an empty rule) might.
+void refuse_without_consent(const TablePlan& plan, const PushRequest& request);
 
 // Applies the plan by ID in one transaction: DELETEs the removed locations, UPDATEs the changed
 // ones in place and INSERTs the new ones, each through a prepared statement with binary

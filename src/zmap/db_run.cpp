@@ -154,7 +154,17 @@ int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
     request.reconnect = [&options] { return connect(options); };
     request.spans = scope.spans;
     request.spans_name = scope.spans_name;
-    const TablePlan plan = push_maps(*db, scope.pushed, request, out, err);
+    TablePlan plan;
+    try {
+        plan = push_maps(*db, scope.pushed, request, out, err);
+    } catch (const std::exception& e) {
+        // Every failure is meant to name itself; should one not, the line still says
+        // something rather than "zmap: " alone.
+        if (*e.what() == '\0') {
+            throw std::runtime_error("zmap db " + action + " failed, and nothing said why");
+        }
+        throw;
+    }
     flush_output(out);
     return dry && !plan.changes.empty() ? 1 : 0;
 }

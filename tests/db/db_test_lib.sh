@@ -49,12 +49,20 @@ expect_output() { # FILE TEXT WHAT
     grep -qxF -- "$2" "$1" || fail "$3: expected \"$2\" in: $(head -c 2000 "$1")"
 }
 
+# No error line of zmap's is empty: each names what happened.
+no_empty_error() { # FILE WHAT
+    if grep -qE '^zmap: *$' "$1"; then
+        fail "$2: an empty error line: $(head -c 2000 "$1")"
+    fi
+}
+
 # Runs a command with its output in $work/out and $work/err and its exit status in $status.
 run() {
     set +e
     "$@" >"$work/out" 2>"$work/err"
     status=$?
     set -e
+    no_empty_error "$work/err" "$*"
 }
 
 # Waits up to TIMEOUT seconds until COMMAND succeeds; fails naming WHAT otherwise.
