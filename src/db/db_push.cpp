@@ -320,8 +320,8 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
 }
 
 // Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
-// ascending ID order, or all the rows of the push's ranges (`where`) in one pass when they are most of their
-// `table_rows`.
+// ascending ID order, or all the rows of the push's ranges (`where`) in one pass when they are
+// most of their `table_rows`.
 // With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
 // another transaction holds, and then this returns false; the rows locked so far stay locked
 // until the transaction ends.
