@@ -325,8 +325,8 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
 // With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
 // another transaction holds, and then this returns false; the rows locked so far stay locked
 // until the transaction ends.
-bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows,
-              bool wait, const std::string& where) {
+bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows, bool wait,
+              const std::string& where) {
     if (ids.empty()) {
         return true;
     }
