@@ -56,7 +56,7 @@ expect "zmap ren" "rename render"
 expect "zmap rend" "render"
 expect "zmap render " "north.map tiles"
 expect "zmap render north.map " "north.png tiles"
-expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles"
+expect "zmap render north.map north.png --" "--desc --grid --help --id --number --pass --region --scale --size --tiles --world"
 expect "zmap render --tiles " "tiles"
 expect "zmap render --grid --tiles tiles north.map " "north.png tiles"
 expect "zmap template north.map " "desert herbage ice sea"
@@ -66,7 +66,7 @@ expect "zmap new north.map --name " ""
 expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
 expect "zmap help t" "template tmx"
-expect_among "zmap help " "db help render tmx"
+expect_among "zmap help " "db help render tmx world"
 # Every option offered is an option as typed: a word that ends a sentence of a help text,
 # taken for an option line, would be offered with its full stop.
 for command in "db push" "db diff" "tmx import" render merge; do
