@@ -546,20 +546,80 @@ void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const Tabl
 // rows it did not write, and the gaps between them, have been locked since the plan read them
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
+// Reads the rows of `sql` as they arrive and compares them with `rows` by ID, holding none of
+// them, so that reading back a world costs no more memory than its rows; throws as
+// compare_read_back does.
+void compare_read_back_streamed(DbConnection& db, const std::string& sql,
+                                const std::vector<LocationRow>& rows,
+                                const std::vector<std::string>& names) {
+    std::vector<std::pair<int32_t, std::size_t>> by_id;
+    by_id.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        by_id.emplace_back(rows[k].id, k);
+    }
+    std::sort(by_id.begin(), by_id.end());
+    std::vector<bool> seen(rows.size());
+    std::size_t count = 0;
+    std::optional<std::string> fault;
+    db.each_row_prepared(sql, [&](const DbRowView& row) {
+        ++count;
+        if (fault || row.size == 0 || row.is_null(0)) {
+            return;
+        }
+        const std::string_view id = row.value(0);
+        int32_t number = 0;
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+        const auto found = std::lower_bound(by_id.begin(), by_id.end(),
+                                            std::pair<int32_t, std::size_t>(number, 0));
+        if (error != std::errc() || end != id.data() + id.size() || found == by_id.end() ||
+            found->first != number || seen[found->second]) {
+            return; // a row not meant: the count tells
+        }
+        seen[found->second] = true;
+        if (same_row(row, rows[found->second])) {
+            return;
+        }
+        const TableRow got = as_table_row(row);
+        const TableRow want = table_row(rows[found->second]);
+        int k = 0;
+        while (k + 1 < kTableColumns && got[k] == want[k]) {
+            ++k;
+        }
+        fault = "the table does not read back what was written: column " + std::to_string(k + 1) +
+                " (`" + names[k] + "`) of location " + want[0] + " reads " +
+                shown_value(k, got[k]) + " instead of " + shown_value(k, want[k]);
+    });
+    if (count != rows.size()) {
+        fault = "the table reads back " + std::to_string(count) + " rows where " +
+                std::to_string(rows.size()) + " were meant";
+    }
+    for (std::size_t k = 0; !fault && k < rows.size(); ++k) {
+        if (!seen[k]) {
+            fault = "location " + std::to_string(rows[k].id) + " is not in the table";
+        }
+    }
+    if (fault) {
+        throw std::runtime_error(*fault + "; nothing was changed");
+    }
+}
+
 void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
                const std::vector<std::string>& names, const std::string& where) {
     std::vector<std::string> written;
-    std::vector<TableRow> meant;
     for (const TableChange& change : plan.changes) {
         if (change.kind != TableChange::Kind::removed) {
             written.push_back(change.id);
-            meant.push_back(change.new_row);
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(select_rows(where) + " LOCK IN SHARE MODE"), table_rows(rows),
-                          names);
+        compare_read_back_streamed(db, select_rows(where) + " LOCK IN SHARE MODE", rows, names);
         return;
+    }
+    std::vector<TableRow> meant;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::removed) {
+            meant.push_back(change.new_row);
+        }
     }
     std::vector<DbRow> read;
     for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {

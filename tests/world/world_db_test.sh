@@ -73,6 +73,15 @@ rows_where "id < 90000 AND id <> 10001" >"$work/game.rows"
 expect_same "$work/client.rows" "$work/game.rows" "push --world and the client loading sql --world differ"
 echo "push --world gives the table of sql --world and counts the rows outside"
 
+# A table that does not keep what push writes (a trigger changes one description) is caught by
+# the read-back of the whole world before the commit, and stays empty.
+sql -e "CREATE DATABASE faulty"
+sql faulty <"$schema"
+sql faulty -e "CREATE TRIGGER tamper BEFORE INSERT ON zandrel_locations FOR EACH ROW
+    SET NEW.description = IF(NEW.id = 20005, 'tampered', NEW.description)"
+refused "a table that changes a row" "the table does not read back what was written: column 2 (\`description\`) of location 20005 reads \"tampered\" instead of" faulty --world "$w/z.world"
+[ "$(sql faulty -e "SELECT COUNT(*) FROM zandrel_locations")" = 0 ] || fail "a refused world push left rows"
+
 # The game around the table: players standing in every region and outside, and triggers that
 # count every row written.
 sql game -e "
