@@ -185,7 +185,7 @@ TEST_F(WorldCli, RenderPutsEachRegionsPictureAtItsPlaceOnWhite) {
     put_map("east.map", east);
     write_file(path("z.world"),
                read_file(path("z.world")) + region_text("east", "east.map", "401-500", "11,3"));
-    for (const std::vector<std::string> overlays :
+    for (const std::vector<std::string>& overlays :
          {std::vector<std::string>{}, std::vector<std::string>{"--grid", "--id", "--desc"}}) {
         SCOPED_TRACE(overlays.size());
         const auto render = [&](std::vector<std::string> args) {
@@ -230,7 +230,7 @@ TEST_F(WorldCli, RenderPutsEachRegionsPictureAtItsPlaceOnWhite) {
 TEST_F(WorldCli, RenderOfOneRegionScaledIsRenderOfItsMap) {
     two_regions();
     write_file(path("one.world"), region_text("north", "north.map", "1-100", "0,0"));
-    for (const std::vector<std::string> overlays :
+    for (const std::vector<std::string>& overlays :
          {std::vector<std::string>{}, std::vector<std::string>{"--pass", "--number"}}) {
         std::vector<std::string> world = {"render", "--world", "one.world", "w.png",
                                           "--size", "77",      "--tiles",   tiles()};
