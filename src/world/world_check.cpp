@@ -51,17 +51,10 @@ std::string world_finding_line(const WorldFinding& finding) {
     return line + finding.message;
 }
 
-std::string world_findings_json(const std::vector<WorldFinding>& findings) {
-    std::string json = "{\"findings\": [";
-    bool first = true;
-    for (const WorldFinding& f : findings) {
-        json += first ? "" : ", ";
-        first = false;
-        json += "{\"region\": " + json_string(f.region) + ", \"kind\": " + json_string(f.kind) +
-                ", \"col\": " + std::to_string(f.col) + ", \"row\": " + std::to_string(f.row) +
-                ", \"message\": " + json_string(f.message) + "}";
-    }
-    return json + "]}\n";
+std::string world_finding_json(const WorldFinding& f) {
+    return "{\"region\": " + json_string(f.region) + ", \"kind\": " + json_string(f.kind) +
+           ", \"col\": " + std::to_string(f.col) + ", \"row\": " + std::to_string(f.row) +
+           ", \"message\": " + json_string(f.message) + "}";
 }
 
 std::vector<Finding> ids_outside_range(const MapDocument& map, const IdRange& range) {
@@ -139,58 +132,37 @@ std::vector<WorldFinding> shared_maps(const World& world) {
     return found;
 }
 
-std::vector<WorldFinding> check_world(const World& world, const WorldCheckInput& input) {
-    // The tile set is loaded once for the whole world, so the first pass finds all but the
-    // missing pictures and gathers the tiles in use.
-    struct Pass {
-        std::vector<Finding> map_findings; // check_map's, missing pictures aside
-        std::vector<Finding> outside;
-        std::set<int32_t> tiles;
-    };
-    std::vector<Pass> passes;
-    std::vector<RegionArea> areas;
+std::size_t check_world(const World& world, const WorldCheckInput& input,
+                        const std::function<void(const WorldFinding&)>& found) {
+    // The tile set is loaded once for the whole world: a first pass gathers the tiles in use.
     std::set<int32_t> tiles;
+    std::vector<RegionArea> areas;
     for (const WorldRegion& region : world.regions) {
         const auto map = input.load_map(region, false);
-        passes.push_back(
-            {check_map(*map, {}), ids_outside_range(*map, region.ids), tiles_in_use(*map)});
-        tiles.insert(passes.back().tiles.begin(), passes.back().tiles.end());
+        tiles.merge(tiles_in_use(*map));
         areas.push_back({region.at_col, region.at_row, map->map_width, map->map_height});
     }
     const std::set<int32_t> missing = input.missing_pictures(tiles);
 
-    std::vector<WorldFinding> found;
-    for (std::size_t i = 0; i < world.regions.size(); ++i) {
-        const WorldRegion& region = world.regions[i];
-        const Pass& pass = passes[i];
-        const auto add = [&](const Finding& f, const char* kind) {
-            found.push_back({region.name, kind, f.col, f.row, f.message});
-        };
-        // check_map lists by kind, the missing pictures after the duplicates and the land
-        // without an ID.
-        const auto late =
-            std::find_if(pass.map_findings.begin(), pass.map_findings.end(), [](const Finding& f) {
-                return f.kind != FindingKind::duplicate_id && f.kind != FindingKind::not_exported;
-            });
-        for (auto f = pass.map_findings.begin(); f != late; ++f) {
-            add(*f, kind_name(f->kind));
+    std::size_t count = 0;
+    const auto emit = [&](const WorldFinding& f) {
+        found(f);
+        ++count;
+    };
+    for (const WorldRegion& region : world.regions) {
+        const auto map = input.load_map(region, true);
+        for (const Finding& f : check_map(*map, missing)) {
+            emit({region.name, kind_name(f.kind), f.col, f.row, f.message});
         }
-        if (std::any_of(pass.tiles.begin(), pass.tiles.end(),
-                        [&](int32_t t) { return missing.contains(t); })) {
-            for (const Finding& f : tiles_without_picture(*input.load_map(region, true), missing)) {
-                add(f, kind_name(f.kind));
-            }
-        }
-        for (auto f = late; f != pass.map_findings.end(); ++f) {
-            add(*f, kind_name(f->kind));
-        }
-        for (const Finding& f : pass.outside) {
-            add(f, "outside_range");
+        for (const Finding& f : ids_outside_range(*map, region.ids)) {
+            emit({region.name, "outside_range", f.col, f.row, f.message});
         }
     }
     for (auto&& more :
          {overlapping_ranges(world), overlapping_places(world, areas), shared_maps(world)}) {
-        found.insert(found.end(), more.begin(), more.end());
+        for (const WorldFinding& f : more) {
+            emit(f);
+        }
     }
-    return found;
+    return count;
 }

@@ -27,9 +27,6 @@ struct WorldFinding {
 // "REGION: (COL, ROW): MESSAGE", or "REGION: MESSAGE" for the region as a whole.
 std::string world_finding_line(const WorldFinding& finding);
 
-// One JSON object, {"findings": [...]} with region, kind, col, row and message, and a newline.
-std::string world_findings_json(const std::vector<WorldFinding>& findings);
-
 // The cells of the used area whose ID (at least 1) lies outside `range`, in row order.
 std::vector<Finding> ids_outside_range(const MapDocument& map, const IdRange& range);
 
@@ -61,9 +58,14 @@ struct WorldCheckInput {
     std::function<std::set<int32_t>(const std::set<int32_t>&)> missing_pictures;
 };
 
-// Every finding: region by region in the file's order, its map's findings as check_map gives
-// them then its IDs outside its range; then the overlapping ranges and places and the shared
-// maps. Holds one map at a time and asks for missing pictures once for the whole world, after
-// which only a map with a tile among them is read again.
-// Throws what load_map and missing_pictures throw.
-std::vector<WorldFinding> check_world(const World& world, const WorldCheckInput& input);
+// Hands every finding to `found` as it is made: region by region in the file's order, its
+// map's findings as check_map gives them then its IDs outside its range; then the overlapping
+// ranges and places and the shared maps. A first pass gathers the tiles in use and the places,
+// so that missing pictures are asked for once for the whole world; the second reads each map
+// again and finds. One map is held at a time, and no finding is kept. Returns how many were
+// found. Throws what load_map and missing_pictures throw.
+std::size_t check_world(const World& world, const WorldCheckInput& input,
+                        const std::function<void(const WorldFinding&)>& found);
+
+// A finding's JSON object, {"region", "kind", "col", "row", "message"}.
+std::string world_finding_json(const WorldFinding& finding);

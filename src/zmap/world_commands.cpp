@@ -62,16 +62,25 @@ int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args
                                     return load_region_map(again ? nullptr : &err, region);
                                 },
                                 missing};
-    const std::vector<WorldFinding> findings = check_world(world, input);
-    if (args.has_flag("--json")) {
-        out << world_findings_json(findings);
-    } else {
-        for (const WorldFinding& finding : findings) {
+    // Each finding is printed as it is found; JSON as one object {"findings": [...]}.
+    const bool json = args.has_flag("--json");
+    bool first = true;
+    if (json) {
+        out << "{\"findings\": [";
+    }
+    const std::size_t count = check_world(world, input, [&](const WorldFinding& finding) {
+        if (json) {
+            out << (first ? "" : ", ") << world_finding_json(finding);
+            first = false;
+        } else {
             out << world_finding_line(finding) << '\n';
         }
+    });
+    if (json) {
+        out << "]}\n";
     }
     flush_output(out);
-    return findings.empty() ? 0 : 1;
+    return count == 0 ? 0 : 1;
 }
 
 int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
