@@ -126,17 +126,12 @@ void check_unique_keys(DbConnection& db, const std::string& table, const std::st
 // opening theirs is most of the cost of the look-up, so it leaves them out from the start.
 constexpr std::string_view kNoUserTables = " NOT IN ('information_schema', 'performance_schema')";
 
-// The ON DELETE rule of the foreign key `name` as the referring table's own definition states
-// it (SHOW CREATE TABLE, which a user with any right on that table may run); empty when the
-// definition cannot be read or holds no such key.
-std::string rule_from_definition(DbConnection& db, const std::string& table,
-                                 const std::string& name) {
+// The table's definition (SHOW CREATE TABLE, which a user with any right on it may run), or
+// nothing when the user may not read it.
+std::string definition_of(DbConnection& db, const std::string& table) {
     try {
         const std::vector<DbRow> shown = db.query("SHOW CREATE TABLE " + table);
-        if (shown.empty() || shown[0].size() < 2 || !shown[0][1]) {
-            return "";
-        }
-        return delete_rule_in_definition(*shown[0][1], name);
+        return !shown.empty() && shown[0].size() >= 2 ? shown[0][1].value_or("") : "";
     } catch (const std::runtime_error&) {
         return "";
     }
@@ -174,6 +169,7 @@ std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& 
         rules[{row[0].value_or(""), row[1].value_or(""), row[2].value_or("")}] =
             row[3].value_or("");
     }
+    std::map<std::string, std::string> definitions; // SHOW CREATE TABLE, by referring table
     std::vector<ForeignKey> keys;
     for (const DbRow& row : found) {
         ForeignKey key;
@@ -182,8 +178,14 @@ std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& 
         key.column = quoted_name(row[3].value_or(""));
         key.referenced_column = row[4].value_or("");
         const auto rule = rules.find({row[0].value_or(""), row[1].value_or(""), key.name});
-        key.rule =
-            rule != rules.end() ? rule->second : rule_from_definition(db, key.table, key.name);
+        if (rule != rules.end()) {
+            key.rule = rule->second;
+        } else {
+            if (definitions.count(key.table) == 0) {
+                definitions[key.table] = definition_of(db, key.table);
+            }
+            key.rule = delete_rule_in_definition(definitions[key.table], key.name);
+        }
         if (row[5].value_or("0") == "1") {
             throw std::runtime_error("the " + table + " has the foreign key `" + key.name +
                                      "` on itself; push cannot keep such a key valid while it "

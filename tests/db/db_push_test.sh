@@ -151,6 +151,8 @@ status=$?
 wait "$holder"
 set -e
 [ "$status" = 2 ] || fail "push through a crashed server exits with $status"
+no_empty_error "$work/err" "push through a crashed server"
+grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" || fail "push through a crashed server: $(cat "$work/err")"
 mariadb_server_start "${server_options[@]}"
 table_rows game >"$work/after.rows"
 expect_same "$work/before.rows" "$work/after.rows" "a crash in the middle of push changed the table"
@@ -383,6 +385,19 @@ for entry in "${tls_forms[@]}"; do
     tls_form_file "$form" "$group" "$expected"
     before=$(statements)
     run "$zmap" db diff "$work/full.map" ${tls_file:+--defaults-file="$tls_file"}
+    # The mariadb client takes the verification and the forms that ask for no TLS alike (it
+    # reads no [zmap], and knows no ssl-enforce).
+    if [ "$group" != zmap ] && [[ $expected == verify || $expected == clear || $expected == wanted ]] &&
+        [[ $form != ssl-enforce* ]]; then
+        client_status=0
+        mariadb ${tls_file:+--defaults-file="$tls_file"} -e "DO 1" >/dev/null 2>"$work/client.err" || client_status=$?
+        if [ "$expected" = verify ]; then
+            [ "$client_status" != 0 ] && grep -qF "SSL is required, but the server does not support it" "$work/client.err" \
+                || fail "the client took '$form' in [$group] otherwise: $(cat "$work/client.err")"
+        else
+            [ "$client_status" = 0 ] || fail "the client took '$form' in [$group] otherwise: $(cat "$work/client.err")"
+        fi
+    fi
     tls_form_done
     case $expected in
     verify) message="zmap: TLS/SSL error: SSL is required, but the server does not support it (error 2026)" ;;
