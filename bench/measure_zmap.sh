@@ -129,8 +129,9 @@ if ! command -v tmxrasterizer > /dev/null || [[ ! -f $peer_dir/map100.tmx ]]; th
     echo "no tmxrasterizer or no $peer_dir/map100.tmx: the comparison with the peer is skipped"
     exit 0
 fi
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The peer runs as every Tiled of the tests does: in the private home of the one helper that
+# prepares them, which turns off its news and update look-ups.
+mapfile -t tiled_env < <("$repo/tests/support/tiled_home.sh" "$work/tiled-home")
 
 # One run: wall seconds, CPU seconds (user + system) and peak resident KiB.
 measure() {
@@ -146,7 +147,8 @@ compare() {
         # shellcheck disable=SC2086
         measure "$zmap" render full.map ours.png $zmap_args >> "$work/a.txt"
         # shellcheck disable=SC2086
-        measure tmxrasterizer $peer_args "$peer_dir/map100.tmx" peer.png >> "$work/b.txt"
+        measure env -i "${tiled_env[@]}" tmxrasterizer $peer_args "$peer_dir/map100.tmx" peer.png \
+            >> "$work/b.txt"
     done
     local aw ac am bw bc bm
     aw=$(column_median 1 "$work/a.txt"); ac=$(column_median 2 "$work/a.txt")

@@ -1,6 +1,8 @@
 #include "tmx/tmx_export.h"
 
 #include "model/grid_geometry.h"
+#include "system/file_texts.h"
+#include "system/guarded_read.h"
 #include "system/replace_file.h"
 #include "tmx/tmx_format.h"
 
@@ -17,6 +19,8 @@ namespace {
 // The highest tile id a layer can carry: gids keep their top four bits for flips and rotation.
 constexpr int64_t kMaxGid = 0x0FFFFFFF;
 constexpr int kFirstGid = 1;
+// As import reads a tileset file: a tileset of the tile set's pictures takes some kilobytes.
+constexpr std::size_t kMaxTilesetBytes = 4u << 20;
 
 struct StringWriter : pugi::xml_writer {
     std::string text;
@@ -93,6 +97,8 @@ std::string layer_csv(const MapDocument& map, const std::set<int32_t>& with_pict
 
 void add_locations(pugi::xml_node group, const MapDocument& map,
                    const std::set<int32_t>& with_picture) {
+    add_property(group.append_child("properties"), tmx::kExportedProperty,
+                 tmx::exported_value(map));
     int id = 0;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
@@ -213,16 +219,67 @@ TmxFiles tmx_files(const MapDocument& map, const std::vector<TilePicture>& pictu
 }
 
 std::string tsx_path_for(const std::string& tmx_path) {
-    std::string stem = tmx_path;
-    if (stem.size() > 4 && stem.ends_with(".tmx") && stem[stem.size() - 5] != '/') {
-        stem.resize(stem.size() - 4);
-    }
-    return stem + ".tsx";
+    const std::string::size_type slash = tmx_path.rfind('/');
+    return (slash == std::string::npos ? "" : tmx_path.substr(0, slash + 1)) +
+           std::string(tmx::kTilesetFileName);
 }
+
+namespace {
+
+// The folder of the file that `source` names, `source` taken relative to the folder of
+// `from_file`: as the file system finds it, links followed where they are there.
+std::filesystem::path folder_named(const std::string& from_file, std::string_view source) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::absolute(fs::path(from_file), error).parent_path();
+    const fs::path file = (base / fs::path(std::string(source))).lexically_normal();
+    const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
+    return error ? file.parent_path() : folder;
+}
+
+// A tileset file already at `tsx_path` is replaced only when it is the tileset of this tile
+// set: every picture it names lies in the tile set's land/. Another tile set's tileset, or a
+// file that is none, is used by other maps of that folder, which would show other pictures.
+void check_replaceable(const std::string& tsx_path, const std::string& tile_dir) {
+    std::error_code error;
+    if (!std::filesystem::exists(tsx_path, error)) {
+        return;
+    }
+    const GuardedRead file = read_regular_file(tsx_path, kMaxTilesetBytes + 1);
+    if (!file.ok()) {
+        throw std::runtime_error(cannot_open_text(tsx_path, file.reason));
+    }
+    pugi::xml_document doc;
+    const bool parsed =
+        file.size <= kMaxTilesetBytes &&
+        doc.load_buffer(file.data.get(), file.size, pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_node tileset = doc.child("tileset");
+    bool ours = parsed && tileset;
+    const std::filesystem::path land = folder_named(tile_dir + "land/x", "x");
+    for (const pugi::xml_node tile : tileset.children("tile")) {
+        const std::string_view source = tile.child("image").attribute("source").value();
+        ours = ours && !source.empty() && folder_named(tsx_path, source) == land;
+    }
+    if (!ours) {
+        throw std::runtime_error("\"" + tsx_path + "\" is not the tileset of the tile set \"" +
+                                 tile_dir + "\" and other maps may use it: export into " +
+                                 "another folder, or remove it");
+    }
+}
+
+} // namespace
 
 void export_tmx(const MapDocument& map, const std::vector<TilePicture>& pictures,
                 const std::string& tile_dir, const std::string& tmx_path) {
+    if (!tmx_path.ends_with(".tmx") || file_name_of(tmx_path) == ".tmx") {
+        throw std::runtime_error("\"" + tmx_path +
+                                 "\" does not end in .tmx: tmx export writes a TMX map" +
+                                 (tmx_path.ends_with(".tmj") || tmx_path.ends_with(".json")
+                                      ? ", which Tiled can save as JSON (File > Save As)"
+                                      : ""));
+    }
     const std::string tsx_path = tsx_path_for(tmx_path);
+    check_replaceable(tsx_path, tile_dir);
     const TmxFiles files =
         tmx_files(map, pictures, file_name_of(tsx_path), relative_dir(tsx_path, tile_dir));
     // The tileset first: a map file is never left naming a tileset file that is not there.

@@ -21,12 +21,15 @@ struct TmxFiles {
 TmxFiles tmx_files(const MapDocument& map, const std::vector<TilePicture>& pictures,
                    const std::string& tsx_source, const std::string& image_dir);
 
-// OUT without its ".tmx", if it has one, and with ".tsx".
+// The tileset file beside the map file `tmx_path`: land.tsx in its folder (tmx_format.h).
 std::string tsx_path_for(const std::string& tmx_path);
 
 // Writes the tileset file beside `tmx_path` (tsx_path_for) and then `tmx_path`, each through a
 // temporary file renamed over it, the images named relative to the tileset file's directory.
-// `tile_dir` holds the tile set's land/. Throws std::runtime_error ("Cannot create file ...",
-// "Cannot write file ..."); when the map file fails, the new tileset file is already in place.
+// `tile_dir` holds the tile set's land/ and ends in '/'. Throws std::runtime_error, before
+// anything is written, for a `tmx_path` not ending in ".tmx" and for a tileset file already
+// there that is not this tile set's (its pictures elsewhere, or no tileset), which other maps
+// of the folder may use; else "Cannot create file ...", "Cannot write file ..."; when the map
+// file fails, the new tileset file is already in place.
 void export_tmx(const MapDocument& map, const std::vector<TilePicture>& pictures,
                 const std::string& tile_dir, const std::string& tmx_path);

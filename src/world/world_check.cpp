@@ -1,8 +1,7 @@
 #include "world/world_check.h"
 
 #include "model/text_forms.h"
-
-#include <sys/stat.h>
+#include "system/same_file.h"
 
 #include <algorithm>
 #include <optional>
@@ -107,27 +106,16 @@ std::vector<WorldFinding> overlapping_places(const World& world,
 }
 
 std::vector<WorldFinding> shared_maps(const World& world) {
-    // A file is known by its device and inode; a path that cannot be stat'ed by its text, and
-    // reading it then fails with the system's reason.
-    using Identity = std::pair<std::optional<std::pair<dev_t, ino_t>>, std::string>;
-    std::vector<Identity> seen;
     std::vector<WorldFinding> found;
-    for (const WorldRegion& region : world.regions) {
-        Identity id{std::nullopt, region.map_path};
-        struct stat st {};
-        if (::stat(region.map_path.c_str(), &st) == 0) {
-            id.first = std::pair{st.st_dev, st.st_ino};
-        }
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            const bool same = id.first ? seen[i].first == id.first : seen[i].second == id.second;
-            if (same) {
-                found.push_back(
-                    {region.name, "same_map", 0, 0,
-                     "its map " + region.map + " is the map of " + world.regions[i].name + " too"});
+    for (std::size_t j = 0; j < world.regions.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            if (same_file(world.regions[i].map_path, world.regions[j].map_path)) {
+                found.push_back({world.regions[j].name, "same_map", 0, 0,
+                                 "its map " + world.regions[j].map + " is the map of " +
+                                     world.regions[i].name + " too"});
                 break;
             }
         }
-        seen.push_back(std::move(id));
     }
     return found;
 }

@@ -3,12 +3,11 @@
 #include "files/sql_script.h"
 #include "raster/picture_frame.h"
 #include "system/replace_file.h"
+#include "system/same_file.h"
 #include "world/world_check.h"
 #include "world/world_info.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <ostream>
@@ -46,11 +45,6 @@ std::unique_ptr<MapDocument> load_region_map(std::ostream* err, const WorldRegio
     } catch (const std::exception& e) {
         throw std::runtime_error("region " + region.name + ": " + e.what());
     }
-}
-
-bool same_file(const struct stat& a, const std::string& path) {
-    struct stat b {};
-    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -155,11 +149,12 @@ CellRect world_region(const std::string& text, int width, int height) {
 
 } // namespace
 
-int run_world_render(const ParsedArgs& args, ViewSwitches switches, const RenderParts& render) {
+int run_world_render(const ParsedArgs& args, ViewSwitches switches,
+                     const std::vector<std::string>& tile_files, const RenderParts& render) {
     const std::string world_path = *args.value("--world");
     const std::string& target = args.positional[0];
     const World world = read_world_file(world_path);
-    refuse_world_output(target, world_path, world);
+    refuse_world_output(target, world_path, world, tile_files);
     std::vector<RegionArea> areas;
     int width = 0;
     int height = 0;
@@ -207,21 +202,13 @@ int run_world_render(const ParsedArgs& args, ViewSwitches switches, const Render
 }
 
 void refuse_world_output(const std::string& output, const std::string& world_path,
-                         const World& world) {
-    struct stat target {};
-    if (::stat(output.c_str(), &target) != 0) {
-        return; // not there yet: no input it could be
-    }
-    if (same_file(target, world_path)) {
-        throw std::runtime_error("output " + output + " is the world file " + world_path +
-                                 ", which this command reads");
-    }
+                         const World& world, const std::vector<std::string>& more) {
+    std::vector<std::string> inputs = {world_path};
     for (const WorldRegion& region : world.regions) {
-        if (same_file(target, region.map_path)) {
-            throw std::runtime_error("output " + output + " is the map " + region.map_path +
-                                     " of region " + region.name + ", which this command reads");
-        }
+        inputs.push_back(region.map_path);
     }
+    inputs.insert(inputs.end(), more.begin(), more.end());
+    refuse_output_over_input(output, inputs);
 }
 
 std::vector<WorldRegion> chosen_regions(const World& world, const std::vector<std::string>& names) {

@@ -34,12 +34,15 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args);
 
 // "render --world WORLD OUT.png": every region's used area at its place, cells of no region
 // white, with render's overlays, --region (in the world's cells), --scale and --size.
-int run_world_render(const ParsedArgs& args, ViewSwitches switches, const RenderParts& render);
+// `tile_files` are the tile set's files, which OUT.png may not be either.
+int run_world_render(const ParsedArgs& args, ViewSwitches switches,
+                     const std::vector<std::string>& tile_files, const RenderParts& render);
 
-// Refuses `output` when it is `world_path` or one of the world's maps, however named (another
-// path, a symbolic or a hard link), before anything is written.
+// Refuses `output` when it is `world_path`, one of the world's maps or one of `more` (files
+// the command reads besides), however named (another path, a symbolic or a hard link), before
+// anything is written: refuse_output_over_input's refusal.
 void refuse_world_output(const std::string& output, const std::string& world_path,
-                         const World& world);
+                         const World& world, const std::vector<std::string>& more = {});
 
 // The regions that --region names (each once, in the file's order), or all when none is
 // named. Throws std::invalid_argument for a name the world lacks.

@@ -232,13 +232,13 @@ sql game -e "INSERT INTO players (loc) VALUES (12)"
 sql game -e "START TRANSACTION; SELECT n FROM players WHERE loc = 12 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
 holder=$!
 holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
-wait_until "the second session never took its lock" 60 holding
+wait_for 60 holding || fail "the second session never took its lock"
 push "$work/mixed.map" --allow-removals --allow-cascade >"$work/out" 2>"$work/err" &
 pusher=$!
-wait_until "push never waited to count the players" 60 waits_or_ends "$pusher" 'COUNT(*) FROM `game`.`players`' push
+wait_for 60 waits_or_ends "$pusher" 'COUNT(*) FROM `game`.`players`' push || fail "push never waited to count the players"
 sql game -e "INSERT INTO trades (at) VALUES (53)" >"$work/trade.out" 2>&1 &
 trader=$!
-wait_until "the new trade never waited" 60 waits_or_ends "$trader" 'INSERT INTO trades (at) VALUES (53)' "the new trade"
+wait_for 60 waits_or_ends "$trader" 'INSERT INTO trades (at) VALUES (53)' "the new trade" || fail "the new trade never waited"
 sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
 set +e
 wait "$pusher"
@@ -395,9 +395,9 @@ lost_commit() { # MODE MAP EXPECTED-STATUS EXPECTED-END [ARGS...]
     # the old session ends with the proxy.
     if [ "$mode" = commit-lost-alone ]; then
         proxy_stop
-        wait_until "lost COMMIT ($mode): the old session outlived the proxy" 60 no_idle_session
+        wait_for 60 no_idle_session || fail "lost COMMIT ($mode): the old session outlived the proxy"
     else
-        wait_until "lost COMMIT ($mode): the old session lives on" 60 no_idle_session
+        wait_for 60 no_idle_session || fail "lost COMMIT ($mode): the old session lives on"
         proxy_stop
     fi
 }

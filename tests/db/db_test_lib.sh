@@ -12,6 +12,7 @@ export_fixture=$2
 tty_run=$3
 schema=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../support/mariadb_server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 
 mariadb_server_setup
 work=$mariadb_work
@@ -65,16 +66,6 @@ run() {
     no_empty_error "$work/err" "$*"
 }
 
-# Waits up to TIMEOUT seconds until COMMAND succeeds; fails naming WHAT otherwise.
-wait_until() { # WHAT TIMEOUT COMMAND...
-    local what=$1 deadline=$((SECONDS + $2))
-    shift 2
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
-        sleep 0.05
-    done
-}
-
 # A refusal: status 2, a line on stderr holding MESSAGE-PART, no output, and the table of
 # DATABASE as it was. The push uses the option file $work/zmap.cnf and DATABASE.
 refused() { # WHAT MESSAGE-PART DATABASE ARGS...
@@ -98,7 +89,7 @@ proxy_start() { # MODE
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/mariadb_proxy.py" "$1" \
         "$mariadb_socket" "$work/proxy.port" >/dev/null 2>"$work/proxy.log" &
     proxy_pid=$!
-    wait_until "the proxy did not start (see proxy.log)" 60 test -s "$work/proxy.port"
+    wait_for 60 test -s "$work/proxy.port" || fail "the proxy did not start (see proxy.log)"
     proxy_port=$(cat "$work/proxy.port")
 }
 proxy_stop() {

@@ -1,8 +1,8 @@
 // The TMX files proven with the real Tiled: Tiled reads what "zmap tmx export" writes and
 // saves it its own way, and "zmap tmx import" gives back the original map; Tiled's
 // rasterizer draws what "zmap render" draws; edits saved by Tiled arrive. Tiled runs headless
-// on the offscreen platform with a private home, so it reads no user settings and leaves
-// nothing behind.
+// on the offscreen platform in the private home that tests/support/tiled_home.sh makes, so it
+// reads no user settings, leaves nothing behind and looks up no host.
 
 #include "files/map_file.h"
 #include "model/map_ops.h"
@@ -11,6 +11,7 @@
 #include "tmx_fixtures.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -42,10 +44,12 @@ protected:
         for (const char* program : {TILED_EXE, TMXRASTERIZER_EXE}) {
             ASSERT_EQ(::access(program, X_OK), 0) << program << " is needed (Debian package tiled)";
         }
-        for (const char* dir : {"config", "data", "cache", "state", "runtime"}) {
-            std::filesystem::create_directory(m_home / dir);
+        const RunResult home = run_program({TILED_HOME_SCRIPT, m_home.path()}, m_dir.path());
+        ASSERT_EQ(home.status, 0) << home.err;
+        std::istringstream lines(home.out);
+        for (std::string line; std::getline(lines, line);) {
+            m_environment.push_back(line);
         }
-        ::chmod((m_home / "runtime").c_str(), 0700);
         std::filesystem::create_directory(path("saved"));
     }
 
@@ -57,19 +61,8 @@ protected:
         return run_program(argv, m_dir.path(), &env);
     }
 
-    std::vector<std::string> tiled_environment() const {
-        return {
-            "PATH=/usr/bin:/bin",
-            "HOME=" + m_home.path(),
-            "XDG_CONFIG_HOME=" + (m_home / "config"),
-            "XDG_DATA_HOME=" + (m_home / "data"),
-            "XDG_CACHE_HOME=" + (m_home / "cache"),
-            "XDG_STATE_HOME=" + (m_home / "state"),
-            "XDG_RUNTIME_DIR=" + (m_home / "runtime"),
-            "QT_QPA_PLATFORM=offscreen",
-            "LANG=C.UTF-8",
-        };
-    }
+    // The environment of tests/support/tiled_home.sh, the one helper that prepares a Tiled.
+    const std::vector<std::string>& tiled_environment() const { return m_environment; }
 
     void zmap(const std::vector<std::string>& args) {
         const RunResult r = run_zmap(args, m_dir.path());
@@ -104,6 +97,7 @@ protected:
 
     TempDir m_dir;
     TempDir m_home;
+    std::vector<std::string> m_environment;
 };
 
 } // namespace
@@ -121,7 +115,7 @@ TEST_F(Tiled, ResavedByTiledImportsToTheOriginalMap) {
         ASSERT_TRUE(saved.load_file(path("saved/resaved.tmx").c_str()));
         EXPECT_STRNE(saved.document_element().attribute("tiledversion").value(), "");
         EXPECT_STREQ(saved.document_element().child("tileset").attribute("source").value(),
-                     "../ours.tsx");
+                     "../land.tsx");
         EXPECT_EQ(import_resaved(), map);
     }
 }
@@ -493,6 +487,15 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
                                  0),
               0u)
         << imported.err;
+    // The objects removed are named at the places they had when exported, which the shift of
+    // the objects that are still there tells.
+    EXPECT_NE(imported.err.find("a.tmx: 62 cells beyond the map's new size lost their objects "
+                                "(Resize Map with \"Remove objects outside of the map\" removes "
+                                "them), and with them 62 location IDs and 62 descriptions, at the "
+                                "places they had when exported: (1, 1), (19, 1), (20, 1), (1, 2), "
+                                "(19, 2), ...\n"),
+              std::string::npos)
+        << imported.err;
     const RunResult strict =
         run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
     EXPECT_EQ(strict.status, 2);
@@ -508,5 +511,241 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
             EXPECT_EQ(cell(back, col, row), cell(map, col + 2, row + 1));
             EXPECT_EQ(desc(back, col, row), desc(map, col + 2, row + 1));
         }
+    }
+}
+
+// Map > Resize Map with "Remove objects outside of the map": Tiled removes the objects beyond
+// the new size but those touching its edges, and the import names what went with them.
+TEST_F(Tiled, AResizeThatRemovesObjectsNamesTheLocationsLost) {
+    MapDocument map = numbered_map(20, 15);
+    desc(map, 20, 15) = ShortText{};
+    cell(map, 19, 15).loc_id = 0;
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" +
+                            "    map.resize(Qt.size(12, 10), Qt.point(0, 0), true);\n" +
+                            "    save(map);\n"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    // Of the 300 cells, 12 x 10 stay inside and the 23 objects touching the edges stay beyond.
+    EXPECT_NE(imported.err.find("zmap: warning: a.tmx: 157 cells beyond the map's new size lost "
+                                "their objects (Resize Map with \"Remove objects outside of the "
+                                "map\" removes them), and with them 156 location IDs and 156 "
+                                "descriptions: (14, 1), (15, 1), (16, 1), (17, 1), (18, 1), ...\n"),
+              std::string::npos)
+        << imported.err;
+    const RunResult strict =
+        run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("strict.map")));
+}
+
+namespace {
+
+// In Tiled, as a designer copies a region between two maps: in `from`, the tiles of the area
+// in "land" and then the objects on it in "locations", each with Edit > Copy and, in `to`,
+// Edit > Paste in Place into the layer of the same name; then `to` is saved.
+std::string copy_region_script(const std::string& from, const std::string& to, QRect area) {
+    return "    var from = tiled.open(\"" + from + "\"), to = tiled.open(\"" + to + "\");\n" +
+           "    var area = Qt.rect(" + std::to_string(area.x()) + ", " + std::to_string(area.y()) +
+           ", " + std::to_string(area.width()) + ", " + std::to_string(area.height()) + ");\n" +
+           R"(
+    tiled.activeAsset = from;
+    from.currentLayer = layerNamed(from, "land");
+    from.selectedLayers = [from.currentLayer];
+    from.selectedArea.set(area);
+    tiled.trigger("Copy");
+    tiled.activeAsset = to;
+    to.currentLayer = layerNamed(to, "land");
+    to.selectedLayers = [to.currentLayer];
+    tiled.trigger("PasteInPlace");
+
+    tiled.activeAsset = from;
+    var locations = layerNamed(from, "locations"), picked = [];
+    for (var k = 0; k < locations.objectCount; ++k) {
+        var o = locations.objectAt(k), col = o.x / 52, row = o.y / 52;
+        if (col >= area.x && col < area.x + area.width && row >= area.y &&
+            row < area.y + area.height) picked.push(o);
+    }
+    from.currentLayer = locations;
+    from.selectedLayers = [locations];
+    from.selectedArea.set(Qt.rect(0, 0, 0, 0));
+    from.selectedObjects = picked;
+    tiled.trigger("Copy");
+    tiled.activeAsset = to;
+    to.currentLayer = layerNamed(to, "locations");
+    to.selectedLayers = [to.currentLayer];
+    tiled.trigger("PasteInPlace");
+    if (layerNamed(to, "locations").objectCount != 14 * 12 + picked.length) throw "not pasted";
+    save(to);
+)";
+}
+
+} // namespace
+
+// Copy and Paste in Place between two exported maps gives what "zmap copy --region" gives:
+// maps exported into one folder share their tileset file, so Tiled sees one tileset; from
+// another folder Tiled adds the other map's tileset, whose pictures are the same.
+TEST_F(Tiled, CopyAndPasteInPlaceBetweenMapsIsZmapCopy) {
+    const MapDocument a = numbered_map(14, 12);
+    MapDocument b = numbered_map(14, 12);
+    for (int col = 1; col <= 14; ++col) {
+        for (int row = 1; row <= 12; ++row) {
+            cell(b, col, row).loc_id += 500'000;
+            cell(b, col, row).land_tile = (col * 3 + row * 11) % 100;
+            desc(b, col, row).assign("b" + std::to_string(col) + "," + std::to_string(row));
+        }
+    }
+    save_map_file(a, path("a.map"));
+    save_map_file(b, path("b.map"));
+    save_map_file(b, path("expected.map"));
+    zmap({"copy", "a.map", "expected.map", "--region", "3,2,5,3"});
+    MapDocument expected;
+    load_map_file(expected, path("expected.map"));
+
+    for (const std::string from_dir : {"", "one/"}) {
+        SCOPED_TRACE(from_dir.empty() ? "one folder" : "two folders");
+        if (!from_dir.empty()) {
+            std::filesystem::create_directories(path(from_dir));
+        }
+        zmap({"tmx", "export", "a.map", from_dir + "a.tmx"});
+        zmap({"tmx", "export", "b.map", "b.tmx"});
+        ASSERT_EQ(run_extension(copy_region_script(path(from_dir + "a.tmx"), path("b.tmx"),
+                                                   QRect(2, 1, 3, 2))),
+                  "saved");
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(path("b.tmx").c_str()));
+        const auto tilesets = saved.document_element().children("tileset");
+        EXPECT_EQ(std::distance(tilesets.begin(), tilesets.end()), from_dir.empty() ? 1 : 2);
+
+        const RunResult imported = run_zmap({"tmx", "import", "b.tmx", "back.map"}, m_dir.path());
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.err, "zmap: warning: b.tmx: 6 cells have more than one object; of those "
+                                "with properties the one added last (the highest object ID) is "
+                                "taken, the others dropped: (3, 2), (4, 2), (5, 2), (3, 3), "
+                                "(4, 3), ...\n");
+        expect_map_file("back.map", expected);
+    }
+}
+
+// Layer > Group Layers in Tiled: "locations" in a group, "land" in a group inside another, as
+// Tiled saves them, import as if ungrouped.
+TEST_F(Tiled, LayersGroupedInTiledImportAsTheyWere) {
+    const MapDocument map = numbered_map(12, 10);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" + R"(
+    var land = layerNamed(map, "land"), locations = layerNamed(map, "locations");
+    map.removeLayer(land);
+    map.removeLayer(locations);
+    var outer = new GroupLayer("Terrain"), inner = new GroupLayer("Ground");
+    inner.addLayer(land);
+    outer.addLayer(inner);
+    var group = new GroupLayer("Group");
+    group.addLayer(locations);
+    group.opacity = 0.5;
+    map.addLayer(outer);
+    map.addLayer(group);
+    save(map);
+)"),
+              "saved");
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(path("a.tmx").c_str()));
+    EXPECT_TRUE(saved.document_element()
+                    .find_child_by_attribute("group", "name", "Terrain")
+                    .find_child_by_attribute("group", "name", "Ground")
+                    .find_child_by_attribute("layer", "name", "land"));
+    const RunResult imported =
+        run_zmap({"tmx", "import", "a.tmx", "back.map", "--strict"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    expect_map_file("back.map", map);
+}
+
+// A rectangle drawn in Tiled over a cell whose object was deleted has no properties: the cell
+// becomes a cell without a location, with one warning.
+TEST_F(Tiled, ARectangleDrawnInTiledIsACellWithoutALocation) {
+    const MapDocument map = numbered_map(12, 10);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" + R"(
+    var locations = layerNamed(map, "locations");
+    for (var k = locations.objectCount - 1; k >= 0; --k) {
+        var o = locations.objectAt(k);
+        if (o.y == 52 && (o.x == 2 * 52 || o.x == 3 * 52)) locations.removeObject(o);
+    }
+    for (var col = 2; col <= 3; ++col) {
+        var drawn = new MapObject(MapObject.Rectangle);
+        drawn.x = col * 52;
+        drawn.y = 52;
+        drawn.width = 52;
+        drawn.height = 52;
+        locations.addObject(drawn);
+    }
+    save(map);
+)"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "zmap: warning: a.tmx: 2 objects have no properties, as Tiled draws "
+                            "a new rectangle, and their cells become cells without a location "
+                            "(ID 0, no description): (3, 2), (4, 2)\n");
+    MapDocument expected = map;
+    for (const int col : {3, 4}) {
+        cell(expected, col, 2) = make_cell(0, cell(map, col, 2).land_tile, 1);
+        desc(expected, col, 2) = ShortText{};
+    }
+    expect_map_file("back.map", expected);
+}
+
+namespace {
+
+// The keys of an INI file as "Section/Key", with their values.
+std::map<std::string, std::string> ini_keys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(text);
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[") && line.ends_with("]")) {
+            section = line.substr(1, line.size() - 2);
+        } else if (const auto equals = line.find('='); equals != line.npos) {
+            keys[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+// Every Tiled of the tests starts from the helper's configuration, which keeps it from looking
+// up its news or updates and from asking anything: the file is the one Tiled reads, since it
+// counts its start there, and it keeps the keys when it writes the file back.
+TEST_F(Tiled, StartsWithNewsUpdatesAndPromptsOff) {
+    const std::string conf = m_home / "config/mapeditor.org/tiled.conf";
+    const std::map<std::string, std::string> expected = {
+        {"Install/DisplayNews", "false"},
+        {"Install/CheckForUpdates", "false"},
+        {"Install/IsPatron", "true"},
+        {"Install/FirstRun", "2020-01-01"},
+        {"Install/DonationDialogTime", "2999-12-31"},
+    };
+    for (const int run_count : {1, 2}) {
+        SCOPED_TRACE(run_count);
+        const std::map<std::string, std::string> keys = ini_keys(file_text(conf));
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(none)", value) << key;
+        }
+        EXPECT_EQ(keys.contains("Install/RunCount") ? keys.at("Install/RunCount") : "(none)",
+                  std::to_string(run_count));
+        if (run_count == 1) {
+            ASSERT_EQ(run_extension(""), "saved");
+        }
+    }
+    for (const std::string& variable : tiled_environment()) {
+        EXPECT_TRUE(variable.starts_with("PATH=") || variable.starts_with("LANG=") ||
+                    variable.starts_with("QT_QPA_PLATFORM=") ||
+                    variable.find("=" + m_home.path()) != std::string::npos)
+            << variable;
     }
 }

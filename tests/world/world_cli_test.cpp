@@ -174,8 +174,12 @@ TEST_F(WorldCli, SqlJoinsTheRegionsScriptsAndNeverWritesOverAnInput) {
     EXPECT_EQ(read_file(path("maps/south.map")), south_bytes);
     result = run({"render", "--world", "z.world", "north.map", "--tiles", tiles()});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "zmap: output north.map is the map north.map of region north, which "
-                          "this command reads\n");
+    EXPECT_EQ(result.err,
+              "zmap: output north.map is the same file as input north.map: name another output\n");
+    // Nor a picture of the tile set it draws with.
+    result = run({"render", "--world", "z.world", tiles() + "/land/1.png", "--tiles", tiles()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.find("is the same file as input") != std::string::npos) << result.err;
 }
 
 TEST_F(WorldCli, RenderPutsEachRegionsPictureAtItsPlaceOnWhite) {

@@ -52,7 +52,7 @@ TEST_F(ZmapTmx, ExportThenImportGivesTheMapFileBack) {
 
     // The tileset names every picture of the set, 0..55, by a path relative to its own place.
     pugi::xml_document tsx;
-    ASSERT_TRUE(tsx.load_file(path("out/world.tsx").c_str()));
+    ASSERT_TRUE(tsx.load_file(path("out/land.tsx").c_str()));
     int tiles_listed = 0;
     for (const pugi::xml_node tile : tsx.document_element().children("tile")) {
         const std::string source = tile.child("image").attribute("source").value();
@@ -64,7 +64,7 @@ TEST_F(ZmapTmx, ExportThenImportGivesTheMapFileBack) {
     EXPECT_EQ(tiles_listed, kTestTileCount + 1);
     pugi::xml_document tmx;
     ASSERT_TRUE(tmx.load_file(path("out/world.tmx").c_str()));
-    EXPECT_STREQ(tmx.document_element().child("tileset").attribute("source").value(), "world.tsx");
+    EXPECT_STREQ(tmx.document_element().child("tileset").attribute("source").value(), "land.tsx");
 
     r = run({"tmx", "import", "out/world.tmx", "b.map"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -116,7 +116,7 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         std::string edited = tmx;
-        replace_once(edited, "source=\"ours.tsx\"", std::string("source=\"") + c.source + "\"");
+        replace_once(edited, "source=\"land.tsx\"", std::string("source=\"") + c.source + "\"");
         write_file(path("in.tmx"), edited);
         const RunResult r = run({"tmx", "import", path("in.tmx"), "b.map"});
         EXPECT_EQ(r.status, 2);
@@ -131,12 +131,13 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
     }
     write_file(path("many.tsx"), many + "</tileset>");
     std::string edited = tmx;
-    replace_once(edited, "source=\"ours.tsx\"", "source=\"many.tsx\"");
+    replace_once(edited, "source=\"land.tsx\"", "source=\"many.tsx\"");
     write_file(path("in.tmx"), edited);
     const RunResult r = run({"tmx", "import", path("in.tmx"), "b.map"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "zmap: " + path("many.tsx") +
-                         ":1: more than 100000 tags, more than any map of 100 x 100 cells needs\n");
+    EXPECT_EQ(r.err,
+              "zmap: " + path("many.tsx") +
+                  ":1: more than 100000 tags, more than the tileset of any tile set needs\n");
     EXPECT_FALSE(file_exists(path("b.map")));
 }
 
@@ -151,7 +152,7 @@ TEST_F(ZmapTmx, ExportFailuresNameTheFileAndKeepWhatWasThere) {
     };
     const std::vector<Case> cases = {
         {{"tmx", "export", "a.map", "none/x.tmx", "--tiles", tiles()},
-         "Cannot create file \"none/x.tsx\". No such file or directory",
+         "Cannot create file \"none/land.tsx\". No such file or directory",
          {"a.map", "short.map", "taken.tmx"}},
         {{"tmx", "export", "short.map", "x.tmx", "--tiles", tiles()},
          "short.map: Stream read error (650,040 bytes; a map file has 650,041)",
@@ -162,12 +163,60 @@ TEST_F(ZmapTmx, ExportFailuresNameTheFileAndKeepWhatWasThere) {
         // The tileset file goes first; a map file that cannot be written leaves it there.
         {{"tmx", "export", "a.map", "taken.tmx", "--tiles", tiles()},
          "Cannot create file \"taken.tmx\". Is a directory",
-         {"a.map", "short.map", "taken.tmx", "taken.tsx"}},
+         {"a.map", "land.tsx", "short.map", "taken.tmx"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         expect_refused(run(c.args), c.error);
         EXPECT_EQ(test_support::list_dir(m_dir.path()), c.files_after);
+    }
+}
+
+// One tileset file per tile set: every map exported into a folder names the same land.tsx, so
+// that Tiled sees one tileset in both when a tile is copied between them; a land.tsx there of
+// other pictures, which other maps may use, is left alone.
+TEST_F(ZmapTmx, MapsExportedIntoOneFolderShareOneTilesetFile) {
+    put_map("a.map", startup_map());
+    put_map("b.map", random_odd_map(5));
+    for (const char* map : {"a", "b"}) {
+        const RunResult r = run({"tmx", "export", std::string(map) + ".map",
+                                 std::string(map) + ".tmx", "--tiles", tiles()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string tsx = read_file(path("land.tsx"));
+        pugi::xml_document tmx;
+        ASSERT_TRUE(tmx.load_file(path(std::string(map) + ".tmx").c_str()));
+        EXPECT_STREQ(tmx.document_element().child("tileset").attribute("source").value(),
+                     "land.tsx");
+    }
+    EXPECT_EQ(test_support::list_dir(m_dir.path()),
+              (std::vector<std::string>{"a.map", "a.tmx", "b.map", "b.tmx", "land.tsx"}));
+
+    const std::string others =
+        "<tileset name=\"land\"><tile id=\"0\"><image source=\"elsewhere/0.png\"/></tile>"
+        "</tileset>";
+    write_file(path("land.tsx"), others);
+    const RunResult r = run({"tmx", "export", "a.map", "c.tmx", "--tiles", tiles()});
+    expect_refused(r, "\"land.tsx\" is not the tileset of the tile set \"" + tiles() +
+                          "/\" and other maps may use it: export into another folder, or "
+                          "remove it");
+    EXPECT_EQ(read_file(path("land.tsx")), others);
+    EXPECT_FALSE(file_exists(path("c.tmx")));
+    std::filesystem::create_directory(path("d"));
+    std::filesystem::create_directory(path("d/land.tsx"));
+    expect_refused(run({"tmx", "export", "a.map", "d/a.tmx", "--tiles", tiles()}),
+                   "Cannot open file \"d/land.tsx\". Is a directory");
+    EXPECT_FALSE(file_exists(path("d/a.tmx")));
+    std::filesystem::remove_all(path("d"));
+
+    // A name of another format is refused before anything is written.
+    const std::vector<std::string> before = test_support::list_dir(m_dir.path());
+    for (const std::string name : {"a.tmj", "new/a.json", "a", ".tmx", "new/.tmx"}) {
+        SCOPED_TRACE(name);
+        const bool json = name.ends_with(".tmj") || name.ends_with(".json");
+        expect_refused(run({"tmx", "export", "a.map", name, "--tiles", tiles()}),
+                       "\"" + name + "\" does not end in .tmx: tmx export writes a TMX map" +
+                           (json ? ", which Tiled can save as JSON (File > Save As)" : ""));
+        EXPECT_EQ(test_support::list_dir(m_dir.path()), before);
     }
 }
 
