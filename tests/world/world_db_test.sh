@@ -203,7 +203,7 @@ holding() {
     kill -0 "$holder" 2>/dev/null || fail "the second session ended before taking its lock"
     [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(120)'")" = 1 ]
 }
-wait_until "the second session never took its lock" 60 holding
+wait_for 60 holding || fail "the second session never took its lock"
 world_push --allow-removals --allow-cascade >"$work/out" 2>"$work/err" &
 pusher=$!
 waiting_insert() {
@@ -212,7 +212,7 @@ waiting_insert() {
     [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST
         WHERE INFO LIKE 'INSERT INTO _zandrel_locations_ VALUES%' AND TIME_MS > 200")" = 1 ]
 }
-wait_until "push never waited inside its INSERT" 60 waiting_insert
+wait_for 60 waiting_insert || fail "push never waited inside its INSERT"
 mariadb_server_kill
 set +e
 wait "$pusher"
