@@ -261,18 +261,49 @@ constexpr std::size_t kIdsAtOnce = 500;
 // consistent snapshot that locks nothing (diff and --dry-run).
 enum class PlanRead { locking, snapshot };
 
+// " WHERE (`id` BETWEEN 1 AND 10000 OR ...)" of the push's ranges, "" for the whole table. The
+// server reads each range through the primary key, so a push of a few ranges never reads the
+// rows of the others.
+std::string spans_where(const std::vector<IdSpan>& spans) {
+    std::string where;
+    for (const IdSpan& span : spans) {
+        where += (where.empty() ? " WHERE (" : " OR ") + std::string("`id` BETWEEN ") +
+                 std::to_string(span.first) + " AND " + std::to_string(span.last);
+    }
+    return where.empty() ? where : where + ")";
+}
+
+// Every row of the push's ranges, in the order of their IDs.
+std::string select_rows(const std::string& where) {
+    return "SELECT * FROM " + kTableSql + where + " ORDER BY 1";
+}
+
 // The statement that reads the rows the plan compares with the map, in the order of their IDs.
-std::string plan_select(PlanRead read) {
-    return kSelectAll + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+std::string plan_select(PlanRead read, const std::string& where) {
+    return select_rows(where) + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+}
+
+// The rows outside the push's ranges, counted from the transaction's snapshot: a plain
+// consistent read that locks none of them, so the game never waits on them for this push.
+long long count_outside(DbConnection& db, const std::vector<IdSpan>& spans) {
+    if (spans.empty()) {
+        return -1;
+    }
+    const std::string where = spans_where(spans);
+    const std::vector<DbRow> count = db.query("SELECT COUNT(*) FROM " + kTableSql + " WHERE NOT " +
+                                              where.substr(std::string(" WHERE ").size()));
+    return std::stoll(count.at(0).at(0).value_or("0"));
 }
 
 // The plan of the table as `read` sees it: each row is compared as it arrives, and only those
 // that differ from the map are copied. Under a push every row and gap gets a shared lock, so
 // the plan stays true until the commit, and writers of the table wait for this push rather
 // than the other way round.
-TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read) {
+TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read,
+                    const std::string& where) {
     PlanBuilder builder(rows);
-    db.each_row_prepared(plan_select(read), [&builder](const DbRowView& row) { builder.add(row); });
+    db.each_row_prepared(plan_select(read, where),
+                         [&builder](const DbRowView& row) { builder.add(row); });
     return builder.finish();
 }
 
@@ -289,19 +320,20 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
 }
 
 // Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
-// ascending ID order, or the whole table in one pass when they are most of its `table_rows`.
+// ascending ID order, or all the rows of the push's ranges (`where`) in one pass when they are
+// most of their `table_rows`.
 // With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
 // another transaction holds, and then this returns false; the rows locked so far stay locked
 // until the transaction ends.
-bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows,
-              bool wait) {
+bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows, bool wait,
+              const std::string& where) {
     if (ids.empty()) {
         return true;
     }
     const std::string mode = wait ? " FOR UPDATE" : " FOR UPDATE NOWAIT";
     std::vector<std::string> statements;
     if (ids.size() * 2 > table_rows) {
-        statements.push_back("SELECT `id` FROM " + kTableSql + " ORDER BY `id`" + mode);
+        statements.push_back("SELECT `id` FROM " + kTableSql + where + " ORDER BY `id`" + mode);
     } else {
         for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
             std::string list;
@@ -450,14 +482,20 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
 
 namespace {
 
-// "location 12 at (3, 4)", for an error in its row.
-std::string location_text(const MapDocument& map, const std::string& id) {
-    const std::string place = place_of_id(map, static_cast<int32_t>(id_number(id)));
-    return "location " + id + (place.empty() ? "" : " at " + place);
+// "location 12 at (3, 4)", or "at north (3, 4)" in a map with a label, for an error in its row.
+std::string location_text(const std::vector<PushedMap>& maps, const std::string& id) {
+    for (const PushedMap& pushed : maps) {
+        const std::string place = place_of_id(*pushed.map, static_cast<int32_t>(id_number(id)));
+        if (!place.empty()) {
+            return "location " + id + " at " + (pushed.label.empty() ? "" : pushed.label + " ") +
+                   place;
+        }
+    }
+    return "location " + id;
 }
 
 // The plan's statements, by ID: DELETE, then UPDATE, then INSERT.
-void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
+void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const TablePlan& plan,
                 const std::vector<std::string>& names) {
     DbConnection::Column removed;
     std::vector<const TableRow*> changed, added;
@@ -477,7 +515,7 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
     const std::string& table = kTableSql;
     const std::string id = quoted_name(names[0]);
     const auto named = [&](const std::vector<const TableRow*>& rows) {
-        return [&map, &rows](std::size_t k) { return location_text(map, (*rows[k])[0]); };
+        return [&maps, &rows](std::size_t k) { return location_text(maps, (*rows[k])[0]); };
     };
     if (!removed.wide_numbers.empty()) {
         db.execute_rows(
@@ -508,19 +546,80 @@ void write_plan(DbConnection& db, const MapDocument& map, const TablePlan& plan,
 // rows it did not write, and the gaps between them, have been locked since the plan read them
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
+// Reads the rows of `sql` as they arrive and compares them with `rows` by ID, holding none of
+// them, so that reading back a world costs no more memory than its rows; throws as
+// compare_read_back does.
+void compare_read_back_streamed(DbConnection& db, const std::string& sql,
+                                const std::vector<LocationRow>& rows,
+                                const std::vector<std::string>& names) {
+    std::vector<std::pair<int32_t, std::size_t>> by_id;
+    by_id.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        by_id.emplace_back(rows[k].id, k);
+    }
+    std::sort(by_id.begin(), by_id.end());
+    std::vector<bool> seen(rows.size());
+    std::size_t count = 0;
+    std::optional<std::string> fault;
+    db.each_row_prepared(sql, [&](const DbRowView& row) {
+        ++count;
+        if (fault || row.size == 0 || row.is_null(0)) {
+            return;
+        }
+        const std::string_view id = row.value(0);
+        int32_t number = 0;
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+        const auto found = std::lower_bound(by_id.begin(), by_id.end(),
+                                            std::pair<int32_t, std::size_t>(number, 0));
+        if (error != std::errc() || end != id.data() + id.size() || found == by_id.end() ||
+            found->first != number || seen[found->second]) {
+            return; // a row not meant: the count tells
+        }
+        seen[found->second] = true;
+        if (same_row(row, rows[found->second])) {
+            return;
+        }
+        const TableRow got = as_table_row(row);
+        const TableRow want = table_row(rows[found->second]);
+        int k = 0;
+        while (k + 1 < kTableColumns && got[k] == want[k]) {
+            ++k;
+        }
+        fault = "the table does not read back what was written: column " + std::to_string(k + 1) +
+                " (`" + names[k] + "`) of location " + want[0] + " reads " +
+                shown_value(k, got[k]) + " instead of " + shown_value(k, want[k]);
+    });
+    if (count != rows.size()) {
+        fault = "the table reads back " + std::to_string(count) + " rows where " +
+                std::to_string(rows.size()) + " were meant";
+    }
+    for (std::size_t k = 0; !fault && k < rows.size(); ++k) {
+        if (!seen[k]) {
+            fault = "location " + std::to_string(rows[k].id) + " is not in the table";
+        }
+    }
+    if (fault) {
+        throw std::runtime_error(*fault + "; nothing was changed");
+    }
+}
+
 void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
-               const std::vector<std::string>& names) {
+               const std::vector<std::string>& names, const std::string& where) {
     std::vector<std::string> written;
-    std::vector<TableRow> meant;
     for (const TableChange& change : plan.changes) {
         if (change.kind != TableChange::Kind::removed) {
             written.push_back(change.id);
-            meant.push_back(change.new_row);
         }
     }
     if (written.size() * 2 > rows.size()) {
-        compare_read_back(db.query(kSelectAll + " LOCK IN SHARE MODE"), table_rows(rows), names);
+        compare_read_back_streamed(db, select_rows(where) + " LOCK IN SHARE MODE", rows, names);
         return;
+    }
+    std::vector<TableRow> meant;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::removed) {
+            meant.push_back(change.new_row);
+        }
     }
     std::vector<DbRow> read;
     for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {
@@ -567,7 +666,8 @@ std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<Table
 void settle_lost_commit(const PushRequest& request, const std::string& session,
                         const std::string& lost, const std::vector<TableRow>& old_rows,
                         const std::vector<TableRow>& new_rows,
-                        const std::vector<std::string>& names, std::ostream& note) {
+                        const std::vector<std::string>& names, const std::string& where,
+                        std::ostream& note) {
     const std::string prefix = "the connection was lost during COMMIT (" + lost + "); ";
     const auto unknown = [&](const std::string& why) {
         return std::runtime_error(prefix + why +
@@ -600,7 +700,7 @@ void settle_lost_commit(const PushRequest& request, const std::string& session,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::vector<DbRow> read = again->query(kSelectAll);
+    const std::vector<DbRow> read = again->query(select_rows(where));
     if (!read_back_fault(read, new_rows, names)) {
         note << "zmap: " << prefix << "the push was committed\n";
         return;
@@ -836,7 +936,7 @@ constexpr std::chrono::seconds kLockTrying(10);
 // first the rows it found to write, before it reads the plan once more. After kLockTrying it
 // waits for the locks, and a game transaction may then meet such a deadlock.
 TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
-                             std::optional<Transaction>& transaction) {
+                             std::optional<Transaction>& transaction, const std::string& where) {
     const bool can_try = db.has_lock_nowait();
     std::vector<int64_t> tried;
     std::size_t table_rows = 0;
@@ -844,11 +944,11 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
     for (int attempt = 1;; ++attempt) {
         const bool wait = !can_try || std::chrono::steady_clock::now() > until;
         transaction.emplace(db);
-        if (lock_ids(db, tried, table_rows, wait)) {
-            TablePlan plan = read_plan(db, rows, PlanRead::locking);
+        if (lock_ids(db, tried, table_rows, wait, where)) {
+            TablePlan plan = read_plan(db, rows, PlanRead::locking, where);
             table_rows = plan.changed + plan.removed + plan.unchanged;
             std::vector<int64_t> ids = ids_to_write(plan);
-            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait)) {
+            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait, where)) {
                 return plan;
             }
             tried = std::move(ids);
@@ -862,42 +962,97 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
 // transaction ends before a line is written, so that a reader who keeps the output waiting
 // (a pager left open) holds nothing in the database.
 TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
-                      const TableLayout& layout) {
+                      const TableLayout& layout, const std::vector<IdSpan>& spans) {
     Snapshot snapshot(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::snapshot);
+    TablePlan plan = read_plan(db, rows, PlanRead::snapshot, spans_where(spans));
+    plan.outside = count_outside(db, spans);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
     snapshot.end();
     return plan;
 }
 
+// Refuses, before anything is read, a location outside the push's ranges and an ID that two
+// maps share (each map's own duplicates are refused by refuse_duplicate_ids).
+void refuse_outside_spans(const std::vector<PushedMap>& maps, const std::vector<LocationRow>& rows,
+                          const std::vector<IdSpan>& spans) {
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    for (const LocationRow& row : rows) {
+        if (!spans.empty() && std::none_of(spans.begin(), spans.end(), [&](const IdSpan& s) {
+                return row.id >= s.first && row.id <= s.last;
+            })) {
+            throw std::runtime_error(location_text(maps, std::to_string(row.id)) +
+                                     " is outside the IDs the push covers; nothing was written");
+        }
+        ids.push_back(row.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end()) {
+        throw std::runtime_error("location ID " + std::to_string(*twice) +
+                                 " is in two of the maps; nothing was written");
+    }
+}
+
 } // namespace
+
+std::string outside_line(long long outside, const std::string& spans_name) {
+    if (outside < 0) {
+        return "the rows outside " + spans_name + " are left alone";
+    }
+    std::string digits = std::to_string(outside);
+    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) {
+        digits.insert(static_cast<std::size_t>(k), ",");
+    }
+    return digits + (outside == 1 ? " row outside " : " rows outside ") + spans_name +
+           (outside == 1 ? " is left alone" : " are left alone");
+}
 
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note) {
-    refuse_duplicate_ids(map);
+    return push_maps(db, {PushedMap{&map, ""}}, request, out, note);
+}
+
+TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
+                    const PushRequest& request, std::ostream& out, std::ostream& note) {
+    std::vector<LocationRow> rows;
+    for (const PushedMap& pushed : maps) {
+        refuse_duplicate_ids(*pushed.map);
+        std::vector<LocationRow> more = location_rows(*pushed.map);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    refuse_outside_spans(maps, rows, request.spans);
     if (request.mode == PushMode::write && !db.has_bulk_operations()) {
         throw std::runtime_error("push needs MariaDB 10.2.7 or later (server " +
                                  db.server_version() + ")");
     }
-    const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
-    if (request.mode == PushMode::dry_run) {
-        const TablePlan plan = review_plan(db, rows, layout);
-        print_plan(plan, names, out);
+    const std::string where = spans_where(request.spans);
+    const auto summary = [&](const TablePlan& plan) {
         out << plan_summary(plan) << '\n';
+        if (!request.spans.empty()) {
+            out << outside_line(plan.outside, request.spans_name) << '\n';
+        }
+    };
+    if (request.mode == PushMode::dry_run) {
+        const TablePlan plan = review_plan(db, rows, layout, request.spans);
+        print_plan(plan, names, out);
+        summary(plan);
         return plan;
     }
 
     std::optional<Transaction> transaction;
-    TablePlan plan = read_plan_and_lock(db, rows, transaction);
+    TablePlan plan = read_plan_and_lock(db, rows, transaction, where);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
+    // Not counted here: a count reads every row of the table's primary key, and a push's cost
+    // must follow the ranges it covers. diff and --dry-run count them.
     if (!plan.changes.empty()) {
         refuse_without_consent(plan, request);
-        write_plan(db, map, plan, names);
-        read_back(db, plan, rows, names);
+        write_plan(db, maps, plan, names);
+        read_back(db, plan, rows, names, where);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
             transaction->commit();
@@ -907,9 +1062,9 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
             }
             const std::vector<TableRow> new_rows = table_rows(rows);
             settle_lost_commit(request, session, e.what(), rows_before(plan, new_rows), new_rows,
-                               names, note);
+                               names, where, note);
         }
     }
-    out << plan_summary(plan) << '\n';
+    summary(plan);
     return plan;
 }

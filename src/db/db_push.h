@@ -77,6 +77,8 @@ struct TablePlan {
     int removed = 0;
     int unchanged = 0;
     std::vector<Reference> references; // by removed location, in the order of `changes`
+    long long outside = -1; // rows outside the push's ranges, counted by diff and --dry-run;
+                            // -1 when not counted
 };
 
 // Compares the table's rows with the rows to write, keyed by ID. A row of the table whose ID
@@ -121,12 +123,35 @@ void refuse_duplicate_ids(const MapDocument& map);
 
 enum class PushMode { write, dry_run };
 
+// An inclusive range of location IDs.
+struct IdSpan {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
 struct PushRequest {
     PushMode mode = PushMode::write;
     bool allow_removals = false; // --allow-removals
     bool allow_cascade = false;  // --allow-cascade
     // A new connection after one lost while COMMIT was in flight; may throw.
     std::function<std::unique_ptr<DbConnection>()> reconnect;
+    // The IDs the push covers, empty for the whole table. The plan reads and writes only the
+    // rows of these ranges, each read as a range of the primary key; diff and --dry-run count
+    // the others. The maps' locations must all lie in them.
+    std::vector<IdSpan> spans;
+    // How the plan's text names the ranges: "the world's ranges", "IDs 1-10000".
+    std::string spans_name;
+};
+
+// "1,234 rows outside the world's ranges are left alone"; without a count (`outside` -1),
+// "the rows outside the world's ranges are left alone".
+std::string outside_line(long long outside, const std::string& spans_name);
+
+// One of the maps a push writes, and how its locations are named in messages ("" for a push
+// of one map, else its region).
+struct PushedMap {
+    const MapDocument* map = nullptr;
+    std::string label;
 };
 
 // The refusals that come from the plan alone, before anything is written (std::runtime_error):
@@ -153,3 +178,9 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request);
 // the plan.
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note);
+
+// The same for the locations of several maps together, in one plan and one transaction, as
+// one map of all their locations. Refuses, before anything is read, a location outside
+// request.spans and one ID in two maps.
+TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
+                    const PushRequest& request, std::ostream& out, std::ostream& note);

@@ -17,8 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -146,23 +149,58 @@ void pack_pixels(const QRgb* pixels, int count, uint8_t* out) {
     }
 }
 
+// A part of the picture as the job keeps it: where it lies, and its map with what is prepared
+// from it while strips still need it.
+struct PartSlot {
+    PicturePart part;
+    std::shared_ptr<const MapDocument> fixed; // a map given whole, never dropped
+    int first_row = 0;                        // picture rows [first_row, end_row), from 0
+    int end_row = 0;
+    int first_col = 0; // the row buffer's column, from 0, of part.cells.first_col
+
+    struct Loaded {
+        std::shared_ptr<const MapDocument> map;
+        std::vector<ColumnView> views;
+        std::optional<TileRows> tile_rows; // for a scaled picture without overlays
+    };
+    std::mutex mutex;
+    std::shared_ptr<const Loaded> loaded;
+    int strips_left = 0; // strips that still need it
+};
+
 class PictureJob {
 public:
-    PictureJob(const MapDocument& map, const TileCatalogue& tiles, const SystemOverlays& system,
-               ViewSwitches switches, const PictureGeometry& geometry,
+    PictureJob(std::vector<PicturePart> parts, const MapDocument* whole, const TileCatalogue& tiles,
+               const SystemOverlays& system, ViewSwitches switches, const PictureGeometry& geometry,
                const PngAssembler::Sink& sink, const CellMarks* marks)
-        : m_map(map), m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
+        : m_tiles(tiles), m_system(system), m_switches(switches), m_geometry(geometry),
           m_marks(marks), m_strips(strips_of(geometry.cells)),
-          m_views(column_views_of(map, geometry.cells)),
           m_assembler(geometry.width, geometry.height, PngOptions{}, sink) {
+        m_slots.reserve(parts.size());
+        for (PicturePart& part : parts) {
+            auto slot = std::make_unique<PartSlot>();
+            slot->first_row = part.row - 1;
+            slot->end_row = slot->first_row + (part.cells.last_row - part.cells.first_row + 1);
+            slot->first_col = part.col - geometry.cells.first_col;
+            slot->part = std::move(part);
+            if (whole != nullptr)
+                slot->fixed = std::shared_ptr<const MapDocument>(whole, [](const MapDocument*) {});
+            for (const Strip& strip : m_strips)
+                slot->strips_left += overlaps(*slot, strip);
+            m_slots.push_back(std::move(slot));
+        }
+        m_covers_all = whole != nullptr;
         if (geometry.scaled()) {
             m_scaler.emplace(geometry.source_width, geometry.source_height, geometry.width,
                              geometry.height);
             m_joiner.emplace(*m_scaler);
             // Without overlays each cell is its tile's picture: the source rows are read
             // from the tiles, which gives the very sums the composed picture gives.
-            if (switches == ViewSwitches{})
-                m_tile_rows = TileRows::of(map, tiles, geometry.cells, kViewFill, marks);
+            m_from_tiles = switches == ViewSwitches{};
+            if (m_from_tiles) {
+                m_fill.emplace(TileRows::filled(kViewFill));
+                m_bank = TileRows::new_bank();
+            }
         }
     }
 
@@ -202,41 +240,102 @@ private:
         std::vector<uint8_t> rows;
         std::vector<uint32_t> sums;
         std::vector<RowPiece> pieces;
+        std::vector<RowPiece> part_pieces;
         PngSegmentCompressor compressor;
         std::size_t text_peak = 0;
     };
 
-    // The source rows of strip `index` in the PNG's row layout, in worker.rows.
-    void compose_strip(Worker& worker, const Strip& strip, StageTimes& times) {
-        const int source_width = m_geometry.source_width;
-        const std::size_t row_bytes = png_row_bytes(source_width);
-        const int lines = strip.rows * kCellPixels;
-        worker.rows.resize(row_bytes * static_cast<std::size_t>(lines));
-        // The editor's view scrolled so that the strip's first row is at the top, or as far as
-        // the scroll range allows; it is composed only down to the strip's last row.
-        const int scroll = std::min(strip.first_row, m_map.map_height - kViewCells);
-        const int skipped = cell_origin(1, strip.first_row + 1, ViewPosition{0, scroll, 0}).y;
+    // The parts a strip draws, each loaded, held for the time of the strip.
+    using Held = std::vector<std::pair<const PartSlot*, std::shared_ptr<const PartSlot::Loaded>>>;
+
+    static bool overlaps(const PartSlot& slot, const Strip& strip) {
+        return slot.first_row < strip.first_row + strip.rows && strip.first_row < slot.end_row;
+    }
+
+    // The part's map and what the picture prepares from it, loaded on the first strip that
+    // needs it.
+    std::shared_ptr<const PartSlot::Loaded> hold(PartSlot& slot) {
+        const std::lock_guard lock(slot.mutex);
+        if (!slot.loaded) {
+            auto loaded = std::make_shared<PartSlot::Loaded>();
+            loaded->map =
+                slot.fixed ? slot.fixed : std::shared_ptr<const MapDocument>(slot.part.load());
+            loaded->views = column_views_of(*loaded->map, slot.part.cells);
+            if (m_from_tiles)
+                loaded->tile_rows = TileRows::of(*loaded->map, m_tiles, slot.part.cells, kViewFill,
+                                                 m_marks, m_bank);
+            slot.loaded = std::move(loaded);
+        }
+        return slot.loaded;
+    }
+
+    // Lets go of the parts of a finished strip; a part no later strip needs is dropped.
+    void release(const Strip& strip) {
+        for (const auto& slot : m_slots) {
+            if (!overlaps(*slot, strip))
+                continue;
+            const std::lock_guard lock(slot->mutex);
+            if (--slot->strips_left == 0)
+                slot->loaded.reset();
+        }
+    }
+
+    Held held_parts(const Strip& strip) {
+        Held held;
+        for (const auto& slot : m_slots)
+            if (overlaps(*slot, strip))
+                held.emplace_back(slot.get(), hold(*slot));
+        return held;
+    }
+
+    // Into the strip's rows, the rows of one part that lie in the strip: its views composed
+    // with the part's first row of the strip at the top, or as near as the scroll range allows.
+    void compose_part(Worker& worker, const Strip& strip, const PartSlot& slot,
+                      const PartSlot::Loaded& loaded, StageTimes& times) {
+        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
+        const int from_row = std::max(strip.first_row, slot.first_row);
+        const int end_row = std::min(strip.first_row + strip.rows, slot.end_row);
+        const int lines = (end_row - from_row) * kCellPixels;
+        const MapDocument& map = *loaded.map;
+        const int map_row = from_row - slot.first_row + slot.part.cells.first_row - 1;
+        const int scroll = std::min(map_row, map.map_height - kViewCells);
+        const int skipped = cell_origin(1, map_row + 1, ViewPosition{0, scroll, 0}).y;
         QImage view(worker.view.bits(), kViewPixels, skipped + lines, worker.view.bytesPerLine(),
                     QImage::Format_RGB32);
-        const int first_col = m_geometry.cells.first_col - 1;
-        for (const ColumnView& cv : m_views) {
+        const int first_col = slot.part.cells.first_col - 1;
+        uint8_t* first_line =
+            worker.rows.data() + std::size_t(from_row - strip.first_row) * kCellPixels * row_bytes;
+        for (const ColumnView& cv : loaded.views) {
             auto start = Clock::now();
             view.fill(kViewFill);
-            worker.renderer.compose_view(view, m_map, ViewPosition{cv.scroll, scroll, 0},
-                                         m_switches);
+            worker.renderer.compose_view(view, map, ViewPosition{cv.scroll, scroll, 0}, m_switches);
             worker.text_peak =
                 std::max(worker.text_peak, std::size_t(worker.renderer.text_cache_bytes()));
             times.compose += ms_since(start);
             start = Clock::now();
             const int from = cell_origin(cv.first + 1, 1, ViewPosition{cv.scroll, 0, 0}).x;
-            uint8_t* out =
-                worker.rows.data() + 1 + std::size_t(cv.first - first_col) * kCellPixels * 3;
+            uint8_t* out = first_line + 1 +
+                           std::size_t(slot.first_col + cv.first - first_col) * kCellPixels * 3;
             for (int line = 0; line < lines; ++line, out += row_bytes)
                 pack_pixels(reinterpret_cast<const QRgb*>(view.constScanLine(skipped + line)) +
                                 from,
                             cv.count * kCellPixels, out);
             times.pack += ms_since(start);
         }
+    }
+
+    // The source rows of strip `index` in the PNG's row layout, in worker.rows.
+    void compose_strip(Worker& worker, const Strip& strip, const Held& held, StageTimes& times) {
+        const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
+        const int lines = strip.rows * kCellPixels;
+        worker.rows.resize(row_bytes * static_cast<std::size_t>(lines));
+        // Where no part is, the picture shows the white of an empty view.
+        if (!m_covers_all)
+            for (int line = 0; line < lines; ++line)
+                std::memset(worker.rows.data() + std::size_t(line) * row_bytes + 1, 0xff,
+                            row_bytes - 1);
+        for (const auto& [slot, loaded] : held)
+            compose_part(worker, strip, *slot, *loaded, times);
         if (m_marks)
             mark_strip(worker, strip);
     }
@@ -253,24 +352,49 @@ private:
         }
     }
 
+    // The pieces of one source line of the strip from the parts' tiles: white where no part is.
+    void line_pieces(Worker& worker, const Held& held, int row, int line) const {
+        const int columns = m_geometry.cells.last_col - m_geometry.cells.first_col + 1;
+        worker.pieces.clear();
+        if (!m_covers_all) {
+            m_fill->pieces_of(0, line, worker.part_pieces);
+            worker.pieces.assign(std::size_t(columns), worker.part_pieces[0]);
+        }
+        for (const auto& [slot, loaded] : held) {
+            if (row < slot->first_row || row >= slot->end_row)
+                continue;
+            loaded->tile_rows->pieces_of(row - slot->first_row, line, worker.part_pieces);
+            if (m_covers_all) {
+                worker.pieces = worker.part_pieces;
+                continue;
+            }
+            std::copy(worker.part_pieces.begin(), worker.part_pieces.end(),
+                      worker.pieces.begin() + slot->first_col);
+        }
+    }
+
     // The column sums of the strip's source rows, in worker.sums; returns how many rows.
-    std::size_t reduce_strip(Worker& worker, const Strip& strip, StageTimes& times) {
+    std::size_t reduce_strip(Worker& worker, const Strip& strip, const Held& held,
+                             StageTimes& times) {
         const std::size_t sums_per_row = std::size_t(m_geometry.width) * 3;
-        if (m_tile_rows) {
+        const bool from_tiles =
+            m_from_tiles && std::all_of(held.begin(), held.end(), [](const auto& h) {
+                return h.second->tile_rows.has_value();
+            });
+        if (from_tiles) {
             const auto start = Clock::now();
             const std::size_t lines = std::size_t(strip.rows) * kCellPixels;
             worker.sums.resize(sums_per_row * lines);
-            const int row = strip.first_row - (m_geometry.cells.first_row - 1);
             for (std::size_t line = 0; line < lines; ++line) {
-                m_tile_rows->pieces_of(row + int(line) / kCellPixels, int(line) % kCellPixels,
-                                       worker.pieces);
+                line_pieces(worker, held, strip.first_row + int(line) / kCellPixels,
+                            int(line) % kCellPixels);
                 m_scaler->reduce_pieces(worker.pieces.data(), kCellPixels,
                                         worker.sums.data() + line * sums_per_row);
             }
             times.scale += ms_since(start);
             return lines;
         }
-        compose_strip(worker, strip, times);
+        compose_strip(worker, strip, held, times);
         const auto start = Clock::now();
         const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
         const std::size_t lines = worker.rows.size() / row_bytes;
@@ -286,7 +410,11 @@ private:
         const Strip& strip = m_strips[index];
         const bool last = index + 1 == m_strips.size();
         if (!m_scaler) {
-            compose_strip(worker, strip, times);
+            {
+                const Held held = held_parts(strip);
+                compose_strip(worker, strip, held, times);
+            }
+            release(strip);
             const auto start = Clock::now();
             PngSegment segment = worker.compressor.compress(worker.rows, m_geometry.width, last);
             times.compress += ms_since(start);
@@ -295,7 +423,12 @@ private:
         }
         // Downscaled: the strip's rows are scaled here; the rows it shares with its
         // neighbours are finished when the strips are joined in order.
-        const std::size_t lines = reduce_strip(worker, strip, times);
+        std::size_t lines = 0;
+        {
+            const Held held = held_parts(strip);
+            lines = reduce_strip(worker, strip, held, times);
+        }
+        release(strip);
         const auto start = Clock::now();
         const int first_line = (strip.first_row - (m_geometry.cells.first_row - 1)) * kCellPixels;
         ScaledStrip scaled =
@@ -335,16 +468,18 @@ private:
             [](int) {});
     }
 
-    const MapDocument& m_map;
     const TileCatalogue& m_tiles;
     const SystemOverlays& m_system;
     ViewSwitches m_switches;
     PictureGeometry m_geometry;
     const CellMarks* m_marks;
     std::vector<Strip> m_strips;
-    std::vector<ColumnView> m_views;
+    std::vector<std::unique_ptr<PartSlot>> m_slots;
+    bool m_covers_all = false; // one map covers every cell of the picture
+    bool m_from_tiles = false;
+    std::optional<TileRows> m_fill;
+    std::shared_ptr<TileRows::Bank> m_bank; // the tile pictures every part's TileRows shares
     std::optional<PictureScaler> m_scaler;
-    std::optional<TileRows> m_tile_rows;
     PngAssembler m_assembler;
     std::optional<PictureScaler::Joiner> m_joiner;
     InOrder<SourceStrip> m_rows_in_order;
@@ -390,11 +525,13 @@ unsigned picture_threads(int strips) {
         std::clamp(std::min(cpus, static_cast<int>(kMaxThreads)), 1, std::max(strips, 1)));
 }
 
-void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
-                       const SystemOverlays& system, ViewSwitches switches,
-                       const PictureGeometry& geometry, const PngAssembler::Sink& sink,
-                       PictureTimes* times, const CellMarks* marks) {
-    PictureJob job(map, tiles, system, switches, geometry, sink, marks);
+namespace {
+
+void write_picture(std::vector<PicturePart> parts, const MapDocument* whole,
+                   const TileCatalogue& tiles, const SystemOverlays& system, ViewSwitches switches,
+                   const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                   PictureTimes* times, const CellMarks* marks) {
+    PictureJob job(std::move(parts), whole, tiles, system, switches, geometry, sink, marks);
     const unsigned threads = picture_threads(static_cast<int>(job.strip_count()));
     std::vector<StageTimes> stage_times(threads);
     {
@@ -419,11 +556,34 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
     }
 }
 
+} // namespace
+
+void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
+                       const SystemOverlays& system, ViewSwitches switches,
+                       const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                       PictureTimes* times, const CellMarks* marks) {
+    // The map is the picture's one part, its cells numbered as the map's.
+    PicturePart part{nullptr, geometry.cells, geometry.cells.first_col, geometry.cells.first_row};
+    write_picture({std::move(part)}, &map, tiles, system, switches, geometry, sink, times, marks);
+}
+
+void write_parts_picture(std::vector<PicturePart> parts, const TileCatalogue& tiles,
+                         const SystemOverlays& system, ViewSwitches switches,
+                         const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                         PictureTimes* times) {
+    write_picture(std::move(parts), nullptr, tiles, system, switches, geometry, sink, times,
+                  nullptr);
+}
+
 namespace {
 
-void render_picture_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
-                         const CellMarks* marks, const PictureGeometry& geometry,
-                         const std::string& out_path) {
+// Writes the picture that `draw` streams (its sink, the tiles, the overlays, the times) into
+// `out_path`, as the render command does.
+using DrawPicture = std::function<void(const PngAssembler::Sink&, const TileCatalogue&,
+                                       const SystemOverlays&, PictureTimes*)>;
+
+void render_picture_file(const DrawPicture& draw, const std::string& tile_dir,
+                         const PictureGeometry& geometry, const std::string& out_path) {
     Stopwatch clock;
     qInstallMessageHandler(quiet_messages);
     OffscreenArgs args;
@@ -436,13 +596,12 @@ void render_picture_file(const MapDocument& map, const std::string& tile_dir, Vi
     std::size_t bytes = 0;
     PictureTimes times;
     try {
-        write_map_picture(
-            map, tiles, system, switches, geometry,
+        draw(
             [&](std::string_view piece) {
                 file.write(piece);
                 bytes += piece.size();
             },
-            &times, marks);
+            tiles, system, &times);
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
         if (what.starts_with("Cannot "))
@@ -469,11 +628,32 @@ void render_picture_file(const MapDocument& map, const std::string& tile_dir, Vi
 
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const PictureGeometry& geometry, const std::string& out_path) {
-    render_picture_file(map, tile_dir, switches, nullptr, geometry, out_path);
+    render_picture_file(
+        [&](const PngAssembler::Sink& sink, const TileCatalogue& tiles,
+            const SystemOverlays& system, PictureTimes* times) {
+            write_map_picture(map, tiles, system, switches, geometry, sink, times);
+        },
+        tile_dir, geometry, out_path);
+}
+
+void render_parts_file(std::vector<PicturePart> parts, const std::string& tile_dir,
+                       ViewSwitches switches, const PictureGeometry& geometry,
+                       const std::string& out_path) {
+    render_picture_file(
+        [&](const PngAssembler::Sink& sink, const TileCatalogue& tiles,
+            const SystemOverlays& system, PictureTimes* times) {
+            write_parts_picture(std::move(parts), tiles, system, switches, geometry, sink, times);
+        },
+        tile_dir, geometry, out_path);
 }
 
 void render_marked_map_file(const MapDocument& map, const std::string& tile_dir,
                             const CellMarks& marks, const PictureGeometry& geometry,
                             const std::string& out_path) {
-    render_picture_file(map, tile_dir, ViewSwitches{}, &marks, geometry, out_path);
+    render_picture_file(
+        [&](const PngAssembler::Sink& sink, const TileCatalogue& tiles,
+            const SystemOverlays& system, PictureTimes* times) {
+            write_map_picture(map, tiles, system, ViewSwitches{}, geometry, sink, times, &marks);
+        },
+        tile_dir, geometry, out_path);
 }

@@ -14,6 +14,7 @@
 #include "view/view_switches.h"
 
 #include <string>
+#include <vector>
 
 // Where the time of one picture went, summed over its threads, in milliseconds, and what its
 // threads held at most, in bytes, summed over the threads.
@@ -43,6 +44,14 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
                        PictureTimes* times = nullptr, const CellMarks* marks = nullptr);
 
+// The same for a picture of several maps side by side (PicturePart), each map read when the
+// first strip needs it and dropped after the last, so that only the maps of the strips in
+// flight are held. The parts may not overlap and lie inside geometry.cells.
+void write_parts_picture(std::vector<PicturePart> parts, const TileCatalogue& tiles,
+                         const SystemOverlays& system, ViewSwitches switches,
+                         const PictureGeometry& geometry, const PngAssembler::Sink& sink,
+                         PictureTimes* times = nullptr);
+
 // The render command: starts QtGui on the offscreen platform, opens the target's temporary file
 // (a target that cannot be written is refused before anything is drawn), loads the tiles,
 // streams the picture into it and renames it over `out_path`. A failure while writing (a full
@@ -51,6 +60,11 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
 // standard error.
 void render_map_file(const MapDocument& map, const std::string& tile_dir, ViewSwitches switches,
                      const PictureGeometry& geometry, const std::string& out_path);
+
+// The render command over the parts of a world: as render_map_file, with write_parts_picture.
+void render_parts_file(std::vector<PicturePart> parts, const std::string& tile_dir,
+                       ViewSwitches switches, const PictureGeometry& geometry,
+                       const std::string& out_path);
 
 // The same without overlays, every cell marked as `marks` says: "zmap diff --png".
 void render_marked_map_file(const MapDocument& map, const std::string& tile_dir,

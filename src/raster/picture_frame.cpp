@@ -103,16 +103,20 @@ PictureFrame parse_picture_frame(const std::optional<std::string>& region,
 }
 
 PictureGeometry picture_geometry(const MapDocument& map, const PictureFrame& frame) {
+    return area_geometry(map.map_width, map.map_height, frame);
+}
+
+PictureGeometry area_geometry(int width, int height, const PictureFrame& frame) {
     PictureGeometry geometry;
-    geometry.cells = CellRect{1, 1, map.map_width, map.map_height};
+    geometry.cells = CellRect{1, 1, width, height};
     if (frame.region) {
         const CellRect& r = *frame.region;
-        if (r.last_col > map.map_width || r.last_row > map.map_height)
+        if (r.last_col > width || r.last_row > height)
             throw std::invalid_argument(
                 "region " + std::to_string(r.first_col) + "," + std::to_string(r.first_row) + "," +
                 std::to_string(r.last_col) + "," + std::to_string(r.last_row) +
-                " lies outside the used area of " + std::to_string(map.map_width) + " x " +
-                std::to_string(map.map_height) + " cells");
+                " lies outside the used area of " + std::to_string(width) + " x " +
+                std::to_string(height) + " cells");
         geometry.cells = r;
     }
     const CellRect& c = geometry.cells;

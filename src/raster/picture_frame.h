@@ -4,6 +4,8 @@
 
 #include "model/document.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,3 +55,21 @@ PictureFrame parse_picture_frame(const std::optional<std::string>& region,
 // nearest pixel and at least 1 pixel a side; --size fits the longer side into its value and
 // never enlarges. Throws std::invalid_argument for a region outside the used area.
 PictureGeometry picture_geometry(const MapDocument& map, const PictureFrame& frame);
+
+// One map's share of a picture of several maps side by side (a world of regions): which of its
+// cells are drawn, and the cell of the picture's numbering (PictureGeometry::cells counts in
+// it, from 1) where the first of them goes. Cells of no part are white.
+struct PicturePart {
+    // The map, read when the picture first needs it and dropped when it no longer does, so
+    // that the maps of a large picture are never held at once. Called on any thread; throws
+    // std::runtime_error.
+    std::function<std::unique_ptr<MapDocument>()> load;
+    CellRect cells; // of the map, inside its used area
+    int col = 1;    // where cells.first_col goes
+    int row = 1;    // where cells.first_row goes
+};
+
+// The geometry of a picture of `width` x `height` cells (its numbering from 1), with the
+// frame's region inside them, scaled as picture_geometry scales. Throws std::invalid_argument
+// for a region outside those cells.
+PictureGeometry area_geometry(int width, int height, const PictureFrame& frame);

@@ -19,6 +19,16 @@ std::string ParsedArgs::value_or(const std::string& name, const std::string& fal
     return value(name).value_or(fallback);
 }
 
+std::vector<std::string> ParsedArgs::all_values(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const auto& [option, text] : given) {
+        if (option == name) {
+            found.push_back(text);
+        }
+    }
+    return found;
+}
+
 namespace {
 
 const CommandOption* find_option(const std::vector<CommandOption>& options,
@@ -69,6 +79,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args,
             inline_value = args[++i];
         }
         parsed.values[name] = *inline_value;
+        parsed.given.emplace_back(name, *inline_value);
     }
     return parsed;
 }

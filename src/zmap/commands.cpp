@@ -18,6 +18,7 @@
 #include "zmap/merge_commands.h"
 #include "zmap/output.h"
 #include "zmap/tmx_command.h"
+#include "zmap/world_commands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +59,8 @@ constexpr char kOverview[] =
     "  rename MAP NAME         set the map's name\n"
     "  db push MAP             load the map's locations into the game's database\n"
     "  db diff MAP             show what 'db push' would change in the database\n"
+    "  world check WORLD       check every region of a world file and the world\n"
+    "  world info WORLD        show each region's map, place and range of IDs\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
@@ -92,6 +95,7 @@ struct Command {
     const char* help;
     std::vector<CommandOption> options;
     int (*run)(const Context&, const ParsedArgs&);
+    bool world_form = false; // with --world WORLD in place of its first positional argument
 };
 
 void throw_refusal(const Refusal& refusal) {
@@ -222,13 +226,22 @@ int run_number(const Context& context, const ParsedArgs& args) {
 
 constexpr char kSqlHelp[] =
     "Usage: zmap sql MAP [-o FILE]\n"
+    "       zmap sql --world WORLD -o FILE\n"
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by\n"
     "default to the map's name + \".txt\" in the current directory, to FILE with -o,\n"
     "and to standard output with -o -. A script that is there is replaced; the map\n"
-    "itself, by any name, is refused.\n";
+    "itself, by any name, is refused.\n"
+    "\n"
+    "  --world WORLD  in place of MAP, the scripts of the regions of the world\n"
+    "                 file WORLD one after another, in the file's order, each\n"
+    "                 exactly as 'zmap sql' writes it; -o is then needed, and\n"
+    "                 FILE may not be WORLD or one of its maps.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
+    if (args.value("--world")) {
+        return run_world_sql(context.out, args);
+    }
     auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
     if (target != "-") {
@@ -249,6 +262,7 @@ int run_sql(const Context& context, const ParsedArgs& args) {
 constexpr char kRenderHelp[] =
     "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
     "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
+    "       zmap render --world WORLD OUT.png [OPTIONS]\n"
     "\n"
     "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly\n"
     "as the editor's view shows it, with the overlays switched on: grid, impassable\n"
@@ -262,18 +276,33 @@ constexpr char kRenderHelp[] =
     "  --size N              the picture downscaled so that its longer side is N\n"
     "                        pixels (never enlarged); not together with --scale\n"
     "The region is cut first, then scaled. An OUT.png that is there is replaced; one\n"
-    "of the files read (MAP, the tile set's), by any name, is refused.\n";
+    "of the files read (MAP, the tile set's), by any name, is refused.\n"
+    "\n"
+    "  --world WORLD         in place of MAP, the world of the world file WORLD:\n"
+    "                        each region's used area at its place, cells of no\n"
+    "                        region white; --region then counts the world's cells\n"
+    "                        (from 1). OUT.png may not be WORLD, one of its maps or\n"
+    "                        a file of the tile set.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
-    const std::string tile_dir = tile_dir_of(context, args);
-    refuse_output_over_input(args.positional[1], picture_inputs({args.positional[0]}, tile_dir));
-    auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
     switches.pass = args.has_flag("--pass");
     switches.id = args.has_flag("--id");
     switches.number = args.has_flag("--number");
     switches.desc = args.has_flag("--desc");
+    const std::string tile_dir = tile_dir_of(context, args);
+    if (args.value("--world")) {
+        const PictureBackend& pictures = pictures_of(context);
+        return run_world_render(args, switches, tile_set_files(tile_dir),
+                                [&](std::vector<PicturePart> parts, ViewSwitches s,
+                                    const PictureGeometry& geometry, const std::string& out) {
+                                    pictures.render_parts(std::move(parts), tile_dir, s, geometry,
+                                                          out);
+                                });
+    }
+    refuse_output_over_input(args.positional[1], picture_inputs({args.positional[0]}, tile_dir));
+    auto map = load_map_for_command(args.positional[0]);
     const PictureGeometry geometry =
         picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
                                                    args.value("--size")));
@@ -359,7 +388,7 @@ const std::vector<Command>& commands() {
          run_new},
         {"template", 2, kTemplateHelp, {}, run_template},
         {"number", 1, kNumberHelp, {{"--start", true}}, run_number},
-        {"sql", 1, kSqlHelp, {{"-o", true}}, run_sql},
+        {"sql", 1, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
         {"render",
          2,
          kRenderHelp,
@@ -371,8 +400,10 @@ const std::vector<Command>& commands() {
           {"--region", true},
           {"--scale", true},
           {"--size", true},
-          {"--tiles", true}},
-         run_render},
+          {"--tiles", true},
+          {"--world", true}},
+         run_render,
+         true},
         {"check", 1, kCheckHelp, {{"--tiles", true}}, run_check},
         {"info", 1, kInfoHelp, {{"--json", false}}, run_info},
         {"diff",
@@ -429,6 +460,25 @@ const std::vector<Command>& commands() {
                  throw std::logic_error("this zmap is built without its database part");
              }
              return g_db_runner(context.out, context.err, args);
+         },
+         true},
+        {"world check",
+         1,
+         kWorldCheckHelp,
+         {{"--json", false}, {"--tiles", true}},
+         [](const Context& context, const ParsedArgs& args) {
+             const std::string tiles = tile_dir_of(context, args);
+             return run_world_check(context.out, context.err, args,
+                                    [&](const std::set<int32_t>& used) {
+                                        return pictures_of(context).missing_pictures(tiles, used);
+                                    });
+         }},
+        {"world info",
+         1,
+         kWorldInfoHelp,
+         {{"--json", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_world_info(context.out, context.err, args);
          }},
         {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
         {"tmx import",
@@ -535,10 +585,13 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(e.what() + hint);
     }
-    if (static_cast<int>(args.positional.size()) != command.positional) {
-        throw std::invalid_argument("'" + std::string(command.name) + "' takes " +
-                                    std::to_string(command.positional) + " argument" +
-                                    (command.positional == 1 ? "" : "s") + ", not " +
+    // With --world the world file takes the place of the command's map.
+    const bool world = command.world_form && args.value("--world");
+    const int positional = command.positional - (world ? 1 : 0);
+    if (static_cast<int>(args.positional.size()) != positional) {
+        throw std::invalid_argument("'" + std::string(command.name) + (world ? " --world" : "") +
+                                    "' takes " + std::to_string(positional) + " argument" +
+                                    (positional == 1 ? "" : "s") + ", not " +
                                     std::to_string(args.positional.size()) + hint);
     }
     return args;
@@ -555,7 +608,8 @@ bool needs_database(const std::vector<std::string>& args) {
 }
 
 bool needs_pictures(const std::vector<std::string>& args) {
-    if (args.size() >= 2 && args[0] == "tmx" && args[1] == "export") {
+    if (args.size() >= 2 &&
+        ((args[0] == "tmx" && args[1] == "export") || (args[0] == "world" && args[1] == "check"))) {
         return !asks_for_help({args.begin() + 2, args.end()});
     }
     if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {

@@ -39,6 +39,12 @@ struct PictureBackend {
     std::function<void(const MapDocument& map, const std::string& tile_dir, const CellMarks& marks,
                        const PictureGeometry& geometry, const std::string& out_path)>
         render_marked;
+    // As render, for the picture of several maps side by side (a world's regions at their
+    // places), each map read when the picture needs it.
+    std::function<void(std::vector<PicturePart> parts, const std::string& tile_dir,
+                       ViewSwitches switches, const PictureGeometry& geometry,
+                       const std::string& out_path)>
+        render_parts;
 };
 
 // "zmap db" needs MariaDB Connector/C, and a process that merely loads it starts about 2 ms

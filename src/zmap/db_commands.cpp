@@ -10,9 +10,12 @@ constexpr const char* kConnectValues[] = {"defaults-file", "host", "port",
 } // namespace
 
 const char kDbHelp[] =
-    "Usage: zmap db push MAP [--dry-run] [--allow-removals] [--allow-cascade]\n"
-    "                    [CONNECTION]\n"
-    "       zmap db diff MAP [CONNECTION]\n"
+    "Usage: zmap db push MAP [--ids FIRST-LAST] [--dry-run] [--allow-removals]\n"
+    "                    [--allow-cascade] [CONNECTION]\n"
+    "       zmap db push --world WORLD [--region NAME]... [--dry-run]\n"
+    "                    [--allow-removals] [--allow-cascade] [CONNECTION]\n"
+    "       zmap db diff MAP [--ids FIRST-LAST] [CONNECTION]\n"
+    "       zmap db diff --world WORLD [--region NAME]... [CONNECTION]\n"
     "\n"
     "push makes the table `zandrel_locations` hold the locations of MAP, in one\n"
     "transaction: readers see the old world until the commit and the new one after\n"
@@ -53,6 +56,17 @@ const char kDbHelp[] =
     "                         changes rows of other tables (ON DELETE CASCADE, SET\n"
     "                         NULL)\n"
     "\n"
+    "A table that several maps share, each with IDs of its own: push and diff\n"
+    "then cover only the rows whose IDs lie in the ranges given, each read as a\n"
+    "range of the primary key; no other row is read or written, and diff\n"
+    "and --dry-run say how many there are.\n"
+    "  --ids FIRST-LAST       MAP's own range of IDs (1 <= FIRST <= LAST)\n"
+    "  --world WORLD          every region of the world file WORLD, in one plan\n"
+    "                         and one transaction: each region's map, its range\n"
+    "  --region NAME          only this region of WORLD (may be given again)\n"
+    "A map's location ID outside its range, and a world whose ranges overlap,\n"
+    "are refused before connecting.\n"
+    "\n"
     "The connection reads the option files as MariaDB Connector/C does for every\n"
     "client: the groups [client], [client-server], [client-mariadb] and [zmap] of\n"
     "each of /etc/my.cnf, /etc/mysql/my.cnf, $MARIADB_HOME/my.cnf (or\n"
@@ -87,7 +101,10 @@ std::vector<CommandOption> db_command_options() {
                                           {"-p", false},
                                           {"--password", false},
                                           {"--ssl", false},
-                                          {"--ssl-verify-server-cert", false}};
+                                          {"--ssl-verify-server-cert", false},
+                                          {"--ids", true},
+                                          {"--world", true},
+                                          {"--region", true}};
     for (const char* name : kConnectValues) {
         options.push_back({std::string("--") + name, true});
     }

@@ -18,9 +18,10 @@
 #endif
 
 int main(int argc, char** argv) {
-    const PictureBackend pictures{render_map_file, missing_tile_pictures, tile_set_pictures,
-                                  beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR),
-                                  render_marked_map_file};
+    const PictureBackend pictures{
+        render_map_file,        missing_tile_pictures,
+        tile_set_pictures,      beside_executable(executable_dir(), ZMAP_SHIPPED_TILE_DIR),
+        render_marked_map_file, render_parts_file};
     return zmap_main(std::vector<std::string>(argv + 1, argv + argc), &pictures, std::cout,
                      std::cerr);
 }
