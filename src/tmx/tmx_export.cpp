@@ -96,6 +96,8 @@ std::string layer_csv(const MapDocument& map, const std::set<int32_t>& with_pict
 
 void add_locations(pugi::xml_node group, const MapDocument& map,
                    const std::set<int32_t>& with_picture) {
+    add_property(group.append_child("properties"), tmx::kExportedProperty,
+                 tmx::exported_value(map));
     int id = 0;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {

@@ -105,4 +105,16 @@ std::string outside_value(const TMap& cell, const ShortText& description) {
            text_value(description.view());
 }
 
+std::string exported_value(const MapDocument& map) {
+    std::string value = std::to_string(map.map_width) + " " + std::to_string(map.map_height) + " ";
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            const int bits = (cell(map, col, row).loc_id != 0 ? kExportedIdBit : 0) |
+                             (desc(map, col, row).view().empty() ? 0 : kExportedDescriptionBit);
+            value += static_cast<char>('0' + bits);
+        }
+    }
+    return value;
+}
+
 } // namespace tmx

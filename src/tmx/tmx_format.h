@@ -8,7 +8,8 @@
 //                 holds anything: "ID TILE PASSABLE RESERVED DESCRIPTION")
 //     <tileset firstgid=1 source=land.tsx>  an image collection, tile id = tile number
 //     <layer "land">       CSV, gid = firstgid + tile where the tile has a picture, else 0
-//     <objectgroup "locations">  one 52 x 52 rectangle per cell of the used area, row by row,
+//     <objectgroup "locations">  property "exported" (see exported_value);
+//                 one 52 x 52 rectangle per cell of the used area, row by row,
 //                 object ids 1..W*H; properties "id" (int), "description" (string),
 //                 "passable" (int 0..255), "reserved" (30 hex digits), and "tile" (int) only
 //                 for a tile without a picture, which the layer cannot show
@@ -37,6 +38,8 @@ inline constexpr std::string_view kLocationsLayer = "locations";
 inline constexpr std::string_view kNameProperty = "name";
 inline constexpr std::string_view kOutsidePrefix = "outside ";
 
+inline constexpr std::string_view kExportedProperty = "exported";
+
 inline constexpr std::string_view kIdProperty = "id";
 inline constexpr std::string_view kDescriptionProperty = "description";
 inline constexpr std::string_view kPassableProperty = "passable";
@@ -61,6 +64,14 @@ std::string reserved_hex(const TMap& cell);
 // Sets the reserved bytes of `cell` from exactly 30 hex digits of either case; false, leaving
 // `cell` alone, for anything else.
 bool set_reserved_hex(TMap& cell, std::string_view hex);
+
+// What the export wrote, for the import to tell what Tiled removed: "W H DIGITS", the used
+// area's size and one hex digit per cell of it, row by row as the object IDs 1..W*H run, bit
+// 0 set for a location ID other than 0, bit 1 for a description. Tiled keeps a layer's
+// properties whatever it does to the objects.
+std::string exported_value(const MapDocument& map);
+inline constexpr int kExportedIdBit = 1;
+inline constexpr int kExportedDescriptionBit = 2;
 
 // "outside CCC,RRR", three digits each, so Tiled's sorted list shows the cells in order.
 std::string outside_name(int col, int row);

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -36,9 +38,10 @@ constexpr std::size_t kMaxTilesetFileBytes = 4u << 20;
 struct MarkupLimits {
     std::size_t tags;
     std::size_t attributes;
+    const char* needs; // who needs no more, for the refusal
 };
-constexpr MarkupLimits kMapMarkup{400'000, 1'200'000};
-constexpr MarkupLimits kTilesetMarkup{100'000, 300'000};
+constexpr MarkupLimits kMapMarkup{400'000, 1'200'000, "any map of 100 x 100 cells"};
+constexpr MarkupLimits kTilesetMarkup{100'000, 300'000, "the tileset of any tile set"};
 
 // A layer's data of 100 x 100 cells in CSV is at most about 110 KB; a value that a .map keeps
 // is at most 4 UTF-8 bytes ("\xNN") for each of 32 bytes, or a few numbers.
@@ -153,13 +156,130 @@ void check_markup(std::string_view text, MarkupLimits limits, const Place& place
             seen += text[at] == marks[m];
         }
         place.fail_at(static_cast<std::ptrdiff_t>(at - 1),
-                      "more than " + std::to_string(allowed[m]) + " " + names[m] +
-                          ", more than any map of 100 x 100 cells needs");
+                      "more than " + std::to_string(allowed[m]) + " " + names[m] + ", more than " +
+                          limits.needs + " needs");
+    }
+}
+
+// The encoding that the XML declaration names, or "" where it names none.
+std::string declared_encoding(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    if (!text.starts_with("<?xml")) {
+        return "";
+    }
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const std::size_t at = declaration.find("encoding");
+    if (at == declaration.npos) {
+        return "";
+    }
+    const std::size_t open = declaration.find_first_of("\"'", at);
+    const std::size_t close =
+        open == declaration.npos ? open : declaration.find(declaration[open], open + 1);
+    return close == declaration.npos ? ""
+                                     : std::string(declaration.substr(open + 1, close - open - 1));
+}
+
+// The offset of the first byte that is no part of a well-formed UTF-8 character, or npos.
+std::size_t invalid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > text.size()) {
+            return i;
+        }
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        // The second byte's range excludes overlong forms, surrogates and code points past
+        // U+10FFFF.
+        const unsigned char low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+        if (second < low || second > high) {
+            return i;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return i;
+            }
+        }
+        i += length;
+    }
+    return text.npos;
+}
+
+// The offset of the first '&' outside comments, CDATA sections and processing instructions
+// that starts no reference XML itself defines (the five named ones and character references),
+// or npos; `name` is then what follows it up to ';'. pugixml leaves such a reference as
+// written, where another XML reader refuses it.
+std::size_t undefined_reference(std::string_view text, std::string& name) {
+    std::size_t i = 0;
+    while ((i = text.find_first_of("&<", i)) != text.npos) {
+        const std::string_view rest = text.substr(i);
+        if (rest[0] == '<') {
+            const auto skip = [&](std::string_view open, std::string_view close) {
+                const std::size_t end = rest.starts_with(open) ? rest.find(close) : rest.npos;
+                return end == rest.npos ? std::size_t{0} : end + close.size();
+            };
+            const std::size_t skipped =
+                std::max({skip("<!--", "-->"), skip("<![CDATA[", "]]>"), skip("<?", "?>")});
+            i += std::max<std::size_t>(skipped, 1);
+            continue;
+        }
+        const std::size_t end = rest.find(';');
+        const std::string_view word = rest.substr(1, end == rest.npos ? 0 : end - 1);
+        const bool named =
+            word == "amp" || word == "lt" || word == "gt" || word == "quot" || word == "apos";
+        const bool decimal = word.size() > 1 && word[0] == '#' &&
+                             word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+        const bool hex =
+            word.size() > 2 && word.starts_with("#x") &&
+            word.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+        if (end == rest.npos || end > 40 || !(named || decimal || hex)) {
+            name = end == rest.npos || end > 40 ? "" : std::string(word);
+            return i;
+        }
+        i += end + 1;
+    }
+    return text.npos;
+}
+
+// Refuses what pugixml would take but another XML reader refuses or reads otherwise: a JSON
+// file, another encoding than UTF-8, bytes that are no UTF-8, a reference to an entity that
+// no DTD declares (see parse).
+void check_text(std::string_view text, const Place& place) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != text.npos && (text[first] == '{' || text[first] == '[')) {
+        place.fail_at(static_cast<std::ptrdiff_t>(first),
+                      "this is a JSON file (as Tiled saves .tmj, .tsj and .json), and TMX is "
+                      "read: in Tiled, save it with File > Save As as a Tiled map (*.tmx)");
+    }
+    std::string encoding = declared_encoding(text);
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8") {
+        place.fail_at(0, "the file is declared \"" + declared_encoding(text) + "\"" +
+                             ", and TMX is read in UTF-8 only, as Tiled writes it");
+    }
+    if (const std::size_t bad = invalid_utf8(text); bad != text.npos) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[bad]));
+        place.fail_at(static_cast<std::ptrdiff_t>(bad),
+                      std::string("the byte ") + hex +
+                          " is no UTF-8: the file is not UTF-8, as Tiled writes it");
     }
 }
 
 pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place& place) {
     check_markup(text, limits, place);
+    check_text(text, place);
     pugi::xml_document doc;
     // Whitespace-only text is kept too: a property whose multi-line value is a line end, or the
     // line end between a comment and the rest of a value (see element_text). Elements are
@@ -172,10 +292,27 @@ pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place
     if (!result) {
         place.fail_at(result.offset, std::string("XML error: ") + result.description());
     }
+    pugi::xml_node root;
     for (const pugi::xml_node node : doc.children()) {
         if (node.type() == pugi::node_doctype) {
             place.fail(node, "a DOCTYPE is refused: no DTD is read and no entity expanded");
         }
+        if (node.type() == pugi::node_element) {
+            if (root) {
+                place.fail(node, std::string("a second element <") + node.name() + "> after <" +
+                                     root.name() + ">: an XML file has one root element");
+            }
+            root = node;
+        }
+    }
+    std::string name;
+    if (const std::size_t at = undefined_reference(text, name); at != text.npos) {
+        place.fail_at(static_cast<std::ptrdiff_t>(at),
+                      name.empty()
+                          ? std::string("a '&' that starts no reference: write it as \"&amp;\"")
+                          : "the entity \"&" + name + ";\" is declared nowhere: XML knows only " +
+                                "&amp; &lt; &gt; &quot; &apos; and character references such " +
+                                "as &#160;");
     }
     return doc;
 }
@@ -282,84 +419,128 @@ MapShape check_map_element(pugi::xml_node root, const Place& place) {
 // ---- the land tileset ----
 
 // The tile ids that have a picture: those below `sheet_count` in a tileset cut from one sheet,
-// the ids of the tiles with an image of their own in an image collection, as ours.
+// the ids of the tiles with an image of their own in an image collection, as ours; and for
+// these, the picture's file as reached from the map's folder.
 struct TileIds {
     int64_t sheet_count = 0;
-    std::set<int64_t> own_pictures;
+    std::map<int64_t, std::string> own_pictures;
 
     bool contains(int64_t id) const {
         return (id >= 0 && id < sheet_count) || own_pictures.contains(id);
     }
 };
 
+// Another tileset of the map, as Tiled adds one when tiles are pasted from a map whose
+// tileset is another file: its gids stand for the land tileset's tiles where each of its
+// pictures is the land tile's of the same number, from the same file.
+struct OtherTileset {
+    pugi::xml_node node;
+    uint32_t first_gid = 0;
+    uint32_t end_gid = 0;
+    std::optional<bool> same_pictures; // found out when a tile of it is first met
+    std::string name;                  // as the map names it
+};
+
 struct LandTiles {
     uint32_t first_gid = 0;
     uint32_t end_gid = 0; // the next tileset's firstgid, or past every gid
     TileIds ids;
+    std::vector<OtherTileset> others; // by firstgid
 };
 
-TileIds tileset_ids(pugi::xml_node tileset, const Place& place) {
+// `source` of an image, reached from the folder of the file `base`.
+std::string picture_file(const std::string& base, std::string_view source) {
+    namespace fs = std::filesystem;
+    return (fs::path(base).parent_path() / fs::path(std::string(source)))
+        .lexically_normal()
+        .generic_string();
+}
+
+TileIds tileset_ids(pugi::xml_node tileset, const Place& place, const std::string& base) {
     TileIds ids;
     if (tileset.child("image")) {
         ids.sheet_count = number_attribute(tileset, "tilecount", 0, INT32_MAX, place);
         return ids;
     }
     for (const pugi::xml_node tile : tileset.children("tile")) {
-        if (tile.child("image")) {
-            ids.own_pictures.insert(number_attribute(tile, "id", 0, INT32_MAX, place));
+        if (const pugi::xml_node image = tile.child("image")) {
+            ids.own_pictures[number_attribute(tile, "id", 0, INT32_MAX, place)] =
+                picture_file(base, image.attribute("source").value());
         }
     }
     return ids;
 }
 
-LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReader& read_tileset) {
-    pugi::xml_node land;
-    std::vector<uint32_t> firsts;
-    for (const pugi::xml_node tileset : root.children("tileset")) {
-        const auto first =
-            static_cast<uint32_t>(number_attribute(tileset, "firstgid", 1, ~kFlipBits, place));
-        firsts.push_back(first);
-        if (!land || first < land.attribute("firstgid").as_uint()) {
-            land = tileset;
-        }
-    }
-    if (!land) {
-        place.fail(root, "the map has no tileset");
-    }
-    LandTiles tiles;
-    tiles.first_gid = land.attribute("firstgid").as_uint();
-    tiles.end_gid = ~kFlipBits + 1;
-    if (std::count(firsts.begin(), firsts.end(), tiles.first_gid) > 1) {
-        place.fail(land, "two tilesets have firstgid " + std::to_string(tiles.first_gid));
-    }
-    for (const uint32_t first : firsts) {
-        if (first > tiles.first_gid) {
-            tiles.end_gid = std::min(tiles.end_gid, first);
-        }
-    }
-    const pugi::xml_attribute source = land.attribute("source");
+// The tile ids of a tileset of the map, read from its file where it names one (a .tsx).
+TileIds read_tileset_ids(pugi::xml_node tileset, const Place& place,
+                         const TilesetReader& read_tileset) {
+    const pugi::xml_attribute source = tileset.attribute("source");
     if (!source) {
-        tiles.ids = tileset_ids(land, place);
-        return tiles;
+        return tileset_ids(tileset, place, place.name());
     }
     const std::string_view path = source.value();
     if (!path.ends_with(".tsx")) {
-        place.fail(land, "tileset " + quoted(path) + " is no .tsx file");
+        place.fail(tileset, "tileset " + quoted(path) + " is no .tsx file");
     }
     TilesetFile file;
     try {
         file = read_tileset(std::string(path));
     } catch (const std::runtime_error& e) {
-        place.fail(land, std::string("tileset: ") + e.what());
+        place.fail(tileset, std::string("tileset: ") + e.what());
     }
     const Place tileset_place(file.name, file.text);
     const pugi::xml_document doc = parse(file.text, kTilesetMarkup, tileset_place);
-    const pugi::xml_node tileset = doc.child("tileset");
-    if (!tileset) {
+    const pugi::xml_node root = doc.child("tileset");
+    if (!root) {
         tileset_place.fail(doc.first_child(), "no <tileset> element");
     }
-    tiles.ids = tileset_ids(tileset, tileset_place);
+    return tileset_ids(root, tileset_place, file.name);
+}
+
+LandTiles land_tiles(pugi::xml_node root, const Place& place, const TilesetReader& read_tileset) {
+    std::vector<std::pair<uint32_t, pugi::xml_node>> tilesets;
+    for (const pugi::xml_node tileset : root.children("tileset")) {
+        tilesets.emplace_back(
+            static_cast<uint32_t>(number_attribute(tileset, "firstgid", 1, ~kFlipBits, place)),
+            tileset);
+    }
+    if (tilesets.empty()) {
+        place.fail(root, "the map has no tileset");
+    }
+    std::stable_sort(tilesets.begin(), tilesets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tilesets.size(); ++i) {
+        if (tilesets[i].first == tilesets[i - 1].first) {
+            place.fail(tilesets[i - 1].second,
+                       "two tilesets have firstgid " + std::to_string(tilesets[i].first));
+        }
+    }
+    LandTiles tiles;
+    tiles.first_gid = tilesets[0].first;
+    tiles.end_gid = tilesets.size() > 1 ? tilesets[1].first : ~kFlipBits + 1;
+    for (std::size_t i = 1; i < tilesets.size(); ++i) {
+        OtherTileset other;
+        other.node = tilesets[i].second;
+        other.first_gid = tilesets[i].first;
+        other.end_gid = i + 1 < tilesets.size() ? tilesets[i + 1].first : ~kFlipBits + 1;
+        const pugi::xml_attribute source = other.node.attribute("source");
+        other.name = source ? quoted(source.value())
+                            : quoted(other.node.attribute("name").value()) + " (in the map)";
+        tiles.others.push_back(other);
+    }
+    tiles.ids = read_tileset_ids(tilesets[0].second, place, read_tileset);
     return tiles;
+}
+
+// Whether every picture of `other` is the land tile's of the same number, from the same file.
+bool same_pictures(const TileIds& land, const TileIds& other) {
+    if (other.sheet_count != 0 || land.sheet_count != 0) {
+        return false; // a sheet's pictures are parts of one image, not files of the tile set
+    }
+    return std::all_of(other.own_pictures.begin(), other.own_pictures.end(), [&](const auto& p) {
+        const auto found = land.own_pictures.find(p.first);
+        return found != land.own_pictures.end() && found->second == p.second;
+    });
 }
 
 // ---- the layers ----
@@ -370,7 +551,7 @@ std::string layer_text(pugi::xml_node layer) {
 
 // Tiled draws a layer shifted by its offset, and scrolls one of another parallax factor at
 // another speed: its tiles or objects would not lie on the cells they belong to.
-void check_aligned(pugi::xml_node layer, const Place& place) {
+void check_aligned(pugi::xml_node layer, const Place& place, const std::string& owner) {
     const struct {
         const char* x;
         const char* y;
@@ -389,19 +570,51 @@ void check_aligned(pugi::xml_node layer, const Place& place) {
                 return a ? std::string(a.value()) : std::to_string(static_cast<int>(p.plain));
             };
             const std::string plain_text = std::to_string(static_cast<int>(p.plain));
-            place.fail(layer, layer_text(layer) + " has the " + p.what + " (" + shown(x) + ", " +
-                                  shown(y) + "), which a .map cannot show; set it to (" +
-                                  plain_text + ", " + plain_text + ")");
+            place.fail(layer, owner + " has the " + p.what + " (" + shown(x) + ", " + shown(y) +
+                                  "), which a .map cannot show; set it to (" + plain_text + ", " +
+                                  plain_text + ")");
         }
     }
 }
 
-// The one element of `kind` named `name` among the map's layers, or none; a second is refused.
-pugi::xml_node named_layer(pugi::xml_node root, const char* kind, std::string_view name,
-                           const Place& place) {
+// Every layer of the map in Tiled's order, also those in groups at any depth (Layer > Group
+// Layers), which are only a way of tidying the list; the groups themselves are not listed.
+// Walked without recursion, so that no nesting of groups can exhaust the stack.
+std::vector<pugi::xml_node> all_layers(pugi::xml_node root) {
+    std::vector<pugi::xml_node> layers;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        const std::string_view kind = node.name();
+        if (kind == "group" && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        if (kind == "layer" || kind == "objectgroup" || kind == "imagelayer") {
+            layers.push_back(node);
+        }
+        while (!node.next_sibling() && node.parent() != root) {
+            node = node.parent();
+        }
+        node = node.next_sibling();
+    }
+    return layers;
+}
+
+// The groups that hold `layer`, innermost first.
+std::vector<pugi::xml_node> groups_of(pugi::xml_node layer, pugi::xml_node root) {
+    std::vector<pugi::xml_node> groups;
+    for (pugi::xml_node group = layer.parent(); group && group != root; group = group.parent()) {
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+// The one layer of `kind` named `name` among `layers`, or none; a second is refused.
+pugi::xml_node named_layer(const std::vector<pugi::xml_node>& layers, const char* kind,
+                           std::string_view name, const Place& place) {
     pugi::xml_node found;
-    for (const pugi::xml_node node : root.children(kind)) {
-        if (node.attribute("name").value() != name) {
+    for (const pugi::xml_node node : layers) {
+        if (std::string_view(node.name()) != kind || node.attribute("name").value() != name) {
             continue;
         }
         if (found) {
@@ -413,37 +626,54 @@ pugi::xml_node named_layer(pugi::xml_node root, const char* kind, std::string_vi
 }
 
 struct Layers {
-    pugi::xml_node land;      // the tile layer of the cells' tiles
-    pugi::xml_node locations; // the object layer of the cells, if there is one
+    pugi::xml_node land;                // the tile layer of the cells' tiles
+    pugi::xml_node locations;           // the object layer of the cells, if there is one
+    std::vector<pugi::xml_node> groups; // the groups that hold either, each once
 };
 
-// The layer "land", or the only tile layer of a map made in Tiled; "locations", if there is
-// one. Every other layer is read past with a warning.
-Layers map_layers(pugi::xml_node root, Place& place) {
-    Layers layers;
-    layers.land = named_layer(root, "layer", tmx::kLandLayer, place);
-    layers.locations = named_layer(root, "objectgroup", tmx::kLocationsLayer, place);
-    if (!layers.land) {
-        const auto count =
-            std::distance(root.children("layer").begin(), root.children("layer").end());
-        if (count != 1) {
-            place.fail(root, count == 0 ? std::string("the map has no tile layer")
-                                        : "the map has " + std::to_string(count) +
-                                              " tile layers and none named \"land\"");
+// A layer kept in the .map, and every group that holds it: a group's offset or parallax
+// factor moves its layers as their own would, so the same rule holds for each; its opacity
+// and visibility, like a layer's own, change nothing that a .map holds.
+void check_kept_layer(pugi::xml_node layer, pugi::xml_node root, Layers& layers,
+                      const Place& place) {
+    check_aligned(layer, place, layer_text(layer));
+    for (const pugi::xml_node group : groups_of(layer, root)) {
+        check_aligned(group, place,
+                      "group " + quoted(group.attribute("name").value()) + ", which holds " +
+                          layer_text(layer) + ",");
+        if (std::find(layers.groups.begin(), layers.groups.end(), group) == layers.groups.end()) {
+            layers.groups.push_back(group);
         }
-        layers.land = root.child("layer");
     }
-    for (const pugi::xml_node node : root.children()) {
-        const std::string_view kind = node.name();
-        const bool a_layer =
-            kind == "layer" || kind == "objectgroup" || kind == "imagelayer" || kind == "group";
-        if (a_layer && node != layers.land && node != layers.locations) {
+}
+
+// The layer "land", or the only tile layer of a map made in Tiled; "locations", if there is
+// one; either may lie in groups. Every other layer is read past with a warning.
+Layers map_layers(pugi::xml_node root, Place& place) {
+    const std::vector<pugi::xml_node> all = all_layers(root);
+    Layers layers;
+    layers.land = named_layer(all, "layer", tmx::kLandLayer, place);
+    layers.locations = named_layer(all, "objectgroup", tmx::kLocationsLayer, place);
+    if (!layers.land) {
+        std::vector<pugi::xml_node> tile_layers;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(tile_layers),
+                     [](pugi::xml_node node) { return std::string_view(node.name()) == "layer"; });
+        if (tile_layers.size() != 1) {
+            place.fail(root, tile_layers.empty()
+                                 ? std::string("the map has no tile layer")
+                                 : "the map has " + std::to_string(tile_layers.size()) +
+                                       " tile layers and none named \"land\"");
+        }
+        layers.land = tile_layers.front();
+    }
+    for (const pugi::xml_node node : all) {
+        if (node != layers.land && node != layers.locations) {
             place.warn(layer_text(node) + " is not kept in a .map");
         }
     }
-    check_aligned(layers.land, place);
+    check_kept_layer(layers.land, root, layers, place);
     if (layers.locations) {
-        check_aligned(layers.locations, place);
+        check_kept_layer(layers.locations, root, layers, place);
     }
     return layers;
 }
@@ -486,9 +716,12 @@ std::vector<uint32_t> layer_gids(pugi::xml_node layer, MapShape shape, const Pla
     }
 }
 
-// The tile painted at each cell, row by row, or nothing where the layer is empty.
+// The tile painted at each cell, row by row, or nothing where the layer is empty. A gid of
+// another tileset with the land tileset's pictures (Tiled adds one when tiles are pasted from
+// a map whose tileset is another file) stands for the land tile of the same number.
 std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape shape,
-                                                  const LandTiles& tiles, const Place& place) {
+                                                  LandTiles& tiles, const Place& place,
+                                                  const TilesetReader& read_tileset) {
     const std::vector<uint32_t> gids = layer_gids(layer, shape, place);
     const pugi::xml_node data = layer.child("data");
     std::vector<std::optional<int32_t>> painted(gids.size());
@@ -503,10 +736,27 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape
         if ((gid & kFlipBits) != 0) {
             place.fail(data, what + " is flipped or rotated (gid " + std::to_string(gid) + ")");
         }
+        uint32_t first = tiles.first_gid;
         if (gid < tiles.first_gid || gid >= tiles.end_gid) {
-            place.fail(data, what + " is from another tileset (gid " + std::to_string(gid) + ")");
+            const auto other =
+                std::find_if(tiles.others.begin(), tiles.others.end(), [&](const OtherTileset& t) {
+                    return gid >= t.first_gid && gid < t.end_gid;
+                });
+            if (other == tiles.others.end()) {
+                place.fail(data, what + " is from no tileset (gid " + std::to_string(gid) + ")");
+            }
+            if (!other->same_pictures) {
+                other->same_pictures =
+                    same_pictures(tiles.ids, read_tileset_ids(other->node, place, read_tileset));
+            }
+            if (!*other->same_pictures) {
+                place.fail(data, what + " is from another tileset, " + other->name +
+                                     ", whose pictures are not the land tileset's (gid " +
+                                     std::to_string(gid) + ")");
+            }
+            first = other->first_gid;
         }
-        const int64_t id = gid - tiles.first_gid;
+        const int64_t id = gid - first;
         if (!tiles.ids.contains(id)) {
             place.fail(data, what + " has id " + std::to_string(id) + ", which the tileset lacks");
         }
@@ -586,16 +836,6 @@ std::string property_value(pugi::xml_node property, PropertyKind kind, const Pla
     return value ? std::string(value.value()) : element_text(property);
 }
 
-pugi::xml_node required(const std::map<std::string, pugi::xml_node>& properties,
-                        std::string_view name, pugi::xml_node owner_node, const Place& place,
-                        const std::string& owner) {
-    const auto found = properties.find(std::string(name));
-    if (found == properties.end()) {
-        place.fail(owner_node, owner + " has no property " + quoted(name));
-    }
-    return found->second;
-}
-
 int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, const Place& place,
                          const std::string& owner) {
     const std::string value_text = property_value(property, PropertyKind::integer, place, owner);
@@ -638,31 +878,79 @@ struct Location {
     TMap cell;
     ShortText description;
     bool has_tile = false; // the object carries "tile": a tile without a picture
+    bool bare = false;     // an object without properties: a cell without a location
 };
 
+// The part of a refusal after "NAME:LINE: OWNER: ", to join several into one line.
+std::string refusal_part(const std::runtime_error& e, const std::string& owner) {
+    const std::string_view what = e.what();
+    const std::size_t at = what.find(owner + ": ");
+    return std::string(at == what.npos ? what : what.substr(at + owner.size() + 2));
+}
+
+// The location an object gives. An object without any property, as Tiled draws a new
+// rectangle, is a cell without a location; one with some names every property missing or
+// wrong in one refusal, so that a user mends them in one go.
 Location location_of(pugi::xml_node object, const Place& place, const std::string& owner,
                      Dropped& dropped) {
     const auto properties = properties_of(object, place, owner);
-    const auto get = [&](std::string_view name) {
-        return required(properties, name, object, place, owner);
-    };
     Location location;
-    location.cell.loc_id = static_cast<int32_t>(
-        integer_property(get(tmx::kIdProperty), INT32_MIN, INT32_MAX, place, owner));
-    if (const auto tile = properties.find(std::string(tmx::kTileProperty));
-        tile != properties.end()) {
-        location.cell.land_tile = static_cast<int32_t>(
-            integer_property(tile->second, INT32_MIN, INT32_MAX, place, owner));
-        location.has_tile = true;
+    if (properties.empty()) {
+        location.bare = true;
+        return location;
     }
-    location.cell.passable =
-        static_cast<uint8_t>(integer_property(get(tmx::kPassableProperty), 0, 255, place, owner));
-    const pugi::xml_node reserved = get(tmx::kReservedProperty);
-    set_reserved(location.cell, property_value(reserved, PropertyKind::text, place, owner),
-                 reserved, place, owner + ": property \"reserved\"");
-    const pugi::xml_node description = get(tmx::kDescriptionProperty);
-    location.description = short_text(property_value(description, PropertyKind::text, place, owner),
-                                      description, place, owner + ": property \"description\"");
+    std::vector<std::string> missing;
+    std::vector<std::string> wrong;
+    pugi::xml_node first_wrong;
+    // Reads one property with `read`, noting it as missing or wrong instead of refusing.
+    const auto take = [&](std::string_view name, bool needed, const auto& read) {
+        const auto found = properties.find(std::string(name));
+        if (found == properties.end()) {
+            if (needed) {
+                missing.push_back(quoted(name));
+            }
+            return;
+        }
+        try {
+            read(found->second);
+        } catch (const std::runtime_error& e) {
+            wrong.push_back(refusal_part(e, owner));
+            first_wrong = first_wrong ? first_wrong : found->second;
+        }
+    };
+    take(tmx::kIdProperty, true, [&](pugi::xml_node p) {
+        location.cell.loc_id =
+            static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
+    });
+    take(tmx::kTileProperty, false, [&](pugi::xml_node p) {
+        location.cell.land_tile =
+            static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
+        location.has_tile = true;
+    });
+    take(tmx::kPassableProperty, true, [&](pugi::xml_node p) {
+        location.cell.passable = static_cast<uint8_t>(integer_property(p, 0, 255, place, owner));
+    });
+    take(tmx::kReservedProperty, true, [&](pugi::xml_node p) {
+        set_reserved(location.cell, property_value(p, PropertyKind::text, place, owner), p, place,
+                     owner + ": property \"reserved\"");
+    });
+    take(tmx::kDescriptionProperty, true, [&](pugi::xml_node p) {
+        location.description = short_text(property_value(p, PropertyKind::text, place, owner), p,
+                                          place, owner + ": property \"description\"");
+    });
+    if (!missing.empty() || !wrong.empty()) {
+        std::string message = owner;
+        if (!missing.empty()) {
+            message += " has no property ";
+            for (std::size_t i = 0; i < missing.size(); ++i) {
+                message += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + missing[i];
+            }
+        }
+        for (std::size_t i = 0; i < wrong.size(); ++i) {
+            message += (i == 0 && missing.empty() ? ": " : "; ") + wrong[i];
+        }
+        place.fail(missing.empty() ? first_wrong : object, message);
+    }
     for (const auto& [name, property] : properties) {
         if (name != tmx::kIdProperty && name != tmx::kTileProperty &&
             name != tmx::kPassableProperty && name != tmx::kReservedProperty &&
@@ -698,15 +986,28 @@ std::optional<GridCell> object_cell(pugi::xml_node object) {
     return GridCell{static_cast<int>(col), static_cast<int>(row)};
 }
 
-bool plain_rectangle(pugi::xml_node object) {
+// What makes an object other than a plain rectangle, or nothing for a plain one.
+std::optional<std::string> shape_problem(pugi::xml_node object) {
     for (const pugi::xml_node child : object.children()) {
-        if (child.type() == pugi::node_element && std::string_view(child.name()) != "properties") {
-            return false; // an ellipse, point, polygon, polyline or text
+        const std::string_view kind = child.name();
+        if (child.type() == pugi::node_element && kind != "properties") {
+            // An ellipse, point, polygon, polyline or text.
+            return std::string(kind == "ellipse" ? "is an ellipse" : "is a " + std::string(kind)) +
+                   ", not a rectangle";
         }
     }
+    if (object.attribute("gid")) {
+        return std::string("is a tile object, not a rectangle");
+    }
+    if (object.attribute("template")) {
+        return std::string("comes from a template, which is not read");
+    }
     const std::string_view rotation = object.attribute("rotation").value();
-    return !object.attribute("gid") && !object.attribute("template") &&
-           (rotation.empty() || real_number(rotation) == 0.0);
+    if (!rotation.empty() && real_number(rotation) != 0.0) {
+        return "is rotated (by " + std::string(rotation) +
+               " degrees); a cell's rectangle must not be";
+    }
+    return std::nullopt;
 }
 
 // The objects of "locations" on the cells of the whole grid, column-major as the document
@@ -714,17 +1015,29 @@ bool plain_rectangle(pugi::xml_node object) {
 struct Objects {
     std::vector<Location> at = std::vector<Location>(kCellCount);
     std::vector<bool> found = std::vector<bool>(kCellCount);
+    std::vector<int64_t> id_at = std::vector<int64_t>(kCellCount); // the object ID of each
+    // Which of the IDs 1..10000, those the export gives, an object of the layer has.
+    std::vector<bool> present = std::vector<bool>(kCellCount + 1);
 };
 
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     Objects objects;
     std::vector<pugi::xml_node> node_at(kCellCount);
-    std::vector<GridCell> named;  // objects given a name or class (type before Tiled 1.9)
-    std::vector<GridCell> beyond; // objects on cells beyond the 100 x 100 grid
+    std::vector<GridCell> named;   // objects given a name or class (type before Tiled 1.9)
+    std::vector<GridCell> beyond;  // objects on cells beyond the 100 x 100 grid
+    std::vector<GridCell> covered; // cells with two objects, as Paste in Place leaves them
+    const auto object_id = [](pugi::xml_node object) {
+        return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
+    };
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        const std::optional<GridCell> at =
-            plain_rectangle(object) ? object_cell(object) : std::nullopt;
+        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
+            objects.present[id] = true;
+        }
+        if (const std::optional<std::string> problem = shape_problem(object)) {
+            place.fail(object, owner + " " + *problem);
+        }
+        const std::optional<GridCell> at = object_cell(object);
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
         }
@@ -732,21 +1045,50 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             beyond.push_back(*at); // a resize with an offset moved it off the grid
             continue;
         }
-        const int index = cell_index(at->col, at->row);
-        if (node_at[index]) {
-            place.fail(object, owner + " lies on cell " + cell_text(*at) + " as object " +
-                                   quoted(node_at[index].attribute("id").value()) + " does");
-        }
-        node_at[index] = object;
-        objects.at[index] =
-            location_of(object, place, owner + " of cell " + cell_text(*at), dropped);
-        objects.found[index] = true;
-        for (const char* label : {"name", "class", "type"}) {
-            if (*object.attribute(label).value() != '\0') {
-                named.push_back(*at);
-                break;
+        // Of two objects on one cell, the one added last, with the higher ID, is the cell's:
+        // what a paste put over the cell's own.
+        pugi::xml_node& holder = node_at[cell_index(at->col, at->row)];
+        if (holder) {
+            covered.push_back(*at);
+            if (object_id(object) < object_id(holder)) {
+                continue;
             }
         }
+        holder = object;
+    }
+    for (int row = 1; row <= kGridSize; ++row) {
+        for (int col = 1; col <= kGridSize; ++col) {
+            const int index = cell_index(col, row);
+            const pugi::xml_node object = node_at[index];
+            if (!object) {
+                continue;
+            }
+            const GridCell at{col, row};
+            const std::string owner = "object " + quoted(object.attribute("id").value());
+            objects.at[index] =
+                location_of(object, place, owner + " of cell " + cell_text(at), dropped);
+            objects.found[index] = true;
+            objects.id_at[index] = object_id(object);
+            for (const char* label : {"name", "class", "type"}) {
+                if (*object.attribute(label).value() != '\0') {
+                    named.push_back(at);
+                    break;
+                }
+            }
+        }
+    }
+    if (!covered.empty()) {
+        std::sort(covered.begin(), covered.end(), [](GridCell a, GridCell b) {
+            return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+        });
+        covered.erase(
+            std::unique(covered.begin(), covered.end(),
+                        [](GridCell a, GridCell b) { return a.col == b.col && a.row == b.row; }),
+            covered.end());
+        place.warn(counted(covered.size(), "cell has", "cells have") +
+                   " more than one object; the one added last (the highest object ID) is taken, "
+                   "the others dropped: " +
+                   cell_list(covered));
     }
     if (!beyond.empty()) {
         place.warn(counted(beyond.size(), "object lies", "objects lie") +
@@ -761,6 +1103,118 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             " dropped, as a .map cannot hold them: " + cell_list(named));
     }
     return objects;
+}
+
+// ---- what the export wrote ----
+
+// The layer's property "exported" (tmx_format.h): the used area when exported and, for each
+// of its cells, whether it held a location ID or a description.
+struct Exported {
+    int width = 0;
+    int height = 0;
+    std::string digits;
+
+    // The cell that the export gave the object ID `id`, counted from 1 row by row.
+    GridCell cell_of(int64_t id) const {
+        return {static_cast<int>((id - 1) % width) + 1, static_cast<int>((id - 1) / width) + 1};
+    }
+    int64_t id_of(GridCell at) const {
+        return at.col <= width && at.row <= height
+                   ? static_cast<int64_t>(at.row - 1) * width + at.col
+                   : 0;
+    }
+};
+
+constexpr std::size_t kMaxExportedBytes = 16u << 10; // "100 100 " and 10,000 digits
+
+std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
+    const auto properties = properties_of(locations, place, layer_text(locations));
+    const auto found = properties.find(std::string(tmx::kExportedProperty));
+    if (found == properties.end()) {
+        return std::nullopt; // a map made in Tiled, or exported before the property was written
+    }
+    const pugi::xml_attribute value = found->second.attribute("value");
+    const std::string_view text = value.value();
+    Exported exported;
+    const std::size_t first = text.find(' ');
+    const std::size_t second = first == text.npos ? text.npos : text.find(' ', first + 1);
+    if (second != text.npos && text.size() <= kMaxExportedBytes) {
+        const auto width = whole_number(text.substr(0, first), kMinMapSize, kGridSize);
+        const auto height =
+            whole_number(text.substr(first + 1, second - first - 1), kMinMapSize, kGridSize);
+        exported.digits = std::string(text.substr(second + 1));
+        if (width && height &&
+            exported.digits.size() == static_cast<std::size_t>(*width * *height) &&
+            exported.digits.find_first_not_of("0123") == std::string::npos) {
+            exported.width = static_cast<int>(*width);
+            exported.height = static_cast<int>(*height);
+            return exported;
+        }
+    }
+    place.warn("the property \"exported\" of " + layer_text(locations) +
+               " is not as the export wrote it, so what Tiled removed cannot be told");
+    return std::nullopt;
+}
+
+// The cells beyond the map's new size whose objects are gone, as Tiled's Resize Map with
+// "Remove objects outside of the map" removes them: what they held is lost with them.
+void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
+                  const std::vector<bool>& given, Place& place) {
+    std::vector<GridCell> lost;
+    std::size_t ids = 0;
+    std::size_t descriptions = 0;
+    for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
+        const int bits = exported.digits[id - 1] - '0';
+        const GridCell at = exported.cell_of(id);
+        const int index = cell_index(at.col, at.row);
+        if (bits == 0 || objects.present[id] || shape.inside(at) || objects.found[index] ||
+            given[index]) {
+            continue;
+        }
+        lost.push_back(at);
+        ids += (bits & tmx::kExportedIdBit) != 0;
+        descriptions += (bits & tmx::kExportedDescriptionBit) != 0;
+    }
+    if (!lost.empty()) {
+        place.warn(counted(lost.size(), "cell", "cells") + " beyond the map's new size lost " +
+                   (lost.size() == 1 ? "its object" : "their objects") +
+                   " (Resize Map with \"Remove objects outside of the map\" removes them), and " +
+                   "with them " + counted(ids, "location ID", "location IDs") + " and " +
+                   counted(descriptions, "description", "descriptions") + ": " + cell_list(lost));
+    }
+}
+
+// As "zmap copy" warns: every location ID that a cell with a new object (one the export did not
+// give that cell: pasted, drawn or moved there) shares with another cell of the used area, with
+// all the cells that hold it. Without what the export wrote, every object is new.
+void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
+                        const std::optional<Exported>& exported, Place& place) {
+    std::map<int32_t, std::vector<GridCell>> holders;
+    std::set<int32_t> touched;
+    for (int row = 1; row <= map.map_height; ++row) {
+        for (int col = 1; col <= map.map_width; ++col) {
+            const int32_t id = cell(map, col, row).loc_id;
+            if (id < 1) {
+                continue;
+            }
+            holders[id].push_back({col, row});
+            const int index = cell_index(col, row);
+            if (objects.found[index] &&
+                (!exported || objects.id_at[index] != exported->id_of({col, row}))) {
+                touched.insert(id);
+            }
+        }
+    }
+    for (const int32_t id : touched) {
+        const std::vector<GridCell>& cells = holders[id];
+        if (cells.size() >= 2) {
+            std::string list;
+            for (const GridCell at : cells) {
+                list += (list.empty() ? "" : ", ") + cell_text(at);
+            }
+            place.warn("ID " + std::to_string(id) + " is now held by " + list);
+        }
+    }
 }
 
 // ---- the map's own properties ----
@@ -856,7 +1310,15 @@ OutsideCells read_outside_properties(MapDocument& map,
         const std::string owner = "property " + quoted(std::string_view(key));
         const auto at = outside_cell(key);
         if (!at) {
-            place.fail(property, owner + " names no cell of the 100 x 100 grid");
+            // Column and row in three digits each, as the export writes them, keep the list
+            // that Tiled sorts by name in the cells' order.
+            const std::string_view cell_part =
+                std::string_view(key).substr(tmx::kOutsidePrefix.size());
+            const bool form = cell_part.size() == 7 && cell_part[3] == ',' &&
+                              cell_part.find_first_not_of("0123456789,") == cell_part.npos;
+            place.fail(property, owner + (form ? " names no cell of the 100 x 100 grid"
+                                               : " is not of the form \"outside CCC,RRR\", "
+                                                 "three digits each, as \"outside 050,050\""));
         }
         const int index = cell_index(at->col, at->row);
         if (covered[index]) {
@@ -922,15 +1384,23 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         place.fail(doc.first_child(), "no <map> element");
     }
     const MapShape shape = check_map_element(root, place);
-    const LandTiles tiles = land_tiles(root, place, read_tileset);
+    LandTiles tiles = land_tiles(root, place, read_tileset);
     const Layers layers = map_layers(root, place);
     const std::vector<std::optional<int32_t>> painted =
-        painted_tiles(layers.land, shape, tiles, place);
+        painted_tiles(layers.land, shape, tiles, place, read_tileset);
     Dropped dropped;
     dropped.add_all(layers.land, layer_text(layers.land));
+    for (const pugi::xml_node group : layers.groups) {
+        dropped.add_all(group, "group " + quoted(group.attribute("name").value()));
+    }
     Objects objects;
     if (layers.locations) {
-        dropped.add_all(layers.locations, layer_text(layers.locations));
+        for (const pugi::xml_node property :
+             layers.locations.child("properties").children("property")) {
+            if (property.attribute("name").value() != tmx::kExportedProperty) {
+                dropped.add(property.attribute("name").value(), layer_text(layers.locations));
+            }
+        }
         objects = locations(layers.locations, place, dropped);
     } else {
         place.warn("the map has no object layer \"locations\": its " + std::to_string(shape.width) +
@@ -945,6 +1415,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
         read_outside_properties(*result, map_properties, objects.found, place);
     std::vector<GridCell> without_object;
     std::vector<GridCell> without_tile;
+    std::vector<GridCell> bare;
     static constexpr std::optional<int32_t> kNone;
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
@@ -970,6 +1441,12 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                 continue;
             }
             const Location& found = objects.at[index];
+            if (found.bare) {
+                // A rectangle drawn in Tiled: the cell it lies on, without a location.
+                cell(*result, col, row) = cell_without_location(tile.value_or(0));
+                bare.push_back(at);
+                continue;
+            }
             TMap c = found.cell;
             // What is painted in the layer is what the user sees; a cell left empty there keeps
             // a tile that Tiled could not show, and is cleared where it could. Beyond the layer
@@ -991,12 +1468,24 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                    (without_object.size() == 1 ? "becomes a cell" : "become cells") +
                    " without a location: " + cell_list(without_object));
     }
+    if (!bare.empty()) {
+        place.warn(counted(bare.size(), "object has", "objects have") +
+                   " no properties, as Tiled draws a new rectangle, and " +
+                   (bare.size() == 1 ? "its cell becomes a cell" : "their cells become cells") +
+                   " without a location (ID 0, no description): " + cell_list(bare));
+    }
     if (!without_tile.empty()) {
         place.warn(counted(without_tile.size(), "object", "objects") + " outside the map's area " +
                    (without_tile.size() == 1 ? "has" : "have") +
                    " no property \"tile\" and no tile in the layer: tile 0 at " +
                    cell_list(without_tile));
     }
+    const std::optional<Exported> exported =
+        layers.locations ? read_exported(layers.locations, place) : std::nullopt;
+    if (exported) {
+        warn_removed(*exported, objects, shape, outside.given, place);
+    }
+    warn_duplicate_ids(*result, objects, exported, place);
     read_map_name(*result, map_properties, place, dropped);
     outside.warn(place);
     dropped.warn(place);

@@ -28,11 +28,11 @@ using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 // it (inside the map's area or, after shrinking, outside it); else its map property
 // "outside CCC,RRR" (outside the area, or inside after growing the map); else, inside the
 // area, the tile of the tile layer and no location. An object that a resize with an offset
-// moved beyond the grid (within a grid's width of it) is dropped with a warning. Tiles come from the tile layer where
-// painted there, else from the object's "tile" or the property's TILE; a tile id "has a
-// picture" when the land tileset (the one with the lowest firstgid) holds it.
-// The tile layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked
-// only for the land tileset, and only for a source ending in ".tsx".
+// moved beyond the grid (within a grid's width of it) is dropped with a warning. Tiles come from
+// the tile layer where painted there, else from the object's "tile" or the property's TILE; a tile
+// id "has a picture" when the land tileset (the one with the lowest firstgid) holds it. The tile
+// layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked only for the
+// land tileset, and only for a source ending in ".tsx".
 //
 // Throws std::runtime_error "NAME:LINE: MESSAGE" (NAME as given for the map, or the tileset
 // file's name) for everything that cannot be read faithfully: XML errors, a DOCTYPE, more

@@ -275,6 +275,48 @@ TEST(TmxImport, EmbeddedTilesetAndAnotherFirstGid) {
     EXPECT_EQ(*imported(files), map);
 }
 
+// Paste from a map whose tileset is another file (a map exported into another folder) adds
+// that tileset to the map; its tiles are the land tiles of the same numbers when its pictures
+// are the same files, reached from its own folder.
+TEST(TmxImport, ASecondTilesetOfTheSamePicturesStandsForTheLandTileset) {
+    const MapDocument map = numbered_map(12, 10);
+    const TmxFiles files = exported(map);
+    // The same tile set's tileset as written into the folder "b" beside the map's.
+    const std::string other_tsx = tmx_files(map, pictures_0_to_99(), "land.tsx", "../tiles/").tsx;
+    const auto with_second = [&](const char* source) {
+        return edited(files, [=](pugi::xml_node root) {
+            pugi::xml_node second = root.insert_child_after("tileset", root.child("tileset"));
+            second.append_attribute("firstgid") = 101;
+            second.append_attribute("source") = source;
+            std::vector<uint32_t> gids = gids_of(root);
+            for (std::size_t i = 0; i < gids.size(); i += 3) {
+                gids[i] += 100; // pasted from the other map
+            }
+            set_gids(root, gids);
+        });
+    };
+    const TilesetReader reader = [&](const std::string& source) {
+        if (source == "t.tsx") {
+            return TilesetFile{source, files.tsx};
+        }
+        if (source == "b/land.tsx") {
+            return TilesetFile{source, other_tsx};
+        }
+        if (source == "c/land.tsx") { // another tile set's pictures
+            return TilesetFile{source, tmx_files(map, pictures_0_to_99(), "land.tsx", "../x/").tsx};
+        }
+        throw std::runtime_error("no file " + source);
+    };
+    MapDocument back;
+    EXPECT_EQ(decode_tmx(with_second("b/land.tsx").tmx, "m.tmx", reader, back),
+              std::vector<std::string>{});
+    EXPECT_EQ(back, map);
+    EXPECT_EQ(test_support::error_text(
+                  [&] { decode_tmx(with_second("c/land.tsx").tmx, "m.tmx", reader, back); }),
+              "m.tmx:9: layer \"land\": the tile at (1, 1) is from another tileset, "
+              "\"c/land.tsx\", whose pictures are not the land tileset's (gid 109)");
+}
+
 TEST(TmxImport, ATilesetCutFromASheetHasAPictureForEachTileOfItsCount) {
     MapDocument map = startup_map();
     cell(map, 1, 1).land_tile = 5000;
@@ -338,10 +380,16 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
          [=](pugi::xml_node root) {
              pugi::xml_node other = root.insert_child_after("tileset", root.child("tileset"));
              other.append_attribute("firstgid") = 101;
-             other.append_attribute("source") = "other.tsx";
+             other.append_attribute("name") = "other";
+             pugi::xml_node tile = other.append_child("tile");
+             tile.append_attribute("id") = 0;
+             tile.append_child("image").append_attribute("source") = "tiles/land/1.png";
              gid_at_1_1(101)(root);
          },
-         "layer \"land\": the tile at (1, 1) is from another tileset (gid 101)"},
+         "layer \"land\": the tile at (1, 1) is from another tileset, \"other\" (in the map), "
+         "whose pictures are not the land tileset's (gid 101)"},
+        {"a gid of no tileset", gid_at_1_1(0x0FFFFFFF),
+         "layer \"land\": the tile at (1, 1) has id 268435454, which the tileset lacks"},
         {"tile missing from the tileset", gid_at_1_1(101),
          "layer \"land\": the tile at (1, 1) has id 100, which the tileset lacks"},
         {"another encoding",
@@ -491,12 +539,27 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
              set_property(object_at(root, 3, 3), "description", std::string(5000, 'a').c_str());
          },
          of_3_3 + "property \"description\" is 5000 bytes long, more than a .map can hold"},
-        {"duplicated object",
+        {"missing and wrong properties at once",
          [](pugi::xml_node root) {
-             pugi::xml_node copy = root.child("objectgroup").append_copy(object_at(root, 3, 3));
-             copy.attribute("id") = 101;
+             pugi::xml_node c33 = object_at(root, 3, 3);
+             c33.child("properties").remove_child(property(c33, "id"));
+             c33.child("properties").remove_child(property(c33, "reserved"));
+             set_property(c33, "passable", "256");
+             set_property(c33, "description", std::string(33, 'd').c_str());
          },
-         "object \"101\" lies on cell (3, 3) as object \"23\" does"},
+         "object \"23\" of cell (3, 3) has no property \"id\" or \"reserved\"; property "
+         "\"passable\" is \"256\", not a whole number in 0..255; property \"description\" is "
+         "33 bytes long in Windows-1251, more than 32"},
+        {"rotated object",
+         [](pugi::xml_node root) { object_at(root, 3, 3).append_attribute("rotation") = "90"; },
+         "object \"23\" is rotated (by 90 degrees); a cell's rectangle must not be"},
+        {"ellipse", [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
+         "object \"23\" is an ellipse, not a rectangle"},
+        {"polygon", [](pugi::xml_node root) { object_at(root, 3, 3).append_child("polygon"); },
+         "object \"23\" is a polygon, not a rectangle"},
+        {"tile object",
+         [](pugi::xml_node root) { object_at(root, 3, 3).append_attribute("gid") = 5; },
+         "object \"23\" is a tile object, not a rectangle"},
         {"object moved off the cells",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("x") = 105; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
@@ -515,14 +578,17 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         {"object resized",
          [](pugi::xml_node root) { object_at(root, 3, 3).attribute("width") = 50; },
          "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
-        {"object an ellipse",
-         [](pugi::xml_node root) { object_at(root, 3, 3).append_child("ellipse"); },
-         "object \"23\" is no 52 x 52 rectangle on a cell of the 100 x 100 grid"},
         {"outside cell beyond the grid",
          [](pugi::xml_node root) {
              add_property(root, "outside 101,010", "1 2 3 000000000000000000000000000000 x");
          },
          "property \"outside 101,010\" names no cell of the 100 x 100 grid"},
+        {"outside cell without three digits",
+         [](pugi::xml_node root) {
+             add_property(root, "outside 50,50", "1 2 3 000000000000000000000000000000 x");
+         },
+         "property \"outside 50,50\" is not of the form \"outside CCC,RRR\", three digits each, "
+         "as \"outside 050,050\""},
         {"outside cell without its fields",
          [](pugi::xml_node root) { add_property(root, "outside 011,001", "1 2"); },
          "property \"outside 011,001\" is not \"ID TILE PASSABLE RESERVED DESCRIPTION\""},
@@ -541,6 +607,53 @@ TEST(TmxImport, RefusesWhatItCannotReadFaithfully) {
         ASSERT_TRUE(std::regex_match(message, match, place)) << message;
         EXPECT_EQ(match[1].str(), c.message);
     }
+}
+
+// What pugixml would take but other XML readers refuse or read otherwise, and a JSON map,
+// each named as what it is, with the line.
+TEST(TmxImport, RefusesTextsOtherReadersRefuseAndNamesWhatTheyAre) {
+    const TmxFiles files = exported(startup_map());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = files.tmx;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string map_end = "</map>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a JSON map", "\n  {\"compressionlevel\": -1, \"height\": 10}",
+         "m.tmx:2: this is a JSON file (as Tiled saves .tmj, .tsj and .json), and TMX is read: in "
+         "Tiled, save it with File > Save As as a Tiled map (*.tmx)"},
+        {"declared ISO-8859-1", replaced("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""),
+         "m.tmx:1: the file is declared \"ISO-8859-1\", and TMX is read in UTF-8 only, as Tiled "
+         "writes it"},
+        {"no UTF-8", replaced("value=\"Untitled\"", "value=\"Caf\xe9\""),
+         "m.tmx:4: the byte 0xE9 is no UTF-8: the file is not UTF-8, as Tiled writes it"},
+        {"a surrogate in UTF-8", replaced("value=\"Untitled\"", "value=\"\xed\xa0\x80\""),
+         "m.tmx:4: the byte 0xED is no UTF-8: the file is not UTF-8, as Tiled writes it"},
+        {"a second map", files.tmx + "<map/>\n",
+         "m.tmx:" + std::to_string(std::count(files.tmx.begin(), files.tmx.end(), '\n') + 1) +
+             ": a second element <map> after <map>: an XML file has one root element"},
+        {"an undeclared entity", replaced("value=\"Untitled\"", "value=\"Un&nbsp;titled\""),
+         "m.tmx:4: the entity \"&nbsp;\" is declared nowhere: XML knows only &amp; &lt; &gt; "
+         "&quot; &apos; and character references such as &#160;"},
+        {"a bare ampersand", replaced("value=\"Untitled\"", "value=\"A & B\""),
+         "m.tmx:4: a '&' that starts no reference: write it as \"&amp;\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal({c.text, files.tsx}), c.message);
+    }
+    // References XML defines, and an ampersand in a comment or CDATA, are read.
+    const std::string fine =
+        replaced("value=\"Untitled\"", "value=\"&lt;&#65;&#x42;&amp;&quot;&apos;&gt;\"") +
+        "<!-- & -->\n";
+    EXPECT_EQ(refusal({fine, files.tsx}), "");
+    EXPECT_EQ(imported({fine, files.tsx})->map_name.view(), "<AB&\"'>");
 }
 
 TEST(TmxImport, MessagesNameTheLineAndTheFile) {
@@ -575,7 +688,7 @@ TEST(TmxImport, ARefusalLeavesTheDocumentAsItWas) {
     const MapDocument before = random_odd_map(5);
     MapDocument map = before;
     const TmxFiles files = edited(exported(startup_map()), [](pugi::xml_node root) {
-        root.child("objectgroup").append_copy(object_at(root, 10, 10));
+        set_property(object_at(root, 10, 10), "passable", "-1");
     });
     EXPECT_THROW(decode_tmx(files.tmx, "m.tmx", reader_of(files.tsx), map), std::runtime_error);
     EXPECT_EQ(map, before);
@@ -711,8 +824,13 @@ TEST(TmxImport, AnObjectWinsOverAnOutsidePropertyForItsCell) {
         cell(expected, 11, 1).land_tile = 0; // the object has no "tile", and no layer shows one
         desc(expected, 11, 1) = desc(map, 3, 3);
         EXPECT_EQ(*imported(files), expected);
+        // Inside the grown map the copied object's ID is held twice, as "zmap copy" warns.
         const std::vector<std::string> warnings = warnings_of(files);
-        ASSERT_EQ(warnings.size(), 2u);
+        ASSERT_EQ(warnings.size(), width == 10 ? 2u : 3u);
+        if (width == 12) {
+            EXPECT_EQ(warnings[1], "m.tmx: ID " + std::to_string(cell(map, 3, 3).loc_id) +
+                                       " is now held by (11, 1), (3, 3)");
+        }
         EXPECT_EQ(warnings.back(), "m.tmx: 1 property \"outside C,R\" is dropped: an object lies "
                                    "on its cell: (11, 1)");
     }
@@ -778,8 +896,7 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
          "name=\"trees\"/>\n",
          "Лес.tmx",
          "\xcb\xe5\xf1",
-         {"Лес.tmx: layer \"decor\" is not kept in a .map",
-          "Лес.tmx: layer \"trees\" is not kept in a .map", "Лес.tmx" + no_locations,
+         {"Лес.tmx: layer \"decor\" is not kept in a .map", "Лес.tmx" + no_locations,
           "Лес.tmx: the map has no property \"name\"; it is named \"Лес\" after the file"}},
     };
     for (const auto& c : cases) {
@@ -789,6 +906,126 @@ TEST(TmxImport, AMapMadeInTiledIsAllCellsWithoutALocation) {
         expected.map_name.assign(c.map_name);
         EXPECT_EQ(map, expected);
     }
+}
+
+// Layer > Group Layers only tidies the list: "land" and "locations" are found at any depth of
+// groups, a group's offset and parallax factor are refused as the layer's own are, its
+// opacity and visibility change nothing, and its other layers are warned about.
+TEST(TmxImport, LayersInGroupsAreFoundAtAnyDepth) {
+    const MapDocument map = numbered_map(12, 10);
+    const TmxFiles files = exported(map);
+    // land in "Terrain"; locations in "Inner" in "Outer", beside a layer "notes".
+    const auto grouped = [](pugi::xml_node root) {
+        pugi::xml_node terrain = root.append_child("group");
+        terrain.append_attribute("id") = 5;
+        terrain.append_attribute("name") = "Terrain";
+        terrain.append_move(root.child("layer"));
+        pugi::xml_node outer = root.append_child("group");
+        outer.append_attribute("name") = "Outer";
+        pugi::xml_node inner = outer.append_child("group");
+        inner.append_attribute("name") = "Inner";
+        inner.append_move(root.child("objectgroup"));
+        outer.append_child("objectgroup").append_attribute("name") = "notes";
+        root.append_child("group").append_attribute("name") = "empty";
+    };
+    const auto outer = [](pugi::xml_node root) {
+        return root.find_child_by_attribute("group", "name", "Outer");
+    };
+    const struct {
+        const char* name;
+        Edit edit;
+        std::string refusal;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"grouped", grouped, "", {"m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"hidden and faded groups",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_attribute("visible") = 0;
+             outer(root).append_attribute("opacity") = "0.5";
+         },
+         "",
+         {"m.tmx: layer \"notes\" is not kept in a .map"}},
+        {"a group's property",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             add_property(outer(root), "mood", "x");
+         },
+         "",
+         {"m.tmx: layer \"notes\" is not kept in a .map",
+          "m.tmx: 1 property the .map cannot hold is dropped: \"mood\" of group \"Outer\""}},
+        {"a group's offset",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_attribute("offsetx") = 52;
+         },
+         "group \"Outer\", which holds layer \"locations\", has the offset (52, 0), "
+         "which a .map cannot show; set it to (0, 0)",
+         {}},
+        {"a group's parallax factor",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             root.find_child_by_attribute("group", "name", "Terrain")
+                 .append_attribute("parallaxy") = 2;
+         },
+         "group \"Terrain\", which holds layer \"land\", has the parallax factor "
+         "(1, 2), which a .map cannot show; set it to (1, 1)",
+         {}},
+        {"a second land in a group",
+         [&](pugi::xml_node root) {
+             grouped(root);
+             outer(root).append_copy(root.child("group").child("layer"));
+         },
+         "a second <layer> named \"land\"",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TmxFiles changed = edited(files, c.edit);
+        // The line aside, which the layout of the edited file gives.
+        EXPECT_EQ(std::regex_replace(refusal(changed), std::regex(R"(^m\.tmx:\d+: )"), ""),
+                  c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(warnings_of(changed), c.warnings);
+            EXPECT_EQ(*imported(changed), map);
+        }
+    }
+}
+
+// What Tiled's Paste in Place and a rectangle drawn anew leave: a cell with a second object
+// takes the one added last, and an object without properties gives a cell without a location.
+TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
+    MapDocument map = numbered_map(12, 10);
+    const TmxFiles files = edited(exported(map), [](pugi::xml_node root) {
+        pugi::xml_node group = root.child("objectgroup");
+        // Pasted before the cell's own object in the file, but added later.
+        pugi::xml_node pasted = group.prepend_copy(object_at(root, 3, 3));
+        pasted.attribute("id") = 500;
+        set_property(pasted, "id", "777");
+        set_property(pasted, "description", "pasted");
+        pugi::xml_node older = group.append_copy(object_at(root, 4, 3));
+        older.attribute("id") = 0;
+        set_property(older, "id", "-5");
+        for (const auto& [col, row] : {std::pair{5, 5}, {6, 5}}) {
+            pugi::xml_node drawn = object_at(root, col, row);
+            drawn.remove_child("properties");
+        }
+    });
+    MapDocument expected = map;
+    cell(expected, 3, 3).loc_id = 777;
+    desc(expected, 3, 3).assign("pasted");
+    for (const int col : {5, 6}) {
+        cell(expected, col, 5) = make_cell(0, cell(map, col, 5).land_tile, 1);
+        desc(expected, col, 5) = ShortText{};
+    }
+    EXPECT_EQ(*imported(files), expected);
+    EXPECT_EQ(warnings_of(files),
+              (std::vector<std::string>{
+                  "m.tmx: 2 cells have more than one object; the one added last (the highest "
+                  "object ID) is taken, the others dropped: (3, 3), (4, 3)",
+                  "m.tmx: 2 objects have no properties, as Tiled draws a new rectangle, and "
+                  "their cells become cells without a location (ID 0, no description): (5, 5), "
+                  "(6, 5)"}));
 }
 
 TEST(TmxImport, WarnsOfWhatAMapCannotHold) {

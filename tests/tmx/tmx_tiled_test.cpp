@@ -11,6 +11,7 @@
 #include "tmx_fixtures.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -502,6 +503,154 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
             EXPECT_EQ(desc(back, col, row), desc(map, col + 2, row + 1));
         }
     }
+}
+
+// Map > Resize Map with "Remove objects outside of the map": Tiled removes the objects beyond
+// the new size but those touching its edges, and the import names what went with them.
+TEST_F(Tiled, AResizeThatRemovesObjectsNamesTheLocationsLost) {
+    MapDocument map = numbered_map(20, 15);
+    desc(map, 20, 15) = ShortText{};
+    cell(map, 19, 15).loc_id = 0;
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" +
+                            "    map.resize(Qt.size(12, 10), Qt.point(0, 0), true);\n" +
+                            "    save(map);\n"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    // Of the 300 cells, 12 x 10 stay inside and the 23 objects touching the edges stay beyond.
+    EXPECT_NE(imported.err.find("zmap: warning: a.tmx: 157 cells beyond the map's new size lost "
+                                "their objects (Resize Map with \"Remove objects outside of the "
+                                "map\" removes them), and with them 156 location IDs and 156 "
+                                "descriptions: (14, 1), (15, 1), (16, 1), (17, 1), (18, 1), ...\n"),
+              std::string::npos)
+        << imported.err;
+    const RunResult strict =
+        run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("strict.map")));
+}
+
+namespace {
+
+// In Tiled, as a designer copies a region between two maps: in `from`, the tiles of the area
+// in "land" and then the objects on it in "locations", each with Edit > Copy and, in `to`,
+// Edit > Paste in Place into the layer of the same name; then `to` is saved.
+std::string copy_region_script(const std::string& from, const std::string& to, QRect area) {
+    return "    var from = tiled.open(\"" + from + "\"), to = tiled.open(\"" + to + "\");\n" +
+           "    var area = Qt.rect(" + std::to_string(area.x()) + ", " + std::to_string(area.y()) +
+           ", " + std::to_string(area.width()) + ", " + std::to_string(area.height()) + ");\n" +
+           R"(
+    tiled.activeAsset = from;
+    from.currentLayer = layerNamed(from, "land");
+    from.selectedLayers = [from.currentLayer];
+    from.selectedArea.set(area);
+    tiled.trigger("Copy");
+    tiled.activeAsset = to;
+    to.currentLayer = layerNamed(to, "land");
+    to.selectedLayers = [to.currentLayer];
+    tiled.trigger("PasteInPlace");
+
+    tiled.activeAsset = from;
+    var locations = layerNamed(from, "locations"), picked = [];
+    for (var k = 0; k < locations.objectCount; ++k) {
+        var o = locations.objectAt(k), col = o.x / 52, row = o.y / 52;
+        if (col >= area.x && col < area.x + area.width && row >= area.y &&
+            row < area.y + area.height) picked.push(o);
+    }
+    from.currentLayer = locations;
+    from.selectedLayers = [locations];
+    from.selectedArea.set(Qt.rect(0, 0, 0, 0));
+    from.selectedObjects = picked;
+    tiled.trigger("Copy");
+    tiled.activeAsset = to;
+    to.currentLayer = layerNamed(to, "locations");
+    to.selectedLayers = [to.currentLayer];
+    tiled.trigger("PasteInPlace");
+    if (layerNamed(to, "locations").objectCount != 14 * 12 + picked.length) throw "not pasted";
+    save(to);
+)";
+}
+
+} // namespace
+
+// Copy and Paste in Place between two exported maps gives what "zmap copy --region" gives:
+// maps exported into one folder share their tileset file, so Tiled sees one tileset; from
+// another folder Tiled adds the other map's tileset, whose pictures are the same.
+TEST_F(Tiled, CopyAndPasteInPlaceBetweenMapsIsZmapCopy) {
+    const MapDocument a = numbered_map(14, 12);
+    MapDocument b = numbered_map(14, 12);
+    for (int col = 1; col <= 14; ++col) {
+        for (int row = 1; row <= 12; ++row) {
+            cell(b, col, row).loc_id += 500'000;
+            cell(b, col, row).land_tile = (col * 3 + row * 11) % 100;
+            desc(b, col, row).assign("b" + std::to_string(col) + "," + std::to_string(row));
+        }
+    }
+    save_map_file(a, path("a.map"));
+    save_map_file(b, path("b.map"));
+    save_map_file(b, path("expected.map"));
+    zmap({"copy", "a.map", "expected.map", "--region", "3,2,5,3"});
+    MapDocument expected;
+    load_map_file(expected, path("expected.map"));
+
+    for (const std::string from_dir : {"", "one/"}) {
+        SCOPED_TRACE(from_dir.empty() ? "one folder" : "two folders");
+        if (!from_dir.empty()) {
+            std::filesystem::create_directories(path(from_dir));
+        }
+        zmap({"tmx", "export", "a.map", from_dir + "a.tmx"});
+        zmap({"tmx", "export", "b.map", "b.tmx"});
+        ASSERT_EQ(run_extension(copy_region_script(path(from_dir + "a.tmx"), path("b.tmx"),
+                                                   QRect(2, 1, 3, 2))),
+                  "saved");
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(path("b.tmx").c_str()));
+        const auto tilesets = saved.document_element().children("tileset");
+        EXPECT_EQ(std::distance(tilesets.begin(), tilesets.end()), from_dir.empty() ? 1 : 2);
+
+        const RunResult imported = run_zmap({"tmx", "import", "b.tmx", "back.map"}, m_dir.path());
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.err, "zmap: warning: b.tmx: 6 cells have more than one object; the "
+                                "one added last (the highest object ID) is taken, the others "
+                                "dropped: (3, 2), (4, 2), (5, 2), (3, 3), (4, 3), ...\n");
+        expect_map_file("back.map", expected);
+    }
+}
+
+// Layer > Group Layers in Tiled: "locations" in a group, "land" in a group inside another, as
+// Tiled saves them, import as if ungrouped.
+TEST_F(Tiled, LayersGroupedInTiledImportAsTheyWere) {
+    const MapDocument map = numbered_map(12, 10);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" + R"(
+    var land = layerNamed(map, "land"), locations = layerNamed(map, "locations");
+    map.removeLayer(land);
+    map.removeLayer(locations);
+    var outer = new GroupLayer("Terrain"), inner = new GroupLayer("Ground");
+    inner.addLayer(land);
+    outer.addLayer(inner);
+    var group = new GroupLayer("Group");
+    group.addLayer(locations);
+    group.opacity = 0.5;
+    map.addLayer(outer);
+    map.addLayer(group);
+    save(map);
+)"),
+              "saved");
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(path("a.tmx").c_str()));
+    EXPECT_TRUE(saved.document_element()
+                    .find_child_by_attribute("group", "name", "Terrain")
+                    .find_child_by_attribute("group", "name", "Ground")
+                    .find_child_by_attribute("layer", "name", "land"));
+    const RunResult imported =
+        run_zmap({"tmx", "import", "a.tmx", "back.map", "--strict"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    expect_map_file("back.map", map);
 }
 
 namespace {

@@ -136,7 +136,7 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
     const RunResult r = run({"tmx", "import", path("in.tmx"), "b.map"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "zmap: " + path("many.tsx") +
-                         ":1: more than 100000 tags, more than any map of 100 x 100 cells needs\n");
+                         ":1: more than 100000 tags, more than the tileset of any tile set needs\n");
     EXPECT_FALSE(file_exists(path("b.map")));
 }
 
