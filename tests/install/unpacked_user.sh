@@ -85,6 +85,14 @@ said=$(zmap db diff north.map --socket "$work/no-server.sock" 2>&1) || status=$?
 [ "$status" -eq 2 ] && [[ $said == "zmap: Can't connect to local server through socket"* ]] ||
     fail "zmap db: status $status, \"$said\""
 
+# zmap tiled setup links the unpacked extension where Tiled loads a user's extensions, once.
+zmap tiled setup >/dev/null
+zmap tiled setup >/dev/null
+[ "$(readlink "$HOME/.config/tiled/extensions/mapeditor")" = "$(realpath "$root/usr/share/mapeditor/tiled")" ] ||
+    fail "tiled setup: $(ls -l "$HOME/.config/tiled/extensions" 2>&1)"
+zmap tiled setup --remove >/dev/null
+[ -z "$(ls -A "$HOME/.config/tiled/extensions")" ] || fail "tiled setup --remove left the link"
+
 # --- The thumbnailer, run as a file manager runs it: its Exec line with %i, %o, %s filled in. --
 thumbnailer=$root/usr/share/thumbnailers/invalid.mapeditor.MapEditor.thumbnailer
 command -v "$(sed -n 's/^TryExec=//p' "$thumbnailer")" >/dev/null || fail "the thumbnailer's TryExec is not on PATH"
