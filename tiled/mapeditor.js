@@ -124,7 +124,7 @@
     // zmap's message, with the temporary file's name and line, which mean nothing to the
     // designer, taken out.
     function zmapText(text, tmx) {
-        return text.split(tmx + ":").join("").replace(/^(zmap: )\d+: /gm, "$1").trim();
+        return text.split(tmx).join("\u0001").replace(/\u0001(:\d+)?: /g, "").trim();
     }
 
     // ---- the temporary folder ----

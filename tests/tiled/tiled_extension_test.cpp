@@ -338,6 +338,29 @@ TEST_F(TiledExtension, ASaveThatZmapRefusesLeavesTheMapAndReportsWhy) {
     EXPECT_EQ(file_text(path("north.map")), original);
 }
 
+// What zmap takes but cannot keep is saved without it, and its warning reaches the designer
+// (under --export-map, standard error), without the temporary file's name.
+TEST_F(TiledExtension, WhatTheMapCannotKeepIsSavedWithAWarning) {
+    save_map_file(plain_map(12, 10, 3), path("north.map"));
+    const std::string original = file_text(path("north.map"));
+    zmap({"tmx", "export", "north.map", "north.tmx"});
+    std::string tmx = file_text(path("north.tmx"));
+    std::string cells = "0";
+    for (int i = 1; i < 12 * 10; ++i) {
+        cells += ",0";
+    }
+    tmx.insert(tmx.find(" <objectgroup"),
+               " <layer id=\"9\" name=\"decor\" width=\"12\" height=\"10\">\n"
+               "  <data encoding=\"csv\">\n" + cells + "\n</data>\n </layer>\n");
+    write_file(path("decor.tmx"), tmx);
+    const RunResult r = tiled({"--export-map", "mapeditor", "decor.tmx", "back.map"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zmap: warning: layer \"decor\" is not kept in a .map\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(file_text(path("back.map")), original);
+}
+
 // Copy and Paste in Place of a region from one .map to another, both open through the format
 // (the target's objects there deleted first): the saved map is what "zmap copy --region" makes.
 TEST_F(TiledExtension, CopyAndPasteBetweenTwoMapFilesIsZmapCopy) {
