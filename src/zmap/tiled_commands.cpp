@@ -45,15 +45,17 @@ namespace {
 
 constexpr char kLinkName[] = "mapeditor";
 
-std::string system_reason(int error) { return std::strerror(error); }
+std::string system_reason(int error) {
+    return std::strerror(error);
+}
 
 bool is_symlink(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool exists_at_all(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -74,7 +76,7 @@ std::string extension_folder(const std::string& dir) {
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat((text + "/mapeditor.js").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw std::runtime_error("the Tiled extension is missing: \"" + text +
                                  "/mapeditor.js\" (is this zmap installed whole?)");
@@ -144,8 +146,8 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
             return 0;
         }
         if (!is_symlink(link)) {
-            throw std::runtime_error("\"" + link + "\" is no link, so it is not MapEditor's: " +
-                                     "left alone");
+            throw std::runtime_error("\"" + link +
+                                     "\" is no link, so it is not MapEditor's: " + "left alone");
         }
         if (::unlink(link.c_str()) != 0) {
             throw std::runtime_error("Cannot remove \"" + link + "\". " + system_reason(errno));
@@ -198,16 +200,15 @@ int run_world_tiled(const ParsedArgs& args) {
                                         region.name + "\"");
         }
         const auto map = load_map_for_command(region.map_path);
-        const std::string name =
-            std::filesystem::absolute(region.map_path).lexically_normal().lexically_relative(
-                out_dir);
+        const std::string name = std::filesystem::absolute(region.map_path)
+                                     .lexically_normal()
+                                     .lexically_relative(out_dir);
         maps += std::string(maps.empty() ? "" : ",\n") + "        {\n" +
                 "            \"fileName\": " + json_string(name) + ",\n" +
-                "            \"height\": " + std::to_string(int64_t{map->map_height} * 52) +
-                ",\n" + "            \"width\": " + std::to_string(int64_t{map->map_width} * 52) +
-                ",\n" + "            \"x\": " + std::to_string(int64_t{region.at_col} * 52) +
-                ",\n" + "            \"y\": " + std::to_string(int64_t{region.at_row} * 52) +
-                "\n        }";
+                "            \"height\": " + std::to_string(int64_t{map->map_height} * 52) + ",\n" +
+                "            \"width\": " + std::to_string(int64_t{map->map_width} * 52) + ",\n" +
+                "            \"x\": " + std::to_string(int64_t{region.at_col} * 52) + ",\n" +
+                "            \"y\": " + std::to_string(int64_t{region.at_row} * 52) + "\n        }";
     }
     const std::string json = "{\n    \"maps\": [\n" + maps +
                              "\n    ],\n    \"onlyShowAdjacentMaps\": false,\n"

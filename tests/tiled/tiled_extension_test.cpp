@@ -203,11 +203,12 @@ MapDocument plain_map(int width, int height, int seed) {
     map.map_height = height;
     for (int col = 1; col <= width; ++col) {
         for (int row = 1; row <= height; ++row) {
-            cell(map, col, row) = make_cell(seed * 100'000 + col * 100 + row,
-                                            (col * 7 + row * 3 + seed) % 100,
-                                            (col + row + seed) % 3 == 0 ? 0 : 1);
-            desc(map, col, row).assign(std::to_string(seed) + ": " + std::to_string(col) + "," +
-                                       std::to_string(row));
+            cell(map, col, row) =
+                make_cell(seed * 100'000 + col * 100 + row, (col * 7 + row * 3 + seed) % 100,
+                          (col + row + seed) % 3 == 0 ? 0 : 1);
+            desc(map, col, row)
+                .assign(std::to_string(seed) + ": " + std::to_string(col) + "," +
+                        std::to_string(row));
         }
     }
     return map;
@@ -297,13 +298,17 @@ TEST_F(TiledExtension, ASaveThatZmapRefusesLeavesTheMapAndReportsWhy) {
     };
     const Case cases[] = {
         {"a 40-byte description",
-         "objectAt(map, 2, 2).setProperty(\"description\", \"0123456789012345678901234567890123456789\");",
+         "objectAt(map, 2, 2).setProperty(\"description\", "
+         "\"0123456789012345678901234567890123456789\");",
          "is 40 bytes long in Windows-1251, more than 32"},
         {"a tile of a foreign tileset",
          "var other = new Tileset(\"other\"); other.setTileSize(52, 52);\n"
-         "    other.addTile().imageFileName = \"" + foreign + "\";\n"
-         "    map.addTileset(other);\n"
-         "    var e = layerNamed(map, \"land\").edit(); e.setTile(1, 1, other.tile(0)); e.apply();",
+         "    other.addTile().imageFileName = \"" +
+             foreign +
+             "\";\n"
+             "    map.addTileset(other);\n"
+             "    var e = layerNamed(map, \"land\").edit(); e.setTile(1, 1, other.tile(0)); "
+             "e.apply();",
          "is from another tileset"},
     };
     for (const Case& c : cases) {
@@ -351,7 +356,8 @@ TEST_F(TiledExtension, WhatTheMapCannotKeepIsSavedWithAWarning) {
     }
     tmx.insert(tmx.find(" <objectgroup"),
                " <layer id=\"9\" name=\"decor\" width=\"12\" height=\"10\">\n"
-               "  <data encoding=\"csv\">\n" + cells + "\n</data>\n </layer>\n");
+               "  <data encoding=\"csv\">\n" +
+                   cells + "\n</data>\n </layer>\n");
     write_file(path("decor.tmx"), tmx);
     const RunResult r = tiled({"--export-map", "mapeditor", "decor.tmx", "back.map"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -451,7 +457,8 @@ TEST_F(TiledExtension, EachRegionOfTheWorldOpensAndSavesToItsOwnMap) {
     var world = JSON.parse(text.readAll());
     text.close();
     world.maps.forEach(function (entry, n) {
-        var map = tiled.open(")" + path("tiled/") + R"(" + entry.fileName);
+        var map = tiled.open(")" +
+                          path("tiled/") + R"(" + entry.fileName);
         if (map.width * 52 != entry.width || map.height * 52 != entry.height) throw "size";
         var e = layerNamed(map, "land").edit();
         e.setTile(0, 0, map.tilesets[0].tile(60 + n));
@@ -460,8 +467,7 @@ TEST_F(TiledExtension, EachRegionOfTheWorldOpensAndSavesToItsOwnMap) {
     });
 )"),
               "saved");
-    EXPECT_NE(file_text(m_home / "data/tiled/default.tiled-session").find(world),
-              std::string::npos)
+    EXPECT_NE(file_text(m_home / "data/tiled/default.tiled-session").find(world), std::string::npos)
         << "Tiled dropped the world";
     cell(north, 1, 1).land_tile = 60;
     cell(south, 1, 1).land_tile = 61;

@@ -24,9 +24,8 @@ protected:
     RunResult zmap_as_user(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {zmap_path()};
         argv.insert(argv.end(), args.begin(), args.end());
-        const std::vector<std::string> env = {"HOME=" + path("home"),
-                                              "XDG_CONFIG_HOME=" + path("config"),
-                                              "PATH=/usr/bin:/bin"};
+        const std::vector<std::string> env = {
+            "HOME=" + path("home"), "XDG_CONFIG_HOME=" + path("config"), "PATH=/usr/bin:/bin"};
         return run_program(argv, m_dir.path(), &env);
     }
 
