@@ -1,6 +1,7 @@
 #include "tmx/tmx_export.h"
 
 #include "model/grid_geometry.h"
+#include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "system/replace_file.h"
 #include "tmx/tmx_format.h"
@@ -245,9 +246,12 @@ void check_replaceable(const std::string& tsx_path, const std::string& tile_dir)
         return;
     }
     const GuardedRead file = read_regular_file(tsx_path, kMaxTilesetBytes + 1);
+    if (!file.ok()) {
+        throw std::runtime_error(cannot_open_text(tsx_path, file.reason));
+    }
     pugi::xml_document doc;
     const bool parsed =
-        file.ok() && file.size <= kMaxTilesetBytes &&
+        file.size <= kMaxTilesetBytes &&
         doc.load_buffer(file.data.get(), file.size, pugi::parse_default, pugi::encoding_utf8);
     const pugi::xml_node tileset = doc.child("tileset");
     bool ours = parsed && tileset;
@@ -267,7 +271,7 @@ void check_replaceable(const std::string& tsx_path, const std::string& tile_dir)
 
 void export_tmx(const MapDocument& map, const std::vector<TilePicture>& pictures,
                 const std::string& tile_dir, const std::string& tmx_path) {
-    if (!tmx_path.ends_with(".tmx") || tmx_path.ends_with("/.tmx")) {
+    if (!tmx_path.ends_with(".tmx") || file_name_of(tmx_path) == ".tmx") {
         throw std::runtime_error("\"" + tmx_path +
                                  "\" does not end in .tmx: tmx export writes a TMX map" +
                                  (tmx_path.ends_with(".tmj") || tmx_path.ends_with(".json")

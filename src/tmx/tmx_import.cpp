@@ -7,14 +7,13 @@
 #include "system/guarded_read.h"
 #include "tmx/tmx_format.h"
 #include "tmx/tmx_layer_data.h"
+#include "tmx/xml_text_check.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -38,10 +37,13 @@ constexpr std::size_t kMaxTilesetFileBytes = 4u << 20;
 struct MarkupLimits {
     std::size_t tags;
     std::size_t attributes;
-    const char* needs; // who needs no more, for the refusal
+    const char* needs;   // who needs no more, for the refusal
+    const char* save_as; // what Tiled saves it as, for a JSON file
 };
-constexpr MarkupLimits kMapMarkup{400'000, 1'200'000, "any map of 100 x 100 cells"};
-constexpr MarkupLimits kTilesetMarkup{100'000, 300'000, "the tileset of any tile set"};
+constexpr MarkupLimits kMapMarkup{400'000, 1'200'000, "any map of 100 x 100 cells",
+                                  "a Tiled map (*.tmx)"};
+constexpr MarkupLimits kTilesetMarkup{100'000, 300'000, "the tileset of any tile set",
+                                      "a Tiled tileset (*.tsx)"};
 
 // A layer's data of 100 x 100 cells in CSV is at most about 110 KB; a value that a .map keeps
 // is at most 4 UTF-8 bytes ("\xNN") for each of 32 bytes, or a few numbers.
@@ -161,125 +163,17 @@ void check_markup(std::string_view text, MarkupLimits limits, const Place& place
     }
 }
 
-// The encoding that the XML declaration names, or "" where it names none.
-std::string declared_encoding(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
-    if (!text.starts_with("<?xml")) {
-        return "";
-    }
-    const std::string_view declaration = text.substr(0, text.find("?>"));
-    const std::size_t at = declaration.find("encoding");
-    if (at == declaration.npos) {
-        return "";
-    }
-    const std::size_t open = declaration.find_first_of("\"'", at);
-    const std::size_t close =
-        open == declaration.npos ? open : declaration.find(declaration[open], open + 1);
-    return close == declaration.npos ? ""
-                                     : std::string(declaration.substr(open + 1, close - open - 1));
-}
-
-// The offset of the first byte that is no part of a well-formed UTF-8 character, or npos.
-std::size_t invalid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                                   : byte >= 0xE0 && byte <= 0xEF ? 3
-                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                                  : 0;
-        if (length == 0 || i + length > text.size()) {
-            return i;
-        }
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        // The second byte's range excludes overlong forms, surrogates and code points past
-        // U+10FFFF.
-        const unsigned char low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
-        if (second < low || second > high) {
-            return i;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return i;
-            }
-        }
-        i += length;
-    }
-    return text.npos;
-}
-
-// The offset of the first '&' outside comments, CDATA sections and processing instructions
-// that starts no reference XML itself defines (the five named ones and character references),
-// or npos; `name` is then what follows it up to ';'. pugixml leaves such a reference as
-// written, where another XML reader refuses it.
-std::size_t undefined_reference(std::string_view text, std::string& name) {
-    std::size_t i = 0;
-    while ((i = text.find_first_of("&<", i)) != text.npos) {
-        const std::string_view rest = text.substr(i);
-        if (rest[0] == '<') {
-            const auto skip = [&](std::string_view open, std::string_view close) {
-                const std::size_t end = rest.starts_with(open) ? rest.find(close) : rest.npos;
-                return end == rest.npos ? std::size_t{0} : end + close.size();
-            };
-            const std::size_t skipped =
-                std::max({skip("<!--", "-->"), skip("<![CDATA[", "]]>"), skip("<?", "?>")});
-            i += std::max<std::size_t>(skipped, 1);
-            continue;
-        }
-        const std::size_t end = rest.find(';');
-        const std::string_view word = rest.substr(1, end == rest.npos ? 0 : end - 1);
-        const bool named =
-            word == "amp" || word == "lt" || word == "gt" || word == "quot" || word == "apos";
-        const bool decimal = word.size() > 1 && word[0] == '#' &&
-                             word.find_first_not_of("0123456789", 1) == std::string_view::npos;
-        const bool hex =
-            word.size() > 2 && word.starts_with("#x") &&
-            word.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
-        if (end == rest.npos || end > 40 || !(named || decimal || hex)) {
-            name = end == rest.npos || end > 40 ? "" : std::string(word);
-            return i;
-        }
-        i += end + 1;
-    }
-    return text.npos;
-}
-
-// Refuses what pugixml would take but another XML reader refuses or reads otherwise: a JSON
-// file, another encoding than UTF-8, bytes that are no UTF-8, a reference to an entity that
-// no DTD declares (see parse).
-void check_text(std::string_view text, const Place& place) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != text.npos && (text[first] == '{' || text[first] == '[')) {
-        place.fail_at(static_cast<std::ptrdiff_t>(first),
-                      "this is a JSON file (as Tiled saves .tmj, .tsj and .json), and TMX is "
-                      "read: in Tiled, save it with File > Save As as a Tiled map (*.tmx)");
-    }
-    std::string encoding = declared_encoding(text);
-    std::transform(encoding.begin(), encoding.end(), encoding.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8") {
-        place.fail_at(0, "the file is declared \"" + declared_encoding(text) + "\"" +
-                             ", and TMX is read in UTF-8 only, as Tiled writes it");
-    }
-    if (const std::size_t bad = invalid_utf8(text); bad != text.npos) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[bad]));
-        place.fail_at(static_cast<std::ptrdiff_t>(bad),
-                      std::string("the byte ") + hex +
-                          " is no UTF-8: the file is not UTF-8, as Tiled writes it");
+// Refuses what pugixml would take but another XML reader refuses or reads otherwise
+// (xml_text_check.h), before the tree is built.
+void check_text(std::string_view text, MarkupLimits limits, const Place& place) {
+    if (const std::optional<TextProblem> problem = xml_text_problem(text, limits.save_as)) {
+        place.fail_at(static_cast<std::ptrdiff_t>(problem->offset), problem->message);
     }
 }
 
 pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place& place) {
     check_markup(text, limits, place);
-    check_text(text, place);
+    check_text(text, limits, place);
     pugi::xml_document doc;
     // Whitespace-only text is kept too: a property whose multi-line value is a line end, or the
     // line end between a comment and the rest of a value (see element_text). Elements are
@@ -305,14 +199,8 @@ pugi::xml_document parse(std::string_view text, MarkupLimits limits, const Place
             root = node;
         }
     }
-    std::string name;
-    if (const std::size_t at = undefined_reference(text, name); at != text.npos) {
-        place.fail_at(static_cast<std::ptrdiff_t>(at),
-                      name.empty()
-                          ? std::string("a '&' that starts no reference: write it as \"&amp;\"")
-                          : "the entity \"&" + name + ";\" is declared nowhere: XML knows only " +
-                                "&amp; &lt; &gt; &quot; &apos; and character references such " +
-                                "as &#160;");
+    if (const std::optional<TextProblem> problem = undefined_reference(text)) {
+        place.fail_at(static_cast<std::ptrdiff_t>(problem->offset), problem->message);
     }
     return doc;
 }
@@ -1016,8 +904,10 @@ struct Objects {
     std::vector<Location> at = std::vector<Location>(kCellCount);
     std::vector<bool> found = std::vector<bool>(kCellCount);
     std::vector<int64_t> id_at = std::vector<int64_t>(kCellCount); // the object ID of each
-    // Which of the IDs 1..10000, those the export gives, an object of the layer has.
+    // Which of the IDs 1..10000, those the export gives, an object of the layer has, and the
+    // cell it lies on, on the grid or beyond it.
     std::vector<bool> present = std::vector<bool>(kCellCount + 1);
+    std::vector<GridCell> cell_of_id = std::vector<GridCell>(kCellCount + 1);
 };
 
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
@@ -1031,15 +921,16 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     };
     for (const pugi::xml_node object : group.children("object")) {
         const std::string owner = "object " + quoted(object.attribute("id").value());
-        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
-            objects.present[id] = true;
-        }
         if (const std::optional<std::string> problem = shape_problem(object)) {
             place.fail(object, owner + " " + *problem);
         }
         const std::optional<GridCell> at = object_cell(object);
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
+        }
+        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
+            objects.present[id] = true;
+            objects.cell_of_id[id] = *at;
         }
         if (!(at->col >= 1 && at->col <= kGridSize && at->row >= 1 && at->row <= kGridSize)) {
             beyond.push_back(*at); // a resize with an offset moved it off the grid
@@ -1118,8 +1009,9 @@ struct Exported {
     GridCell cell_of(int64_t id) const {
         return {static_cast<int>((id - 1) % width) + 1, static_cast<int>((id - 1) / width) + 1};
     }
+    // The object ID the export gave the cell `at`, or 0 for a cell beyond the exported area.
     int64_t id_of(GridCell at) const {
-        return at.col <= width && at.row <= height
+        return at.col >= 1 && at.row >= 1 && at.col <= width && at.row <= height
                    ? static_cast<int64_t>(at.row - 1) * width + at.col
                    : 0;
     }
@@ -1156,19 +1048,41 @@ std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
     return std::nullopt;
 }
 
-// The cells beyond the map's new size whose objects are gone, as Tiled's Resize Map with
-// "Remove objects outside of the map" removes them: what they held is lost with them.
+// How far a resize with an offset moved the exported objects: the shift that most of those
+// still there share, (0, 0) where none is.
+GridCell resize_shift(const Exported& exported, const Objects& objects) {
+    std::map<std::pair<int, int>, int> shifts;
+    for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
+        if (objects.present[id]) {
+            const GridCell from = exported.cell_of(id);
+            const GridCell to = objects.cell_of_id[id];
+            ++shifts[{to.col - from.col, to.row - from.row}];
+        }
+    }
+    const auto most =
+        std::max_element(shifts.begin(), shifts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == shifts.end() ? GridCell{} : GridCell{most->first.first, most->first.second};
+}
+
+// The exported cells whose objects are gone and would lie beyond the map's new size, as
+// Tiled's Resize Map with "Remove objects outside of the map" removes them: what they held
+// is lost with them. An object gone from inside the map was deleted, and its cell is warned
+// about as a cell without an object.
 void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
-                  const std::vector<bool>& given, Place& place) {
+                  const std::vector<bool>& given, GridCell shift, Place& place) {
     std::vector<GridCell> lost;
     std::size_t ids = 0;
     std::size_t descriptions = 0;
     for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
         const int bits = exported.digits[id - 1] - '0';
         const GridCell at = exported.cell_of(id);
-        const int index = cell_index(at.col, at.row);
-        if (bits == 0 || objects.present[id] || shape.inside(at) || objects.found[index] ||
-            given[index]) {
+        const GridCell now{at.col + shift.col, at.row + shift.row};
+        const bool on_grid =
+            now.col >= 1 && now.col <= kGridSize && now.row >= 1 && now.row <= kGridSize;
+        const int index = on_grid ? cell_index(now.col, now.row) : 0;
+        if (objects.present[id] ||
+            (on_grid && (shape.inside(now) || objects.found[index] || given[index]))) {
             continue;
         }
         lost.push_back(at);
@@ -1176,19 +1090,22 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
         descriptions += (bits & tmx::kExportedDescriptionBit) != 0;
     }
     if (!lost.empty()) {
+        const bool moved = shift.col != 0 || shift.row != 0;
         place.warn(counted(lost.size(), "cell", "cells") + " beyond the map's new size lost " +
                    (lost.size() == 1 ? "its object" : "their objects") +
                    " (Resize Map with \"Remove objects outside of the map\" removes them), and " +
                    "with them " + counted(ids, "location ID", "location IDs") + " and " +
-                   counted(descriptions, "description", "descriptions") + ": " + cell_list(lost));
+                   counted(descriptions, "description", "descriptions") +
+                   (moved ? ", at the places they had when exported: " : ": ") + cell_list(lost));
     }
 }
 
 // As "zmap copy" warns: every location ID that a cell with a new object (one the export did not
-// give that cell: pasted, drawn or moved there) shares with another cell of the used area, with
-// all the cells that hold it. Without what the export wrote, every object is new.
+// give that cell, nor a resize's `shift` brought there: pasted, drawn or moved) shares with
+// another cell of the used area, with all the cells that hold it. Without what the export
+// wrote, every object is new.
 void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
-                        const std::optional<Exported>& exported, Place& place) {
+                        const std::optional<Exported>& exported, GridCell shift, Place& place) {
     std::map<int32_t, std::vector<GridCell>> holders;
     std::set<int32_t> touched;
     for (int row = 1; row <= map.map_height; ++row) {
@@ -1200,7 +1117,8 @@ void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
             holders[id].push_back({col, row});
             const int index = cell_index(col, row);
             if (objects.found[index] &&
-                (!exported || objects.id_at[index] != exported->id_of({col, row}))) {
+                (!exported ||
+                 objects.id_at[index] != exported->id_of({col - shift.col, row - shift.row}))) {
                 touched.insert(id);
             }
         }
@@ -1482,10 +1400,11 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     }
     const std::optional<Exported> exported =
         layers.locations ? read_exported(layers.locations, place) : std::nullopt;
+    const GridCell shift = exported ? resize_shift(*exported, objects) : GridCell{};
     if (exported) {
-        warn_removed(*exported, objects, shape, outside.given, place);
+        warn_removed(*exported, objects, shape, outside.given, shift, place);
     }
-    warn_duplicate_ids(*result, objects, exported, place);
+    warn_duplicate_ids(*result, objects, exported, shift, place);
     read_map_name(*result, map_properties, place, dropped);
     outside.warn(place);
     dropped.warn(place);

@@ -1028,6 +1028,33 @@ TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
                   "(6, 5)"}));
 }
 
+// A location ID that a new object shares with another cell is warned about as "zmap copy"
+// warns; IDs that the map held twice when exported are not its doing.
+TEST(TmxImport, DuplicateIdsOfNewObjectsAreWarnedAsZmapCopyWarns) {
+    MapDocument map = numbered_map(12, 10);
+    cell(map, 2, 1).loc_id = cell(map, 1, 1).loc_id; // twice already
+    EXPECT_EQ(warnings_of(exported(map)), std::vector<std::string>{});
+    const TmxFiles moved = edited(exported(map), [](pugi::xml_node root) {
+        // (5, 5) dragged onto (6, 6), whose own object is deleted; a copy of (1, 1) onto (7, 7).
+        root.child("objectgroup").remove_child(object_at(root, 6, 6));
+        pugi::xml_node dragged = object_at(root, 5, 5);
+        dragged.attribute("x") = 5 * 52;
+        dragged.attribute("y") = 5 * 52;
+        root.child("objectgroup").remove_child(object_at(root, 7, 7));
+        pugi::xml_node copy = root.child("objectgroup").append_copy(object_at(root, 1, 1));
+        copy.attribute("id") = 900;
+        copy.attribute("x") = 6 * 52;
+        copy.attribute("y") = 6 * 52;
+        set_property(object_at(root, 12, 10), "id", std::to_string(5 * 1000 + 5).c_str());
+    });
+    EXPECT_EQ(warnings_of(moved),
+              (std::vector<std::string>{
+                  "m.tmx: 1 cell has no object in layer \"locations\" and becomes a cell without "
+                  "a location: (5, 5)",
+                  "m.tmx: ID 1001 is now held by (1, 1), (2, 1), (7, 7)",
+                  "m.tmx: ID 5005 is now held by (6, 6), (12, 10)"}));
+}
+
 TEST(TmxImport, WarnsOfWhatAMapCannotHold) {
     const TmxFiles files = exported(startup_map());
     const struct {

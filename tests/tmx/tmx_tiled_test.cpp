@@ -487,6 +487,15 @@ TEST_F(Tiled, AResizeWithAnOffsetMovesTheCellsAndDropsTheObjectsItPushesOffTheGr
                                  0),
               0u)
         << imported.err;
+    // The objects removed are named at the places they had when exported, which the shift of
+    // the objects that are still there tells.
+    EXPECT_NE(imported.err.find("a.tmx: 62 cells beyond the map's new size lost their objects "
+                                "(Resize Map with \"Remove objects outside of the map\" removes "
+                                "them), and with them 62 location IDs and 62 descriptions, at the "
+                                "places they had when exported: (1, 1), (19, 1), (20, 1), (1, 2), "
+                                "(19, 2), ...\n"),
+              std::string::npos)
+        << imported.err;
     const RunResult strict =
         run_zmap({"tmx", "import", "a.tmx", "strict.map", "--strict"}, m_dir.path());
     EXPECT_EQ(strict.status, 2);
@@ -651,6 +660,42 @@ TEST_F(Tiled, LayersGroupedInTiledImportAsTheyWere) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.err, "");
     expect_map_file("back.map", map);
+}
+
+// A rectangle drawn in Tiled over a cell whose object was deleted has no properties: the cell
+// becomes a cell without a location, with one warning.
+TEST_F(Tiled, ARectangleDrawnInTiledIsACellWithoutALocation) {
+    const MapDocument map = numbered_map(12, 10);
+    save_map_file(map, path("a.map"));
+    zmap({"tmx", "export", "a.map", "a.tmx"});
+    ASSERT_EQ(run_extension("    var map = tiled.open(\"" + path("a.tmx") + "\");\n" + R"(
+    var locations = layerNamed(map, "locations");
+    for (var k = locations.objectCount - 1; k >= 0; --k) {
+        var o = locations.objectAt(k);
+        if (o.y == 52 && (o.x == 2 * 52 || o.x == 3 * 52)) locations.removeObject(o);
+    }
+    for (var col = 2; col <= 3; ++col) {
+        var drawn = new MapObject(MapObject.Rectangle);
+        drawn.x = col * 52;
+        drawn.y = 52;
+        drawn.width = 52;
+        drawn.height = 52;
+        locations.addObject(drawn);
+    }
+    save(map);
+)"),
+              "saved");
+    const RunResult imported = run_zmap({"tmx", "import", "a.tmx", "back.map"}, m_dir.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "zmap: warning: a.tmx: 2 objects have no properties, as Tiled draws "
+                            "a new rectangle, and their cells become cells without a location "
+                            "(ID 0, no description): (3, 2), (4, 2)\n");
+    MapDocument expected = map;
+    for (const int col : {3, 4}) {
+        cell(expected, col, 2) = make_cell(0, cell(map, col, 2).land_tile, 1);
+        desc(expected, col, 2) = ShortText{};
+    }
+    expect_map_file("back.map", expected);
 }
 
 namespace {

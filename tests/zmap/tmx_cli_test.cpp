@@ -135,8 +135,9 @@ TEST_F(ZmapTmx, ImportReadsOnlyARegularTsxFileAsTheTileset) {
     write_file(path("in.tmx"), edited);
     const RunResult r = run({"tmx", "import", path("in.tmx"), "b.map"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "zmap: " + path("many.tsx") +
-                         ":1: more than 100000 tags, more than the tileset of any tile set needs\n");
+    EXPECT_EQ(r.err,
+              "zmap: " + path("many.tsx") +
+                  ":1: more than 100000 tags, more than the tileset of any tile set needs\n");
     EXPECT_FALSE(file_exists(path("b.map")));
 }
 
@@ -200,14 +201,22 @@ TEST_F(ZmapTmx, MapsExportedIntoOneFolderShareOneTilesetFile) {
                           "remove it");
     EXPECT_EQ(read_file(path("land.tsx")), others);
     EXPECT_FALSE(file_exists(path("c.tmx")));
+    std::filesystem::create_directory(path("d"));
+    std::filesystem::create_directory(path("d/land.tsx"));
+    expect_refused(run({"tmx", "export", "a.map", "d/a.tmx", "--tiles", tiles()}),
+                   "Cannot open file \"d/land.tsx\". Is a directory");
+    EXPECT_FALSE(file_exists(path("d/a.tmx")));
+    std::filesystem::remove_all(path("d"));
 
     // A name of another format is refused before anything is written.
-    for (const std::string name : {"a.tmj", "a.json", "a", ".tmx"}) {
+    const std::vector<std::string> before = test_support::list_dir(m_dir.path());
+    for (const std::string name : {"a.tmj", "new/a.json", "a", ".tmx", "new/.tmx"}) {
         SCOPED_TRACE(name);
         const bool json = name.ends_with(".tmj") || name.ends_with(".json");
-        expect_refused(run({"tmx", "export", "a.map", "new/" + name, "--tiles", tiles()}),
-                       "\"new/" + name + "\" does not end in .tmx: tmx export writes a TMX map" +
+        expect_refused(run({"tmx", "export", "a.map", name, "--tiles", tiles()}),
+                       "\"" + name + "\" does not end in .tmx: tmx export writes a TMX map" +
                            (json ? ", which Tiled can save as JSON (File > Save As)" : ""));
+        EXPECT_EQ(test_support::list_dir(m_dir.path()), before);
     }
 }
 
