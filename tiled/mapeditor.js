@@ -33,8 +33,12 @@
         }
     }
 
+    // The error of a save: Tiled shows what write() returns in its error box, but prints
+    // nothing of it under --export-map; the console gets it in both.
     function fail(text) {
-        if (!windowed) {
+        if (windowed) {
+            tiled.error(text);
+        } else {
             console.error(text);
         }
         return text;
@@ -130,7 +134,8 @@
     // ---- the temporary folder ----
 
     function withTemporaryFolder(work) {
-        var made = run("mktemp", ["-d", "-t", "mapeditor-tiled.XXXXXXXXXX"], kProbeTimeoutMs);
+        var mktemp = File.exists("/usr/bin/mktemp") ? "/usr/bin/mktemp" : "mktemp";
+        var made = run(mktemp, ["-d", "-t", "mapeditor-tiled.XXXXXXXXXX"], kProbeTimeoutMs);
         var dir = made.out.trim();
         if (made.code !== 0 || dir.charAt(0) !== "/") {
             throw new Error("MapEditor: cannot make a temporary folder: " + made.err.trim());
@@ -205,13 +210,14 @@
                 var tmx = dir + "/map.tmx";
                 var exported = run(program, ["tmx", "export", fileName, tmx].concat(
                                                 tileArguments()), kZmapTimeoutMs);
+                // Tiled shows (and prints) the error of a read itself.
                 if (exported.code !== 0) {
-                    throw new Error(fail(zmapText(exported.err, tmx) ||
-                                         "zmap tmx export failed with status " + exported.code));
+                    throw new Error(zmapText(exported.err, tmx) ||
+                                    "zmap tmx export failed with status " + exported.code);
                 }
                 var map = tiled.mapFormat("tmx").read(tmx);
                 if (!map) {
-                    throw new Error(fail("MapEditor: Tiled cannot read the map zmap exported"));
+                    throw new Error("MapEditor: Tiled cannot read the map zmap exported");
                 }
                 shareTileset(map);
                 return map;

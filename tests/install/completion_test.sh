@@ -65,7 +65,9 @@ expect "zmap sql north.map -o " "north.map north.png notes.txt tiles"
 expect "zmap new north.map --name " ""
 expect "zmap info north.map -" "--help --json"
 expect "zmap nothing " ""
-expect "zmap help t" "template tmx"
+expect "zmap help t" "template tiled tmx"
+expect "zmap tiled " "setup"
+expect "zmap tiled setup -" "--help --remove"
 expect_among "zmap help " "db help render tmx"
 # Every option offered is an option as typed: a word that ends a sentence of a help text,
 # taken for an option line, would be offered with its full stop.
