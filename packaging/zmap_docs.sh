@@ -194,6 +194,7 @@ kind_of() {
     *'|'*) printf 'words:%s' "$1" ;;
     DIR | *_DIR) printf 'dir' ;;
     MAP) printf 'ext:map' ;;
+    WORLD) printf 'ext:world' ;;
     *.[a-z]*) printf 'ext:%s' "${1##*.}" ;;
     FILE | *_FILE | PATH) printf 'file' ;;
     *) printf 'none' ;;
