@@ -16,6 +16,9 @@
     "use strict";
 
     var kBuiltZmap = "@MAPEDITOR_BUILT_ZMAP@";
+    // The build's tile set (config.ini and land/); empty in the installed copy, which takes the
+    // config.ini installed beside its own folder.
+    var kBuiltTiles = "@MAPEDITOR_BUILT_TILES@";
     var kInstalledZmap = "/usr/bin/zmap";
     // A full map takes zmap well under a second either way; a zmap still running after this
     // long is stuck, and Tiled must not wait for it.
@@ -119,10 +122,49 @@
                         "\"Editing in Tiled\")");
     }
 
-    // --tiles DIR when MAPEDITOR_TILES names a tile set, else none: zmap's own.
-    function tileArguments() {
-        var dir = new Process().getEnv("MAPEDITOR_TILES");
-        return dir ? ["--tiles", dir] : [];
+    function environment(name) {
+        return new Process().getEnv(name) || "";
+    }
+
+    // `path` with every link resolved, or "" when it is not there.
+    function resolved(path) {
+        var found = run("/usr/bin/readlink", ["-e", "--", path], kProbeTimeoutMs);
+        return found.code === 0 ? found.out.replace(/\n$/, "") : "";
+    }
+
+    // The config.ini of the installed tile set, which tells how many tiles the editor loads.
+    function installedConfig() {
+        if (kBuiltTiles.charAt(0) === "/") {
+            return kBuiltTiles + "/config.ini";
+        }
+        var self = resolved(__filename);
+        return self.replace(/\/[^/]*\/[^/]*$/, "") + "/config.ini";
+    }
+
+    // The tile set zmap is to use, as its arguments and where its pictures really are:
+    // MAPEDITOR_TILES when it names one (as --tiles DIR); else the land of the editor's
+    // workspace (MAPEDITOR_WORKSPACE, by default ~/MapEditor), which the editor paints with,
+    // given to zmap as a tile set in `dir` of the installed config.ini and a link to that land;
+    // else none, and zmap takes its own.
+    function tileSet(dir) {
+        var named = environment("MAPEDITOR_TILES");
+        if (named !== "") {
+            return {args: ["--tiles", named], seen: "", real: ""};
+        }
+        var home = environment("HOME");
+        var workspace = environment("MAPEDITOR_WORKSPACE") || (home ? home + "/MapEditor" : "");
+        var config = installedConfig();
+        if (workspace === "" || !File.exists(workspace + "/land/0.png") || !File.exists(config)) {
+            return {args: [], seen: "", real: ""};
+        }
+        var land = resolved(workspace + "/land");
+        var tiles = dir + "/tiles";
+        File.makePath(tiles);
+        if (land === "" || !File.copy(config, tiles + "/config.ini") ||
+            run("/bin/ln", ["-s", "--", land, tiles + "/land"], kProbeTimeoutMs).code !== 0) {
+            throw new Error("MapEditor: cannot use the tile set of the workspace " + workspace);
+        }
+        return {args: ["--tiles", tiles], seen: tiles + "/land/", real: land + "/"};
     }
 
     // zmap's message, with the temporary file's name and line, which mean nothing to the
@@ -143,12 +185,9 @@
         try {
             return work(dir);
         } finally {
-            var entries = File.directoryEntries(dir, File.AllEntries | File.NoDotAndDotDot |
-                                                         File.Hidden | File.System);
-            entries.forEach(function (name) {
-                File.remove(dir + "/" + name);
-            });
-            if (!File.remove(dir)) {
+            // rm removes the links in it without following them.
+            var removed = run("/bin/rm", ["-rf", "--", dir], kProbeTimeoutMs);
+            if (removed.code !== 0 || File.exists(dir)) {
                 warn("MapEditor: cannot remove the temporary folder " + dir);
             }
         }
@@ -162,15 +201,22 @@
     // zmap writes are gone when the read returns; a map saved as TMX carries it along.
     var sharedTilesets = {};
 
-    function shareTileset(map) {
+    function shareTileset(map, tiles) {
         if (map.tilesets.length !== 1) {
             return;
         }
         var read = map.tilesets[0];
-        var tiles = read.tiles;
         var key = read.name + " " + read.tileWidth + "x" + read.tileHeight;
-        tiles.forEach(function (tile) {
-            key += "\n" + tile.id + " " + tile.imageFileName;
+        // A picture of the workspace's land is named where it is, not through the link in the
+        // temporary folder.
+        var picture = function (tile) {
+            var name = tile.imageFileName;
+            return tiles.seen !== "" && name.indexOf(tiles.seen) === 0
+                       ? tiles.real + name.substring(tiles.seen.length)
+                       : name;
+        };
+        read.tiles.forEach(function (tile) {
+            key += "\n" + tile.id + " " + picture(tile);
         });
         var shared = sharedTilesets[key];
         if (!shared) {
@@ -178,14 +224,14 @@
             shared.setTileSize(read.tileWidth, read.tileHeight);
             var missing = [];
             var next = 0;
-            tiles.forEach(function (tile) {
+            read.tiles.forEach(function (tile) {
                 // Ids are kept: a gap in the tile set is made and taken out again.
                 while (next <= tile.id) {
                     var added = shared.addTile();
                     if (next < tile.id) {
                         missing.push(added);
                     } else {
-                        added.imageFileName = tile.imageFileName;
+                        added.imageFileName = picture(tile);
                     }
                     ++next;
                 }
@@ -208,8 +254,9 @@
             var program = zmap();
             return withTemporaryFolder(function (dir) {
                 var tmx = dir + "/map.tmx";
-                var exported = run(program, ["tmx", "export", fileName, tmx].concat(
-                                                tileArguments()), kZmapTimeoutMs);
+                var tiles = tileSet(dir);
+                var exported = run(program, ["tmx", "export", fileName, tmx].concat(tiles.args),
+                                   kZmapTimeoutMs);
                 // Tiled shows (and prints) the error of a read itself.
                 if (exported.code !== 0) {
                     throw new Error(zmapText(exported.err, tmx) ||
@@ -219,7 +266,7 @@
                 if (!map) {
                     throw new Error("MapEditor: Tiled cannot read the map zmap exported");
                 }
-                shareTileset(map);
+                shareTileset(map, tiles);
                 return map;
             });
         },

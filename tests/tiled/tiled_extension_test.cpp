@@ -422,6 +422,41 @@ TEST_F(TiledExtension, CopyAndPasteBetweenTwoMapFilesIsZmapCopy) {
     EXPECT_EQ(file_text(path("b.map")), file_text(path("expected.map")));
 }
 
+// The land of the editor's workspace, which the editor paints with, is the tile set in Tiled
+// too: its pictures, named where they are; and it is left whole when the temporary folder that
+// linked it goes.
+TEST_F(TiledExtension, TheWorkspacesOwnLandIsTheTileSet) {
+    const std::string land = m_home / "MapEditor/land";
+    std::filesystem::create_directories(land);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TILE_DIR) + "/land")) {
+        std::filesystem::copy_file(entry.path(), land + "/" + entry.path().filename().string());
+    }
+    std::filesystem::copy_file(std::string(TILE_DIR) + "/land/86.png", land + "/7.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::size_t pictures = std::distance(std::filesystem::directory_iterator(land), {});
+    save_map_file(plain_map(12, 10, 6), path("north.map"));
+    const std::string original = file_text(path("north.map"));
+    const std::string own = std::filesystem::canonical(land).string();
+
+    ASSERT_EQ(run_session("    var map = tiled.open(\"" + path("north.map") + R"(");
+    var seven = map.tilesets[0].tile(7).imageFileName;
+    if (seven != ")" + own +
+                          R"(/7.png") throw "tile 7 is " + seven;
+    var e = layerNamed(map, "land").edit();
+    e.setTile(0, 0, map.tilesets[0].tile(7));
+    e.apply();
+    save(map);
+)"),
+              "saved");
+    MapDocument expected = plain_map(12, 10, 6);
+    cell(expected, 1, 1).land_tile = 7;
+    MapDocument saved;
+    load_map_file(saved, path("north.map"));
+    EXPECT_EQ(saved, expected);
+    EXPECT_NE(file_text(path("north.map")), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(land), {}), pictures);
+}
+
 // Tiled's world file from "zmap world tiled": Tiled loads it, and each region's map, opened
 // where the world file names it, saves to its own .map.
 TEST_F(TiledExtension, EachRegionOfTheWorldOpensAndSavesToItsOwnMap) {
