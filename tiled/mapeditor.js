@@ -19,6 +19,8 @@
     // The build's tile set (config.ini and land/); empty in the installed copy, which takes the
     // config.ini installed beside its own folder.
     var kBuiltTiles = "@MAPEDITOR_BUILT_TILES@";
+    // This file's path, which Tiled gives only while it loads the file.
+    var kThisFile = typeof __filename === "string" ? __filename : "";
     var kInstalledZmap = "/usr/bin/zmap";
     // A full map takes zmap well under a second either way; a zmap still running after this
     // long is stuck, and Tiled must not wait for it.
@@ -137,8 +139,8 @@
         if (kBuiltTiles.charAt(0) === "/") {
             return kBuiltTiles + "/config.ini";
         }
-        var self = resolved(__filename);
-        return self.replace(/\/[^/]*\/[^/]*$/, "") + "/config.ini";
+        var self = kThisFile === "" ? "" : resolved(kThisFile);
+        return self === "" ? "" : self.replace(/\/[^/]*\/[^/]*$/, "") + "/config.ini";
     }
 
     // The tile set zmap is to use, as its arguments and where its pictures really are:
@@ -154,7 +156,8 @@
         var home = environment("HOME");
         var workspace = environment("MAPEDITOR_WORKSPACE") || (home ? home + "/MapEditor" : "");
         var config = installedConfig();
-        if (workspace === "" || !File.exists(workspace + "/land/0.png") || !File.exists(config)) {
+        if (workspace === "" || config === "" || !File.exists(workspace + "/land/0.png") ||
+            !File.exists(config)) {
             return {args: [], seen: "", real: ""};
         }
         var land = resolved(workspace + "/land");

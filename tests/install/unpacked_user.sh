@@ -93,11 +93,13 @@ zmap tiled setup >/dev/null
 zmap tiled setup --remove >/dev/null
 [ -z "$(ls -A "$HOME/.config/tiled/extensions")" ] || fail "tiled setup --remove left the link"
 # The installed extension in Tiled (in a private home with its news and update checks off, ended
-# by its time limit): it finds the unpacked zmap on PATH and reads north.map exactly.
+# by its time limit): it finds the unpacked zmap on PATH, takes the workspace's land (the link to
+# the unpacked tile set) with the config.ini beside its own folder, and reads north.map exactly.
 if command -v tiled >/dev/null; then
     mapfile -t tiled_env < <(bash "$work/tiled_home.sh" "$work/tiled-home")
     env -i "${tiled_env[@]}" PATH="$PATH" zmap tiled setup >/dev/null
-    env -i "${tiled_env[@]}" PATH="$PATH" timeout 120 tiled --export-map tmx north.map tiled.tmx \
+    env -i "${tiled_env[@]}" PATH="$PATH" MAPEDITOR_WORKSPACE="$workspace" \
+        timeout 120 tiled --export-map tmx north.map tiled.tmx \
         >"$work/tiled.log" 2>&1 || fail "Tiled could not read north.map: $(cat "$work/tiled.log")"
     zmap tmx import tiled.tmx tiled.map
     cmp -s north.map tiled.map || fail "north.map read by Tiled came back changed"
