@@ -937,11 +937,15 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             continue;
         }
         // Of two objects on one cell, the one added last, with the higher ID, is the cell's:
-        // what a paste put over the cell's own.
+        // what a paste put over the cell's own. A rectangle without properties drawn over an
+        // object adds nothing to it, so one with properties wins over it.
         pugi::xml_node& holder = node_at[cell_index(at->col, at->row)];
         if (holder) {
             covered.push_back(*at);
-            if (object_id(object) < object_id(holder)) {
+            const auto rank = [&](pugi::xml_node o) {
+                return std::pair(!o.child("properties").children("property").empty(), object_id(o));
+            };
+            if (rank(object) < rank(holder)) {
                 continue;
             }
         }
@@ -977,8 +981,8 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
                         [](GridCell a, GridCell b) { return a.col == b.col && a.row == b.row; }),
             covered.end());
         place.warn(counted(covered.size(), "cell has", "cells have") +
-                   " more than one object; the one added last (the highest object ID) is taken, "
-                   "the others dropped: " +
+                   " more than one object; of those with properties the one added last (the "
+                   "highest object ID) is taken, the others dropped: " +
                    cell_list(covered));
     }
     if (!beyond.empty()) {

@@ -22,25 +22,33 @@ using TilesetReader = std::function<TilesetFile(const std::string& source)>;
 
 // Reads the map `text` into `map`, which changes only when the whole file has been read, and
 // returns the warnings, one line "NAME: MESSAGE" each, for what was read but has no place in a
-// .map: other layers, properties of other names, cells left without an object, and the like.
+// .map: other layers, properties of other names, cells left without an object, objects that
+// Resize Map removed beyond the new size (told by the layer's property "exported"), location
+// IDs that new objects share with other cells, and the like.
 //
 // Each cell of the 100 x 100 grid takes its object of the layer "locations", where one lies on
-// it (inside the map's area or, after shrinking, outside it); else its map property
-// "outside CCC,RRR" (outside the area, or inside after growing the map); else, inside the
-// area, the tile of the tile layer and no location. An object that a resize with an offset
-// moved beyond the grid (within a grid's width of it) is dropped with a warning. Tiles come from
-// the tile layer where painted there, else from the object's "tile" or the property's TILE; a tile
-// id "has a picture" when the land tileset (the one with the lowest firstgid) holds it. The tile
-// layer is "land", or the only one of a map made in Tiled. `read_tileset` is asked only for the
-// land tileset, and only for a source ending in ".tsx".
+// it (inside the map's area or, after shrinking, outside it; of several, the one with
+// properties added last); else its map property "outside CCC,RRR" (outside the area, or inside
+// after growing the map); else, inside the area, the tile of the tile layer and no location,
+// as an object without properties gives too. An object that a resize with an offset moved
+// beyond the grid (within a grid's width of it) is dropped with a warning. Tiles come from the
+// tile layer where painted there, else from the object's "tile" or the property's TILE; a tile
+// id "has a picture" when the land tileset (the one with the lowest firstgid) holds it, and a
+// gid of another tileset stands for the land tile of its number where that tileset's pictures
+// are the land tileset's, from the same files. The tile layer is "land", or the only one of a
+// map made in Tiled; it and "locations" may lie in groups at any depth. `read_tileset` is asked
+// for the land tileset, and for another only when a tile of the layer is from it, and only for
+// a source ending in ".tsx".
 //
 // Throws std::runtime_error "NAME:LINE: MESSAGE" (NAME as given for the map, or the tileset
-// file's name) for everything that cannot be read faithfully: XML errors, a DOCTYPE, more
-// markup than any map of 100 x 100 cells needs, another orientation, tile size or an infinite
-// map, a size outside 10..100, a layer offset or parallax factor, undecodable layer data,
-// flipped or rotated tiles, tiles of another tileset or missing from it, properties of the
-// wrong type or out of range, texts longer than 32 bytes or with a character Windows-1251
-// lacks, and objects that are duplicated or lie on no cell.
+// file's name) for everything that cannot be read faithfully: XML errors, a JSON file, another
+// encoding than UTF-8 or bytes that are no UTF-8, a DOCTYPE, a reference to an undeclared
+// entity, a second root element, more markup than any map of 100 x 100 cells needs, another
+// orientation, tile size or an infinite map, a size outside 10..100, an offset or parallax
+// factor of a kept layer or a group that holds it, undecodable layer data, flipped or rotated
+// tiles, tiles of a tileset of other pictures or missing from it, properties missing (all
+// named at once), of the wrong type or out of range, texts longer than 32 bytes or with a
+// character Windows-1251 lacks, and objects that are no plain rectangle or lie on no cell.
 std::vector<std::string> decode_tmx(std::string_view text, const std::string& name,
                                     const TilesetReader& read_tileset, MapDocument& map);
 

@@ -1010,6 +1010,10 @@ TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
             pugi::xml_node drawn = object_at(root, col, row);
             drawn.remove_child("properties");
         }
+        // Drawn over the object of (7, 5), which keeps its location.
+        pugi::xml_node over = group.append_copy(object_at(root, 7, 5));
+        over.attribute("id") = 501;
+        over.remove_child("properties");
     });
     MapDocument expected = map;
     cell(expected, 3, 3).loc_id = 777;
@@ -1021,8 +1025,9 @@ TEST(TmxImport, ObjectsPastedOverOrDrawnAnew) {
     EXPECT_EQ(*imported(files), expected);
     EXPECT_EQ(warnings_of(files),
               (std::vector<std::string>{
-                  "m.tmx: 2 cells have more than one object; the one added last (the highest "
-                  "object ID) is taken, the others dropped: (3, 3), (4, 3)",
+                  "m.tmx: 3 cells have more than one object; of those with properties the one "
+                  "added last (the highest object ID) is taken, the others dropped: (3, 3), "
+                  "(4, 3), (7, 5)",
                   "m.tmx: 2 objects have no properties, as Tiled draws a new rectangle, and "
                   "their cells become cells without a location (ID 0, no description): (5, 5), "
                   "(6, 5)"}));

@@ -621,9 +621,10 @@ TEST_F(Tiled, CopyAndPasteInPlaceBetweenMapsIsZmapCopy) {
 
         const RunResult imported = run_zmap({"tmx", "import", "b.tmx", "back.map"}, m_dir.path());
         ASSERT_EQ(imported.status, 0) << imported.err;
-        EXPECT_EQ(imported.err, "zmap: warning: b.tmx: 6 cells have more than one object; the "
-                                "one added last (the highest object ID) is taken, the others "
-                                "dropped: (3, 2), (4, 2), (5, 2), (3, 3), (4, 3), ...\n");
+        EXPECT_EQ(imported.err, "zmap: warning: b.tmx: 6 cells have more than one object; of those "
+                                "with properties the one added last (the highest object ID) is "
+                                "taken, the others dropped: (3, 2), (4, 2), (5, 2), (3, 3), "
+                                "(4, 3), ...\n");
         expect_map_file("back.map", expected);
     }
 }
