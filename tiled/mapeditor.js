@@ -82,8 +82,10 @@
             list.push(kBuiltZmap); // the zmap of the build this copy belongs to
         }
         var path = new Process().getEnv("PATH") || "";
+        // Only absolute entries: a relative one would find a zmap beside whatever folder Tiled
+        // runs in.
         path.split(":").forEach(function (dir) {
-            if (dir !== "") {
+            if (dir.charAt(0) === "/") {
                 list.push(dir.replace(/\/+$/, "") + "/zmap");
             }
         });
