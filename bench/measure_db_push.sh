@@ -5,22 +5,31 @@
 # commit synced), in one run: the client and a push that rewrites every row alternate between
 # two maps that differ in every row (the same IDs), and a push that changes one location
 # alternates between two maps that differ in one description; reports the median of each.
+# Then the game's load (bench/db_game_load.cpp: six sessions of 100 move/drop/move
+# transactions a second, on players and items whose foreign keys refer to the locations)
+# runs beside PUSHES pushes that each rewrite every row (one each PUSH_INTERVAL = 0.4 s), and
+# as long again without them, and it reports the deadlock victims among the game's
+# transactions per 10,000 and the longest transaction.
 #
-#   bench/measure_db_push.sh [BUILD_DIR]      (default: build; RUNS=7 by default)
+#   bench/measure_db_push.sh [BUILD_DIR]      (default: build; RUNS=7, PUSHES=30 by default)
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 runs=${RUNS:-7}
 zmap=$build/src/zmap/zmap
 fixture=$build/tests/files/files_sql_fixture_export
-for program in "$zmap" "$fixture"; do
+load=$build/bench/db_game_load
+pushes=${PUSHES:-30}
+for program in "$zmap" "$fixture" "$load"; do
     [[ -x $program ]] || { echo "measure_db_push: no $program; build first" >&2; exit 2; }
 done
 source "$(dirname "$0")/../tests/support/mariadb_server.sh"
 
 mariadb_server_setup
 work=$mariadb_work
-mariadb_server_start --innodb-flush-log-at-trx-commit=1 --innodb-buffer-pool-size=128M
+mkdir "$work/tmp"
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --innodb-buffer-pool-size=128M \
+    --tmpdir="$work/tmp"
 "${mariadb_client[@]}" -e "CREATE DATABASE game"
 "${mariadb_client[@]}" game <"$(dirname "$0")/../tests/files/data/zandrel_locations.sql"
 printf '[client]\nsocket=%s\nuser=root\ndatabase=game\n' "$mariadb_socket" >"$work/zmap.cnf"
@@ -68,4 +77,38 @@ echo "zmap db push, every row changed:   median $((push / 1000)).$(printf '%03d'
 echo "zmap db push, one location changed: median $((one / 1000)).$(printf '%03d' $((one % 1000))) ms (all: ${one_ms[*]} us)"
 awk -v p="$push" -v c="$client" 'BEGIN { printf "push of every row / client: %.2f\n", p / c }'
 awk -v o="$one" -v p="$push" 'BEGIN { printf "push of one location / push of every row: %.2f\n", o / p }'
+
+# The game beside pushes. Each line of db_game_load: transactions N deadlock-victims D ...
+"${mariadb_client[@]}" game -e "
+    CREATE TABLE players (n INT PRIMARY KEY AUTO_INCREMENT, loc INT NOT NULL,
+        FOREIGN KEY (loc) REFERENCES zandrel_locations (id) ON DELETE CASCADE) ENGINE=InnoDB;
+    CREATE TABLE items (n INT PRIMARY KEY AUTO_INCREMENT, place INT NULL,
+        FOREIGN KEY (place) REFERENCES zandrel_locations (id) ON DELETE SET NULL) ENGINE=InnoDB;
+    INSERT INTO players (loc) SELECT id FROM zandrel_locations ORDER BY id LIMIT 1000;
+    INSERT INTO items (place) SELECT id FROM zandrel_locations ORDER BY id DESC LIMIT 2000"
+game_load() { # WHAT: runs the load until the command after it ends
+    local what=$1
+    shift
+    rm -f "$work/stop"
+    "$load" "$mariadb_socket" game 6 100 "$work/stop" >"$work/load.out" &
+    local pid=$!
+    "$@"
+    touch "$work/stop"
+    wait "$pid"
+    read -r _ transactions _ victims _ timeouts _ others _ longest <"$work/load.out"
+    awk -v w="$what" -v t="$transactions" -v v="$victims" -v l="$timeouts" -v o="$others" -v m="$longest" 'BEGIN {
+        printf "game %s: %d transactions, %d deadlock victims (%.1f per 10,000), %d lock wait timeouts, %d other errors, longest %.1f ms\n",
+            w, t, v, v * 10000 / t, l, o, m }'
+}
+push_in_turn() { # a push of every row each PUSH_INTERVAL seconds (0.4 by default)
+    local k
+    for k in $(seq "$pushes"); do
+        "$zmap" db push --defaults-file="$work/zmap.cnf" "$work/$([ $((k % 2)) = 1 ] && echo b || echo a).map" >/dev/null
+        sleep "${PUSH_INTERVAL:-0.4}"
+    done
+}
+start=$(now)
+game_load "beside $pushes pushes of every row" push_in_turn
+seconds=$(awk -v ns=$(($(now) - start)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+game_load "alone for as long (${seconds} s)" sleep "$seconds"
 mariadb_server_stop

@@ -9,6 +9,11 @@
 #
 # MEASURE_SCREENSHOT=FILE saves the window as it was measured, in the first run.
 #
+# MEASURE_STARTUP_AGAINST=OTHER measures start-up alone, of EDITOR and of the editor OTHER (a
+# build of its own beside its own tile set, such as the same build with a change left out), in
+# alternating runs, MEASURE_RUNS of each (default 9): one row per pair, the medians and the ratio
+# of EDITOR's median to OTHER's.
+#
 # The editor runs in its own directory, where the tile set was generated. Its measurement hooks
 # are environment variables: MAPEDITOR_STARTUP_STATS (the launch time) and MAPEDITOR_TICK_STATS.
 set -euo pipefail
@@ -59,6 +64,54 @@ grid_shown() {
     import -window root -depth 8 -crop "1x1+$main_x+$((main_y + menu_height + 20))" txt:- 2>/dev/null |
         grep -q '(255,255,0)'
 }
+
+# startup_of EDITOR: one start-up of EDITOR in its own directory, in ms to the first composed
+# frame; the editor is ended as soon as the figure is there.
+startup_of() {
+    local log
+    log=$(mktemp "$work/startup.XXXXXX")
+    cd "$(dirname "$1")"
+    MAPEDITOR_STARTUP_STATS=$(date +%s%N) "$1" 2>"$log" &
+    editor_pid=$!
+    cd "$root"
+    wait_for 30 grep -qs '^startup_ms ' "$log" || fail "no start-up figure from $1"
+    kill "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    awk '/^startup_ms / {print $2}' "$log"
+}
+
+if [ -n "${MEASURE_STARTUP_AGAINST:-}" ]; then
+    other=$(realpath "$MEASURE_STARTUP_AGAINST")
+    [ -x "$other" ] || fail "no editor at $other"
+    [ -f "$(dirname "$other")/config.ini" ] || fail "no tile set beside $other"
+    runs=${MEASURE_RUNS:-9}
+    pairs=()
+    for run in $(seq 1 "$runs"); do
+        # Each pair starts with the other editor half the time, so neither always runs first.
+        if ((run % 2)); then
+            a=$(startup_of "$editor")
+            b=$(startup_of "$other")
+        else
+            b=$(startup_of "$other")
+            a=$(startup_of "$editor")
+        fi
+        pairs+=("$run $a $b")
+    done
+    printf '%s\n' "${pairs[@]}" | awk -v runs="$runs" '
+    function median(col,   n, i, j, t, v) {
+        n = 0
+        for (i = 1; i <= runs; i++) v[++n] = cell[i, col]
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    BEGIN { fmt = "%-8s %14s %14s\n"; printf fmt, "run", "startup ms", "other ms" }
+    { cell[NR, 2] = $2; cell[NR, 3] = $3; printf fmt, $1, $2, $3 }
+    END {
+        printf fmt, "median", median(2), median(3)
+        printf "\nratio of the medians: %.3f\n", median(2) / median(3)
+    }'
+    exit 0
+fi
 
 rows=()
 for run in $(seq 1 "$runs"); do

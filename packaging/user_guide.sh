@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the user's guide that the package installs, from README.md: its opening paragraph,
 # the paragraph on the workspace, and the sections a user of the installed program needs,
-# so the two never tell different things.
+# so the two never tell different things. What only a source checkout has (the build tree, the
+# tests' files, the benchmarks) is marked in README.md as <!-- source-only --> ... <!--
+# /source-only --> and left out here; the installed paths are named in the text itself.
 #
 #   user_guide.sh README.md > user-guide.md
 set -euo pipefail
@@ -25,4 +27,5 @@ awk '
         next
     }
     keep { print }
-' "$1"
+' "$1" | perl -0pe 's/<!--\s*source-only\s*-->.*?<!--\s*\/source-only\s*-->//gs'
+

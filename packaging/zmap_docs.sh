@@ -31,13 +31,18 @@ command_names() {
 }
 
 # The arguments of one command as lines "option NAME VALUE", "flag NAME" and "argument NAME",
-# read from its help text. The Usage block may name several commands, one a line ("zmap db push
-# MAP ...", "       zmap db diff MAP ..."), each line perhaps continued on the next: the line of
-# this command counts, or the first when none names it. There, options are in brackets
-# ("[--tiles DIR]", "[--json]", "[-o FILE]", "[--x=VALUE]", "[-p|--password]") and the other
-# words are positional arguments, also in brackets where optional ("[COMMAND...]"). Below the
-# block, a line that begins with options lists them, separated by two spaces
-# ("  --host=HOST  --port=PORT", "  -p, --password   ask for it").
+# read from its help text. The Usage block may give several forms, one a line ("zmap db push
+# MAP ...", "       zmap db diff MAP ..."; "zmap diff A B [--json]", "       zmap diff A B --png
+# OUT.png"), each line perhaps continued on the next. The forms that name this command count,
+# or the first when none does: the positional arguments are those of the first of them, the
+# options those of all. In a form, options are in brackets ("[--tiles DIR]", "[--json]",
+# "[-o FILE]", "[--x=VALUE]", "[-p|--password]", "[--scale F | --size N]"), or bare and then
+# followed by their value ("--png OUT.png", "--region C1,R1,C2,R2"); the other words are
+# positional arguments, also in brackets where optional ("[COMMAND...]"). Below the block, a
+# line that begins with options lists them, separated by two spaces ("  --host=HOST
+# --socket=PATH", "  -p, --password   ask for it"): those belong to every command of the text
+# except an option that only the form of another command names (push's options in a text that
+# push and diff share are not diff's).
 command_arguments() {
     local name=$1
     # shellcheck disable=SC2086 # a name of several words is several arguments
@@ -49,11 +54,47 @@ command_arguments() {
             value = parts[2]
             n = split(parts[1], names, "|")
             for (i = 1; i <= n; i++) {
-                if (names[i] in seen) continue
+                if (names[i] in seen || names[i] in foreign) continue
                 seen[names[i]] = 1
                 if (value == "") print "flag", names[i]
                 else print "option", names[i], value
             }
+        }
+        # The words of one form after the command name: WHAT(WORD) for each, where WHAT is
+        # "o" for an option with its value ("--png OUT.png"), "a" for a positional argument.
+        function words_of(line, out,    n, word, alternatives, k, m) {
+            n = 0
+            while (match(line, /\[[^]]*\]|[^ []+/)) {
+                word = substr(line, RSTART, RLENGTH)
+                line = substr(line, RSTART + RLENGTH)
+                if (word ~ /^\[/) {
+                    word = substr(word, 2, length(word) - 2)
+                    if (word ~ /^-/) {
+                        m = split(word, alternatives, / \| /)
+                        for (k = 1; k <= m; k++) out[++n] = "o" alternatives[k]
+                    } else {
+                        out[++n] = "a" word
+                    }
+                } else if (word ~ /^-/) {
+                    # A bare option takes the word after it as its value.
+                    if (match(line, /^ +[^ [-][^ ]*/)) {
+                        word = word " " substr(line, RSTART, RLENGTH)
+                        sub(/ +/, " ", word)
+                        line = substr(line, RSTART + RLENGTH)
+                    }
+                    out[++n] = "o" word
+                } else if (word != "...") {
+                    out[++n] = "a" word
+                }
+            }
+            return n
+        }
+        function names_of(text, into,    parts, names, n, i) {
+            gsub(/, /, "|", text)
+            sub(/=/, " ", text)
+            split(text, parts, " ")
+            n = split(parts[1], names, "|")
+            for (i = 1; i <= n; i++) into[names[i]] = 1
         }
         /^Usage:/ { usage = 1; sub(/^Usage:/, "") }
         usage && /^$/ { usage = 0; done = 1 }
@@ -62,24 +103,30 @@ command_arguments() {
             else forms[nforms] = forms[nforms] " " $0
             next
         }
-        done && /^ +-/ { listed[++nlisted] = $0 }
+        done && /^ +--?[A-Za-z]/ { listed[++nlisted] = $0 }
         END {
-            line = forms[1]
             for (i = 1; i <= nforms; i++)
-                if (index(forms[i] " ", name " ") == 1) { line = forms[i]; break }
-            line = substr(line, length(name) + 1)
-            while (match(line, /\[[^]]*\]|[^ []+/)) {
-                word = substr(line, RSTART, RLENGTH)
-                line = substr(line, RSTART + RLENGTH)
-                if (word ~ /^\[/) {
-                    word = substr(word, 2, length(word) - 2)
-                    if (word ~ /^-/) option(word)
-                    else print "argument", word
-                } else if (word ~ /^-/) {
-                    option(word)
-                } else if (word != "...") {
-                    print "argument", word
+                if (index(forms[i] " ", name " ") == 1) { mine[i] = 1; nmine++ }
+            if (nmine == 0) mine[1] = 1
+            # The options that only the forms of other commands name.
+            for (i = 1; i <= nforms; i++) {
+                n = words_of(substr(forms[i], index(forms[i] " ", " ")), w)
+                for (j = 1; j <= n; j++)
+                    if (w[j] ~ /^o/ && (i in mine)) names_of(substr(w[j], 2), own)
+                    else if (w[j] ~ /^o/) names_of(substr(w[j], 2), other)
+                delete w
+            }
+            for (o in other) if (!(o in own)) foreign[o] = 1
+            first = 1
+            for (i = 1; i <= nforms; i++) {
+                if (!(i in mine)) continue
+                n = words_of(substr(forms[i], length(name) + 1), w)
+                for (j = 1; j <= n; j++) {
+                    if (w[j] ~ /^o/) option(substr(w[j], 2))
+                    else if (first) print "argument", substr(w[j], 2)
                 }
+                delete w
+                first = 0
             }
             for (i = 1; i <= nlisted; i++) {
                 sub(/^ +/, "", listed[i])
@@ -187,22 +234,27 @@ man_section() {
         roff_line | sed -e 's/^\x01nf$/.nf/' -e 's/^\x01fi$/.fi/' -e 's/^\x01PP$/.PP/'
 }
 
-# A completion kind for a value or an argument named in a Usage block.
+# kind_of WORD [argument]: the completion kind of an option's value or, with "argument", of a
+# positional argument named WORD in a Usage block. An argument of another name is taken for a
+# file (most of zmap's are), unless its name says it is a name, a connection or a number; a
+# value of another name completes to nothing.
 kind_of() {
     case $1 in
     COMMAND | COMMAND...) printf 'command' ;;
     *'|'*) printf 'words:%s' "$1" ;;
     DIR | *_DIR) printf 'dir' ;;
     MAP) printf 'ext:map' ;;
-    WORLD) printf 'ext:world' ;;
     *.[a-z]*) printf 'ext:%s' "${1##*.}" ;;
-    FILE | *_FILE | PATH) printf 'file' ;;
-    *) printf 'none' ;;
+    # Files of any name: a file to write, one to read, and the three sides of a merge, which
+    # git names after its temporary files.
+    FILE | *_FILE | PATH | OUT | IN | BASE | OURS | THEIRS) printf 'file' ;;
+    NAME | *_NAME | CONNECTION | *[0-9,]* | ?) printf 'none' ;;
+    *) [ "${2-}" = argument ] && printf 'file' || printf 'none' ;;
     esac
 }
 
 completion() {
-    local names=() name what arg value arguments options
+    local names=() name what arg value arguments options listing
     mapfile -t names < <(command_names)
     cat <<'HEAD'
 # bash completion for zmap, written at build time from zmap's own help texts.
@@ -214,13 +266,15 @@ _zmap_command_arguments() {
 HEAD
     for name in "${names[@]}"; do
         arguments=() options=()
+        # A help text the reader cannot take fails the build, not the completion.
+        listing=$(command_arguments "$name")
         while read -r what arg value; do
             case $what in
-            argument) arguments+=("$(kind_of "$arg")") ;;
+            argument) arguments+=("$(kind_of "$arg" argument)") ;;
             flag) options+=("$arg") ;;
             option) options+=("$arg=$(kind_of "$value")") ;;
             esac
-        done < <(command_arguments "$name")
+        done <<<"$listing"
         printf "    '%s') arguments='%s' options='%s' ;;\n" \
             "$name" "${arguments[*]}" "${options[*]}"
     done
@@ -283,15 +337,23 @@ _zmap() {
         mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur" | sort -u)
         return 0
     fi
-    local option
-    if ((COMP_CWORD > i)); then
-        for option in $options; do
-            if [[ $option == "$prev="* ]]; then
-                _zmap_offer "${option#*=}" "$cur"
-                return 0
-            fi
-        done
+    # The value of an option: the word after it, or after its "=" (which bash makes a word of
+    # its own), completed as the value's kind; one that is no file or choice gets nothing.
+    local option given=
+    if [[ $cur == = ]]; then
+        given=$prev
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD - 2 >= i)); then
+        given=${COMP_WORDS[COMP_CWORD - 2]}
+    elif ((COMP_CWORD > i)); then
+        given=$prev
     fi
+    for option in $options; do
+        if [[ -n $given && $option == "$given="* ]]; then
+            _zmap_offer "${option#*=}" "$cur"
+            return 0
+        fi
+    done
     if [[ $cur == -* ]]; then
         local words=(--help)
         for option in $options; do words+=("${option%%=*}"); done
@@ -299,14 +361,17 @@ _zmap() {
         return 0
     fi
     # Which positional argument the word is: options and their values do not count.
-    local n=0 j word skip=
+    local n=0 j word skip=0
     for ((j = i; j < COMP_CWORD; j++)); do
         word=${COMP_WORDS[j]}
-        if [[ $skip ]]; then
-            skip=
+        if ((skip > 0)); then
+            skip=$((skip - 1))
         elif [[ $word == -?* ]]; then
             for option in $options; do
-                [[ $option == "$word="* ]] && skip=1
+                if [[ $option == "$word="* ]]; then
+                    skip=1
+                    [[ ${COMP_WORDS[j + 1]-} == = ]] && skip=2
+                fi
             done
         else
             n=$((n + 1))

@@ -1,5 +1,7 @@
 #include "db/db_connection.h"
 
+#include "db/db_tls_options.h"
+
 #include "system/file_texts.h"
 
 #include <mysql.h>
@@ -42,9 +44,10 @@ std::vector<std::string> default_option_files() {
 constexpr std::size_t kLongestOptionLine = 4094;
 
 // The connector reads option files while it connects, after every option set before, so a TLS
-// setting set here directly would lose against the same setting in a file. The command line's
-// TLS settings therefore go into one last option file, held in memory: it includes the files
-// the connector would read and then gives those settings in group [zmap], read last.
+// setting set here directly would lose against the same setting in a file. The TLS settings
+// (those of the files as the client takes them, then those of the command line) therefore go
+// into one last option file, held in memory: it includes the files the connector would read
+// and then gives those settings in group [zmap], read last.
 class TlsOptionFile {
 public:
     // "!include FILE": the connector takes the rest of the line as the name, without the blanks
@@ -65,23 +68,23 @@ public:
             const std::string shown =
                 file.find('\n') == std::string::npos ? " \"" + file + "\"" : "";
             throw std::invalid_argument("cannot read the option file" + shown +
-                                        " together with TLS options of the command line: " + fault);
+                                        " together with TLS settings (zmap gives them to the "
+                                        "connector in an option file that includes it): " +
+                                        fault);
         }
         return line + "\n";
     }
 
-    TlsOptionFile(const DbOptions& options) {
+    TlsOptionFile(const std::vector<std::string>& files,
+                  const std::vector<std::pair<std::string, std::string>>& settings) {
         std::string text;
-        const std::vector<std::string> files =
-            options.defaults_file ? std::vector<std::string>{*options.defaults_file}
-                                  : default_option_files();
         for (const std::string& file : files) {
             if (::access(file.c_str(), R_OK) == 0) {
                 text += include_line(file);
             }
         }
         text += "[zmap]\n";
-        for (const auto& [name, value] : options.tls) {
+        for (const auto& [name, value] : settings) {
             text += option_file_line(name, value);
         }
         m_fd = ::memfd_create("zmap-options", MFD_CLOEXEC);
@@ -104,11 +107,13 @@ private:
     std::string m_path;
 };
 
-// True when the settings the connector has read (option files included) ask for TLS: the
-// enforcement, the server certificate's verification, a CA, a certificate, a key or a TLS
-// version. A switch is read into a zeroed wider integer, so its width does not matter.
+// True when the settings the connector has read (option files included) ask for TLS as it
+// reports them back: the server certificate's verification, a CA, a certificate, a key or a
+// TLS version. (Its enforcement is left out: zmap itself switches it on for a bare "ssl", which
+// asks for TLS only where the server offers it; in the files tls_in_option_files finds it.) A
+// switch is read into a zeroed wider integer, so its width does not matter.
 bool tls_asked_in_files(MYSQL* mysql) {
-    for (const mysql_option option : {MYSQL_OPT_SSL_ENFORCE, MYSQL_OPT_SSL_VERIFY_SERVER_CERT}) {
+    for (const mysql_option option : {MYSQL_OPT_SSL_VERIFY_SERVER_CERT}) {
         unsigned long long on = 0;
         if (mysql_get_optionv(mysql, option, &on) == 0 && on != 0) {
             return true;
@@ -254,9 +259,22 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
             throw std::runtime_error(cannot_open_text(file, std::strerror(EISDIR)));
         }
     }
+    const std::vector<std::string> files = options.defaults_file
+                                               ? std::vector<std::string>{*options.defaults_file}
+                                               : default_option_files();
+    TlsRequest tls = tls_in_option_files(files);
+    for (const auto& setting : options.tls) {
+        tls.settings.push_back(setting);
+        tls.required = true;
+    }
+    // The connector uses TLS only when told to (its ssl-enforce, which does not refuse a
+    // server without TLS): a CA, a TLS version or a cipher list alone would not get it.
+    if (tls.required || tls.wanted) {
+        tls.settings.emplace_back("ssl-enforce", "1");
+    }
     std::optional<TlsOptionFile> tls_file;
-    if (!options.tls.empty()) {
-        tls_file.emplace(options);
+    if (!tls.settings.empty()) {
+        tls_file.emplace(files, tls.settings);
     }
     const char* option_file = tls_file ? tls_file->path().c_str() : or_null(options.defaults_file);
     mysql_optionsv(m_mysql.get(), MYSQL_READ_DEFAULT_FILE, option_file);
@@ -271,7 +289,7 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
     if (!connected) {
         fail();
     }
-    if ((!options.tls.empty() || tls_asked_in_files(m_mysql.get())) &&
+    if ((tls.required || tls_asked_in_files(m_mysql.get())) &&
         mysql_get_ssl_cipher(m_mysql.get()) == nullptr) {
         const std::string where = mysql_get_host_info(m_mysql.get());
         m_mysql.reset();
@@ -287,9 +305,30 @@ void DbConnection::Close::operator()(MYSQL* mysql) const {
     mysql_close(mysql);
 }
 
+namespace {
+
+// A failure as the connector reports it: its message (the server's own text for the server's
+// errors) and its number, "Lock wait timeout exceeded; try restarting transaction (error
+// 1205)". A statement's failure that the connector recorded on the connection instead is
+// taken from there. Never empty: without any message it says what was going on.
+std::string error_text(MYSQL* mysql, MYSQL_STMT* stmt, std::string_view doing) {
+    unsigned number = stmt != nullptr ? mysql_stmt_errno(stmt) : 0;
+    std::string message = stmt != nullptr ? mysql_stmt_error(stmt) : "";
+    if (number == 0 && message.empty() && mysql != nullptr) {
+        number = mysql_errno(mysql);
+        message = mysql_error(mysql);
+    }
+    if (message.empty()) {
+        message = "the connection failed " + std::string(doing) +
+                  ", and neither the server nor the connector said why";
+    }
+    return number != 0 ? message + " (error " + std::to_string(number) + ")" : message;
+}
+
+} // namespace
+
 void DbConnection::fail() {
-    const std::string message = mysql_error(m_mysql.get());
-    throw std::runtime_error(message.empty() ? "the database connection failed" : message);
+    throw std::runtime_error(error_text(m_mysql.get(), nullptr, "while talking to the server"));
 }
 
 void DbConnection::execute(std::string_view sql) {
@@ -347,6 +386,12 @@ bool DbConnection::has_bulk_operations() {
            (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
 }
 
+bool DbConnection::has_lock_nowait() {
+    unsigned long capabilities = 0;
+    mariadb_get_infov(m_mysql.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+    return (capabilities & CLIENT_MYSQL) == 0 && mysql_get_server_version(m_mysql.get()) >= 100300;
+}
+
 std::string DbConnection::server_version() {
     const char* version = mysql_get_server_info(m_mysql.get());
     return version != nullptr ? version : "";
@@ -363,9 +408,9 @@ namespace {
 // A prepared statement, closed on every path.
 class Statement {
 public:
-    Statement(MYSQL* mysql, std::string_view sql) : m_stmt(mysql_stmt_init(mysql)) {
+    Statement(MYSQL* mysql, std::string_view sql) : m_mysql(mysql), m_stmt(mysql_stmt_init(mysql)) {
         if (m_stmt == nullptr) {
-            throw std::runtime_error(mysql_error(mysql));
+            throw std::runtime_error(error_text(mysql, nullptr, "while preparing a statement"));
         }
         if (mysql_stmt_prepare(m_stmt, sql.data(), sql.size()) != 0) {
             fail();
@@ -419,10 +464,11 @@ public:
         return number != 0 && (number < 2000 || number >= 3000) && number != kLockWaitTimeout &&
                number != kDeadlock && number != kInterrupted && number != kConnectionKilled;
     }
-    std::string error() { return mysql_stmt_error(m_stmt); }
+    std::string error() { return error_text(m_mysql, m_stmt, "while writing rows"); }
     [[noreturn]] void fail() { throw std::runtime_error(error()); }
 
 private:
+    MYSQL* m_mysql;
     MYSQL_STMT* m_stmt;
     std::vector<MYSQL_BIND> m_binds;
     std::vector<std::vector<const char*>> m_pointers;
@@ -438,7 +484,10 @@ void DbConnection::each_row_prepared(std::string_view sql,
         fail();
     }
     const std::unique_ptr<MYSQL_STMT, my_bool (*)(MYSQL_STMT*)> owned(stmt, mysql_stmt_close);
-    const auto stmt_fail = [stmt] { throw std::runtime_error(mysql_stmt_error(stmt)); };
+    MYSQL* mysql = m_mysql.get();
+    const auto stmt_fail = [mysql, stmt] {
+        throw std::runtime_error(error_text(mysql, stmt, "while reading rows"));
+    };
     if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0 || mysql_stmt_execute(stmt) != 0) {
         stmt_fail();
     }

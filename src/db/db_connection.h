@@ -46,12 +46,16 @@ public:
     // with the connector's or the server's message. `password`, when given, is used and then
     // overwritten, also when the constructor throws.
     //
-    // When TLS was asked for (a TLS option of the command line, or the enforcement, a CA, a
-    // certificate, a key, a TLS version or the server certificate's verification as the
-    // connector reports them back after reading the option files) and the connection has no
-    // cipher once connected, it is closed before any statement and the constructor throws. The
-    // check comes after authentication: only the verification of the server's certificate
-    // refuses before it. A connection over the Unix socket is held to the same rule.
+    // The TLS settings of the option files are read as the mariadb client takes them
+    // (tls_in_option_files) and handed to the connector so, before those of the command line.
+    // When TLS was asked for (a TLS option of the command line, or in the files the
+    // enforcement or the server certificate's verification switched on, or any TLS setting
+    // with a value) the connection uses TLS; when it has no cipher once connected, it is
+    // closed before any statement and the constructor throws. The check comes after
+    // authentication: only the verification of the server's certificate refuses before it. A
+    // connection over the Unix socket is held to the same rule. A bare "ssl" asks for TLS
+    // only where the server offers it. Throws std::runtime_error for a TLS setting of the
+    // files that the client would not take as it is written.
     DbConnection(const DbOptions& options, std::string* password);
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -89,6 +93,8 @@ public:
 
     // True when the server takes the array binding of execute_rows (MariaDB 10.2.7 or later).
     bool has_bulk_operations();
+    // True when the server takes SELECT ... FOR UPDATE NOWAIT (MariaDB 10.3 or later).
+    bool has_lock_nowait();
     // The server's version as it announces itself, such as "10.11.6-MariaDB-0+deb12u1".
     std::string server_version();
 

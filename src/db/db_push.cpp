@@ -129,6 +129,31 @@ struct Transaction {
     bool m_open = true;
 };
 
+// A transaction that reads one consistent snapshot of every table and locks nothing: what
+// diff and --dry-run see is the database at one moment, and the game never waits for them.
+// REPEATABLE READ for this transaction alone, whatever the server's default, so that every
+// statement in it reads the same snapshot.
+struct Snapshot {
+    explicit Snapshot(DbConnection& db) : m_db(db) {
+        m_db.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        m_db.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
+    }
+    ~Snapshot() {
+        if (m_open) {
+            try {
+                m_db.execute("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    void end() {
+        m_open = false;
+        m_db.execute("COMMIT");
+    }
+    DbConnection& m_db;
+    bool m_open = true;
+};
+
 std::vector<TableRow> table_rows(const std::vector<LocationRow>& locations) {
     // Room for all from the start: a row of 15 strings is costly to move.
     std::vector<TableRow> rows;
@@ -232,25 +257,107 @@ std::string id_list(const std::vector<std::string>& ids, std::size_t first, std:
 // read, and lock, every row.
 constexpr std::size_t kIdsAtOnce = 500;
 
-// Locks the rows to be removed for writing, so that no other session can make a row refer to
-// them from now on, then counts, with locking reads, the rows of other tables that refer to
-// them through `keys`.
-std::vector<Reference> find_references(DbConnection& db, const std::vector<std::string>& ids,
-                                       const std::vector<ForeignKey>& keys) {
+// How the plan is read: under a push's locks, which keep it true until the commit, or from a
+// consistent snapshot that locks nothing (diff and --dry-run).
+enum class PlanRead { locking, snapshot };
+
+// The statement that reads the rows the plan compares with the map, in the order of their IDs.
+std::string plan_select(PlanRead read) {
+    return kSelectAll + (read == PlanRead::locking ? " LOCK IN SHARE MODE" : "");
+}
+
+// The plan of the table as `read` sees it: each row is compared as it arrives, and only those
+// that differ from the map are copied. Under a push every row and gap gets a shared lock, so
+// the plan stays true until the commit, and writers of the table wait for this push rather
+// than the other way round.
+TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read) {
+    PlanBuilder builder(rows);
+    db.each_row_prepared(plan_select(read), [&builder](const DbRowView& row) { builder.add(row); });
+    return builder.finish();
+}
+
+// The IDs of the rows that the plan changes or removes, as numbers in ascending order.
+std::vector<int64_t> ids_to_write(const TablePlan& plan) {
+    std::vector<int64_t> ids;
+    for (const TableChange& change : plan.changes) {
+        if (change.kind != TableChange::Kind::added) {
+            ids.push_back(id_number(change.id));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
+// ascending ID order, or the whole table in one pass when they are most of its `table_rows`.
+// With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
+// another transaction holds, and then this returns false; the rows locked so far stay locked
+// until the transaction ends.
+bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows,
+              bool wait) {
+    if (ids.empty()) {
+        return true;
+    }
+    const std::string mode = wait ? " FOR UPDATE" : " FOR UPDATE NOWAIT";
+    std::vector<std::string> statements;
+    if (ids.size() * 2 > table_rows) {
+        statements.push_back("SELECT `id` FROM " + kTableSql + " ORDER BY `id`" + mode);
+    } else {
+        for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
+            std::string list;
+            for (std::size_t k = first; k < first + kIdsAtOnce && k < ids.size(); ++k) {
+                list += (k == first ? "" : ", ") + std::to_string(ids[k]);
+            }
+            statements.push_back("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" + list +
+                                 ") ORDER BY `id`" + mode);
+        }
+    }
+    constexpr unsigned kLockWaitTimeout = 1205; // what NOWAIT reports
+    for (const std::string& statement : statements) {
+        try {
+            db.query(statement);
+        } catch (const std::runtime_error&) {
+            if (wait || db.error_number() != kLockWaitTimeout) {
+                throw;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The IDs of `ids` that `locked` (both ascending) lacks.
+std::vector<int64_t> ids_besides(const std::vector<int64_t>& ids,
+                                 const std::vector<int64_t>& locked) {
+    std::vector<int64_t> rest;
+    std::set_difference(ids.begin(), ids.end(), locked.begin(), locked.end(),
+                        std::back_inserter(rest));
+    return rest;
+}
+
+// Counts the rows of other tables that refer to the locations `ids` through `keys`, by
+// location in the order of `ids`. Under a push the reads lock what they count (shared locks),
+// so that no counted row can change before the commit; in a snapshot they lock nothing.
+std::vector<Reference> count_references(DbConnection& db, const std::vector<std::string>& ids,
+                                        const std::vector<ForeignKey>& keys, PlanRead read) {
     if (ids.empty()) {
         return {};
     }
-    for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-        db.query("SELECT `id` FROM " + kTableSql + " WHERE `id` IN (" +
-                 id_list(ids, first, kIdsAtOnce) + ") FOR UPDATE");
-    }
+    const std::string locking = read == PlanRead::locking ? " LOCK IN SHARE MODE" : "";
     std::map<std::string, std::vector<Reference>> by_id;
     for (const ForeignKey& key : keys) {
         for (std::size_t first = 0; first < ids.size(); first += kIdsAtOnce) {
-            for (const DbRow& row :
-                 db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
-                          key.column + " IN (" + id_list(ids, first, kIdsAtOnce) + ") GROUP BY " +
-                          key.column + " LOCK IN SHARE MODE")) {
+            std::vector<DbRow> counted;
+            try {
+                counted =
+                    db.query("SELECT " + key.column + ", COUNT(*) FROM " + key.table + " WHERE " +
+                             key.column + " IN (" + id_list(ids, first, kIdsAtOnce) +
+                             ") GROUP BY " + key.column + locking);
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error("cannot count the rows of " + key.table +
+                                         " that refer to the locations to be removed: " + e.what());
+            }
+            for (const DbRow& row : counted) {
                 const std::string id = row[0].value_or("");
                 by_id[id].push_back(
                     {id, key.table, key.column, key.rule, std::stoll(row[1].value_or("0"))});
@@ -267,6 +374,11 @@ std::vector<Reference> find_references(DbConnection& db, const std::vector<std::
     return references;
 }
 
+// "ON DELETE CASCADE", or what is known when the key's rule could not be read.
+std::string rule_text(const Reference& reference) {
+    return reference.rule.empty() ? "ON DELETE rule unknown" : "ON DELETE " + reference.rule;
+}
+
 bool refuses(const Reference& reference) {
     return reference.rule == "RESTRICT" || reference.rule == "NO ACTION";
 }
@@ -281,7 +393,7 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
             continue;
         }
         const std::string what =
-            reference.table + " (" + reference.column + ", ON DELETE " + reference.rule + ")";
+            reference.table + " (" + reference.column + ", " + rule_text(reference) + ")";
         auto found = std::find_if(totals.begin(), totals.end(),
                                   [&](const auto& total) { return total.first == what; });
         if (found == totals.end()) {
@@ -297,7 +409,8 @@ std::string reference_totals(const std::vector<Reference>& references, Pick&& pi
     return text;
 }
 
-// The refusals that come from the plan alone, before anything is written.
+} // namespace
+
 void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
     if (plan.removed > 0 && !request.allow_removals) {
         const std::vector<std::string> ids = removed_ids(plan);
@@ -313,15 +426,29 @@ void refuse_without_consent(const TablePlan& plan, const PushRequest& request) {
                                  "keys that refuse it: " +
                                  refused + "; nothing was written");
     }
-    const std::string changed =
-        reference_totals(plan.references, [](const Reference& r) { return !refuses(r); });
-    if (!changed.empty() && !request.allow_cascade) {
-        throw std::runtime_error("push would make the server delete or change rows of other "
-                                 "tables: " +
-                                 changed +
-                                 "; give --allow-cascade to allow it; nothing was written");
+    // A key whose rule could not be read may delete or change rows: it needs the same consent.
+    const std::string changed = reference_totals(
+        plan.references, [](const Reference& r) { return !refuses(r) && !r.rule.empty(); });
+    const std::string unknown =
+        reference_totals(plan.references, [](const Reference& r) { return r.rule.empty(); });
+    if ((!changed.empty() || !unknown.empty()) && !request.allow_cascade) {
+        std::string what;
+        if (!changed.empty()) {
+            what = "push would make the server delete or change rows of other tables: " + changed;
+        }
+        if (!unknown.empty()) {
+            what += (what.empty() ? "push would remove locations that rows of other tables refer "
+                                    "to through keys whose ON DELETE rule could not be read (the "
+                                    "user may see neither the constraint nor the table's "
+                                    "definition), so the server may delete or change them: "
+                                  : "; and through keys whose ON DELETE rule could not be read: ") +
+                    unknown;
+        }
+        throw std::runtime_error(what + "; give --allow-cascade to allow it; nothing was written");
     }
 }
+
+namespace {
 
 // "location 12 at (3, 4)", for an error in its row.
 std::string location_text(const MapDocument& map, const std::string& id) {
@@ -655,12 +782,14 @@ std::string reference_line(const Reference& reference) {
         effect = "sets their " + reference.column + " to NULL";
     } else if (refuses(reference)) {
         effect = "refuses the removal";
+    } else if (reference.rule.empty()) {
+        effect = "(it could not be read) may delete or change them";
     } else {
         effect = "changes them";
     }
     return "  referred to by " + std::to_string(reference.rows) + " row" +
            (reference.rows == 1 ? "" : "s") + " of " + reference.table + " (" + reference.column +
-           "): ON DELETE " + reference.rule + " " + effect;
+           "): " + rule_text(reference) + " " + effect;
 }
 
 std::string plan_summary(const TablePlan& plan) {
@@ -678,6 +807,72 @@ void refuse_duplicate_ids(const MapDocument& map) {
     }
 }
 
+namespace {
+
+// The plan's lines, for diff and --dry-run: each change, and under each removed location the
+// rows of other tables that refer to it.
+void print_plan(const TablePlan& plan, const std::vector<std::string>& names, std::ostream& out) {
+    std::size_t next_reference = 0;
+    for (const TableChange& change : plan.changes) {
+        out << change_line(change, names) << '\n';
+        while (next_reference < plan.references.size() &&
+               plan.references[next_reference].id == change.id &&
+               change.kind == TableChange::Kind::removed) {
+            out << reference_line(plan.references[next_reference++]) << '\n';
+        }
+    }
+}
+
+// How long push tries to take its locks without waiting before it waits for them.
+constexpr std::chrono::seconds kLockTrying(10);
+
+// Opens `transaction`, reads the plan under shared locks and locks for writing every row that
+// it changes or removes, right after the plan is known and before anything else, in ascending
+// ID order. A game transaction that needs one of those rows (a foreign-key check takes a
+// shared lock) then waits for the push. The locks are first tried without waiting: when a
+// game transaction holds one of the rows, push rolls back, so that the game's transaction
+// ends rather than waits for a row push holds while push waits for one it holds, the cycle in
+// which the server ends the game's transaction as a deadlock's victim; then push tries again,
+// first the rows it found to write, before it reads the plan once more. After kLockTrying it
+// waits for the locks, and a game transaction may then meet such a deadlock.
+TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
+                             std::optional<Transaction>& transaction) {
+    const bool can_try = db.has_lock_nowait();
+    std::vector<int64_t> tried;
+    std::size_t table_rows = 0;
+    const auto until = std::chrono::steady_clock::now() + kLockTrying;
+    for (int attempt = 1;; ++attempt) {
+        const bool wait = !can_try || std::chrono::steady_clock::now() > until;
+        transaction.emplace(db);
+        if (lock_ids(db, tried, table_rows, wait)) {
+            TablePlan plan = read_plan(db, rows, PlanRead::locking);
+            table_rows = plan.changed + plan.removed + plan.unchanged;
+            std::vector<int64_t> ids = ids_to_write(plan);
+            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait)) {
+                return plan;
+            }
+            tried = std::move(ids);
+        }
+        transaction.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
+    }
+}
+
+// diff and --dry-run: the plan and the counts of referring rows from one snapshot, whose
+// transaction ends before a line is written, so that a reader who keeps the output waiting
+// (a pager left open) holds nothing in the database.
+TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
+                      const TableLayout& layout) {
+    Snapshot snapshot(db);
+    TablePlan plan = read_plan(db, rows, PlanRead::snapshot);
+    plan.references =
+        count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
+    snapshot.end();
+    return plan;
+}
+
+} // namespace
+
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note) {
     refuse_duplicate_ids(map);
@@ -688,34 +883,24 @@ TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& 
     const std::vector<LocationRow> rows = location_rows(map);
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
-
-    Transaction transaction(db);
-    // Shared locks on every row: the plan stays true until the commit, and writers of the table
-    // wait for this push rather than the other way round.
-    // Each row is compared as it arrives; only those that differ are copied.
-    PlanBuilder builder(rows);
-    db.each_row_prepared(kSelectAll + " LOCK IN SHARE MODE",
-                         [&builder](const DbRowView& row) { builder.add(row); });
-    TablePlan plan = builder.finish();
-    plan.references = find_references(db, removed_ids(plan), layout.foreign_keys);
     if (request.mode == PushMode::dry_run) {
-        std::size_t next_reference = 0;
-        for (const TableChange& change : plan.changes) {
-            out << change_line(change, names) << '\n';
-            while (next_reference < plan.references.size() &&
-                   plan.references[next_reference].id == change.id &&
-                   change.kind == TableChange::Kind::removed) {
-                out << reference_line(plan.references[next_reference++]) << '\n';
-            }
-        }
+        const TablePlan plan = review_plan(db, rows, layout);
+        print_plan(plan, names, out);
+        out << plan_summary(plan) << '\n';
+        return plan;
     }
-    if (request.mode == PushMode::write && !plan.changes.empty()) {
+
+    std::optional<Transaction> transaction;
+    TablePlan plan = read_plan_and_lock(db, rows, transaction);
+    plan.references =
+        count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
+    if (!plan.changes.empty()) {
         refuse_without_consent(plan, request);
         write_plan(db, map, plan, names);
         read_back(db, plan, rows, names);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
-            transaction.commit();
+            transaction->commit();
         } catch (const std::runtime_error& e) {
             if (!outcome_unknown(db.error_number())) {
                 throw;

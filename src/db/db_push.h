@@ -66,7 +66,7 @@ struct Reference {
     std::string id;     // the location removed
     std::string table;  // `database`.`table`, quoted
     std::string column; // the referring column, quoted
-    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT
+    std::string rule;   // CASCADE, SET NULL, RESTRICT, NO ACTION, SET DEFAULT; empty: unknown
     long long rows = 0; // at least 1
 };
 
@@ -129,17 +129,27 @@ struct PushRequest {
     std::function<std::unique_ptr<DbConnection>()> reconnect;
 };
 
+// The refusals that come from the plan alone, before anything is written (std::runtime_error):
+// removals without `allow_removals`, a removal that a RESTRICT or NO ACTION key refuses, and
+// without `allow_cascade` one that CASCADE, SET NULL or SET DEFAULT would carry into other
+// tables or that a key whose rule could not be read (an empty rule) might.
+void refuse_without_consent(const TablePlan& plan, const PushRequest& request);
+
 // Applies the plan by ID in one transaction: DELETEs the removed locations, UPDATEs the changed
 // ones in place and INSERTs the new ones, each through a prepared statement with binary
 // parameters; a location left as it was is not written at all. Then reads the table back,
-// compares it byte for byte and commits. Before writing it locks the rows to remove, counts
-// the rows of other tables that refer to them, and refuses removals without
+// compares it byte for byte and commits. It reads the plan under shared locks on every row,
+// then at once locks for writing, in ascending ID order, every row it changes or removes, then
+// counts the rows of other tables that refer to the removed ones, and refuses removals without
 // `allow_removals`, a removal the server would refuse (RESTRICT, NO ACTION), and one that
 // would make it delete or change rows of another table without `allow_cascade`. Writes
 // nothing when nothing would change. On any error it rolls back, so the table is as it was,
 // and throws std::runtime_error, except when the connection is lost during COMMIT: then it
 // reconnects, ends the old session and reads the table to tell a commit (a note on `note`,
 // and the plan returned) from none (thrown) or an unknown state (thrown).
-// Prints the plan's lines in dry-run mode, and its summary always. Returns the plan.
+// In dry-run mode (diff) it takes no lock at all: the plan and the counts of referring rows
+// come from one consistent snapshot in a READ ONLY transaction, which ends before the plan's
+// lines are printed. Prints the plan's lines in dry-run mode, and its summary always. Returns
+// the plan.
 TablePlan push_map(DbConnection& db, const MapDocument& map, const PushRequest& request,
                    std::ostream& out, std::ostream& note);

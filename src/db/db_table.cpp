@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <stdexcept>
 
 #include <strings.h>
@@ -125,36 +126,50 @@ void check_unique_keys(DbConnection& db, const std::string& table, const std::st
 // opening theirs is most of the cost of the look-up, so it leaves them out from the start.
 constexpr std::string_view kNoUserTables = " NOT IN ('information_schema', 'performance_schema')";
 
+// The table's definition (SHOW CREATE TABLE, which a user with any right on it may run), or
+// nothing when the user may not read it.
+std::string definition_of(DbConnection& db, const std::string& table) {
+    try {
+        const std::vector<DbRow> shown = db.query("SHOW CREATE TABLE " + table);
+        return !shown.empty() && shown[0].size() >= 2 ? shown[0][1].value_or("") : "";
+    } catch (const std::runtime_error&) {
+        return "";
+    }
+}
+
 // The foreign keys that refer to the table, as far as the user can see them; refuses one
 // through another column than `id` (an UPDATE of push would fire its rules) and one of the
 // table itself (its rules would fire on rows that push writes itself).
+//
+// The keys come from KEY_COLUMN_USAGE, which lists a key to every user with any right on its
+// table. Their rules come from REFERENTIAL_CONSTRAINTS, which MariaDB shows only to users with
+// more than that (a right on the whole database besides SELECT), else from the referring
+// table's definition, else they stay unknown (empty). KEY_COLUMN_USAGE alone costs the server
+// no more than the constraints alone, so when it lists nothing, nothing else is asked.
 std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& table,
                                            const std::string& id) {
-    // First whether there is any: the constraints alone, which the server finds at half the
-    // cost of joining them with their columns. The join below lists the same constraints.
-    if (db.query("SELECT 1 FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE "
-                 "CONSTRAINT_SCHEMA" +
-                 std::string(kNoUserTables) +
-                 " AND UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND "
-                 "REFERENCED_TABLE_NAME = " +
-                 kTableNameValue + " LIMIT 1")
-            .empty()) {
+    const std::vector<DbRow> found = db.query(
+        "SELECT TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_COLUMN_NAME, "
+        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+        kTableNameValue + " FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA" +
+        std::string(kNoUserTables) +
+        " AND REFERENCED_TABLE_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME = " + kTableNameValue +
+        " ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION");
+    if (found.empty()) {
         return {};
     }
-    const std::vector<DbRow> found = db.query(
-        "SELECT k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
-        "k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, k.TABLE_SCHEMA = DATABASE() AND "
-        "k.TABLE_NAME = " +
-        kTableNameValue +
-        " FROM information_schema.KEY_COLUMN_USAGE k JOIN "
-        "information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
-        "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME "
-        "WHERE k.TABLE_SCHEMA" +
-        std::string(kNoUserTables) + " AND r.CONSTRAINT_SCHEMA" + std::string(kNoUserTables) +
-        " AND k.REFERENCED_TABLE_SCHEMA = DATABASE() AND "
-        "k.REFERENCED_TABLE_NAME = " +
-        kTableNameValue +
-        " ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION");
+    // (schema, table, constraint) -> rule, as far as the user may see the constraints.
+    std::map<std::array<std::string, 3>, std::string> rules;
+    for (const DbRow& row :
+         db.query("SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, DELETE_RULE "
+                  "FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA" +
+                  std::string(kNoUserTables) +
+                  " AND UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME = " +
+                  kTableNameValue)) {
+        rules[{row[0].value_or(""), row[1].value_or(""), row[2].value_or("")}] =
+            row[3].value_or("");
+    }
+    std::map<std::string, std::string> definitions; // SHOW CREATE TABLE, by referring table
     std::vector<ForeignKey> keys;
     for (const DbRow& row : found) {
         ForeignKey key;
@@ -162,8 +177,16 @@ std::vector<ForeignKey> check_foreign_keys(DbConnection& db, const std::string& 
         key.name = row[2].value_or("");
         key.column = quoted_name(row[3].value_or(""));
         key.referenced_column = row[4].value_or("");
-        key.rule = row[5].value_or("");
-        if (row[6].value_or("0") == "1") {
+        const auto rule = rules.find({row[0].value_or(""), row[1].value_or(""), key.name});
+        if (rule != rules.end()) {
+            key.rule = rule->second;
+        } else {
+            if (definitions.count(key.table) == 0) {
+                definitions[key.table] = definition_of(db, key.table);
+            }
+            key.rule = delete_rule_in_definition(definitions[key.table], key.name);
+        }
+        if (row[5].value_or("0") == "1") {
             throw std::runtime_error("the " + table + " has the foreign key `" + key.name +
                                      "` on itself; push cannot keep such a key valid while it "
                                      "writes, so it supports none");
@@ -191,6 +214,36 @@ std::string quoted_name(std::string_view name) {
         }
     }
     return quoted + "`";
+}
+
+std::string delete_rule_in_definition(const std::string& definition, const std::string& name) {
+    const std::string start = "CONSTRAINT " + quoted_name(name) + " FOREIGN KEY ";
+    const std::size_t at = definition.find(start);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = definition.find('\n', at);
+    std::string line = definition.substr(at, end == std::string::npos ? end : end - at);
+    if (!line.empty() && line.back() == ',') {
+        line.pop_back();
+    }
+    // The names and the columns are quoted, so " ON DELETE " is the clause itself.
+    constexpr std::string_view kClause = " ON DELETE ";
+    const std::size_t clause = line.rfind(kClause);
+    if (clause == std::string::npos) {
+        return "RESTRICT";
+    }
+    std::string rule = line.substr(clause + kClause.size());
+    const std::size_t on_update = rule.find(" ON UPDATE ");
+    if (on_update != std::string::npos) {
+        rule.resize(on_update);
+    }
+    for (const char* known : {"CASCADE", "SET NULL", "RESTRICT", "NO ACTION", "SET DEFAULT"}) {
+        if (rule == known) {
+            return rule;
+        }
+    }
+    return "";
 }
 
 TableLayout check_table(DbConnection& db, const std::vector<LocationRow>& rows) {

@@ -1,6 +1,7 @@
 #include "files/sql_script.h"
 
 #include "model/codec.h"
+#include "model/text_forms.h"
 #include "system/file_texts.h"
 #include "system/replace_file.h"
 
@@ -319,9 +320,8 @@ std::string sql_script(const MapDocument& map) {
 std::string sql_file_name(const MapDocument& map) {
     const std::string_view name = map.map_name.view();
     if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
-        throw std::runtime_error(
-            cannot_create_text(shown_name(name) + ".txt",
-                               "The map name may not contain '/', '\\', ':' or a NUL byte"));
+        throw std::runtime_error(cannot_create_text(
+            shown_name(name) + ".txt", std::string("The map name ") + kScriptNameRule));
     }
     return cp1251_to_utf8(name) + ".txt";
 }

@@ -1,8 +1,10 @@
 #include "model/text_forms.h"
 
 #include "model/codec.h"
+#include "model/document.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -72,4 +74,29 @@ std::string unmapped_character_refusal(std::string_view what, char32_t unmapped)
 std::string too_long_text_refusal(std::string_view what, std::size_t length) {
     return std::string(what) + " is " + std::to_string(length) +
            " bytes long in Windows-1251, more than 32";
+}
+
+const char kScriptNameRule[] = "may not contain '/', '\\', ':' or a NUL byte";
+
+MapNameFit fit_map_name(std::string_view what, std::string_view utf8) {
+    MapNameFit fit;
+    char32_t unmapped = 0;
+    std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
+    if (!bytes) {
+        fit.refusal = unmapped_character_refusal(what, unmapped);
+    } else if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
+        fit.refusal = too_long_text_refusal(what, bytes->size());
+    } else if (bytes->find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos) {
+        // The editor would take such a name, and its script would then go to another
+        // directory or nowhere: refused before it reaches a map.
+        fit.refusal =
+            std::string(what) + " " + kScriptNameRule + ": the map's SQL script is named after it";
+    } else {
+        if (bytes->empty()) {
+            fit.note = std::string(what) + " is empty: the map's SQL script will be \".txt\", a "
+                                           "hidden file";
+        }
+        fit.bytes = std::move(*bytes);
+    }
+    return fit;
 }

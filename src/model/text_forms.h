@@ -23,5 +23,20 @@ std::string cell_place(int col, int row);
 std::string unmapped_character_refusal(std::string_view what, char32_t unmapped);
 std::string too_long_text_refusal(std::string_view what, std::size_t length);
 
+// The rule a map name keeps so that it can name the map's SQL script, "<name>.txt" in the
+// directory it is written to: "may not contain '/', '\', ':' or a NUL byte".
+extern const char kScriptNameRule[];
+
+// A map name given as UTF-8, fitted to the map's name field: its Windows-1251 bytes, or the
+// refusal (a character the code page lacks, more than 32 bytes, or against kScriptNameRule),
+// with WHAT naming where the name came from; and for an empty name, which the editor allows
+// too, a note that its script is ".txt", a file that listings hide.
+struct MapNameFit {
+    std::string bytes;
+    std::string refusal; // empty when the name fits
+    std::string note;    // empty unless the name is kept with something to tell
+};
+MapNameFit fit_map_name(std::string_view what, std::string_view utf8);
+
 // Lower-case hex digits, two a byte.
 std::string hex_bytes(const unsigned char* bytes, std::size_t count);

@@ -21,8 +21,13 @@ void compare_number(std::vector<FieldChange>& changes, const char* field, int64_
             std::to_string(new_value));
 }
 
-std::string count_text(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " changed cell\n" : " changed cells\n");
+std::string count_text(const MapDiff& diff) {
+    const std::size_t count = diff.cells.size();
+    std::string text = std::to_string(count) + (count == 1 ? " changed cell" : " changed cells");
+    if (diff.outside_cells > 0) {
+        text += ", " + std::to_string(diff.outside_cells) + " of them outside both used areas";
+    }
+    return text + "\n";
 }
 
 } // namespace
@@ -33,20 +38,13 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
             std::string(b.map_name.view()));
     compare_number(diff.header, "width", a.map_width, b.map_width);
     compare_number(diff.header, "height", a.map_height, b.map_height);
-    // The rows and columns of the larger of the two; a cell is compared when it lies inside
-    // at least one of the used areas.
-    const int width = std::max(a.map_width, b.map_width);
-    const int height = std::max(a.map_height, b.map_height);
-    for (int row = 1; row <= height; ++row) {
-        for (int col = 1; col <= width; ++col) {
-            const bool outside_old = !in_used_area(a, col, row);
-            const bool outside_new = !in_used_area(b, col, row);
-            if (outside_old && outside_new) {
-                continue; // in neither used area, as a corner of a 10 x 20 and a 20 x 10 map
-            }
+    // Every cell the file holds: a cell outside both used areas is kept by the file and comes
+    // back when the map grows, so a change there is a change of the map too.
+    for (int row = 1; row <= kGridSize; ++row) {
+        for (int col = 1; col <= kGridSize; ++col) {
             const TMap& x = cell(a, col, row);
             const TMap& y = cell(b, col, row);
-            CellChange change{col, row, outside_old, outside_new, {}};
+            CellChange change{col, row, !in_used_area(a, col, row), !in_used_area(b, col, row), {}};
             compare_number(change.fields, "tile", x.land_tile, y.land_tile);
             compare_number(change.fields, "passable", x.passable, y.passable);
             compare_number(change.fields, "id", x.loc_id, y.loc_id);
@@ -55,6 +53,7 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
             compare(change.fields, "reserved", FieldChange::Kind::hex, dotted_reserved_hex(x),
                     dotted_reserved_hex(y));
             if (!change.fields.empty()) {
+                diff.outside_cells += change.outside_old && change.outside_new;
                 diff.cells.push_back(std::move(change));
             }
         }
@@ -64,8 +63,7 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
 
 bool cell_changed(const MapDocument& a, const MapDocument& b, int col, int row) {
     // The text slots hold nothing, so the records are equal exactly when every listed field is.
-    return (in_used_area(a, col, row) || in_used_area(b, col, row)) &&
-           (cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row));
+    return cell(a, col, row) != cell(b, col, row) || desc(a, col, row) != desc(b, col, row);
 }
 
 std::string field_value_text(FieldChange::Kind kind, const std::string& value) {
@@ -101,8 +99,12 @@ std::string diff_text(const MapDiff& diff) {
     }
     for (const CellChange& c : diff.cells) {
         text += cell_place(c.col, c.row);
-        text += c.outside_old ? " outside the old used area" : "";
-        text += c.outside_new ? " outside the new used area" : "";
+        if (c.outside_old && c.outside_new) {
+            text += " outside both used areas";
+        } else {
+            text += c.outside_old ? " outside the old used area" : "";
+            text += c.outside_new ? " outside the new used area" : "";
+        }
         const char* separator = ": ";
         for (const FieldChange& change : c.fields) {
             text += separator + field_change_text(change);
@@ -110,7 +112,7 @@ std::string diff_text(const MapDiff& diff) {
         }
         text += "\n";
     }
-    return text + count_text(diff.cells.size());
+    return text + count_text(diff);
 }
 
 std::string diff_json(const MapDiff& diff) {
@@ -131,5 +133,6 @@ std::string diff_json(const MapDiff& diff) {
         }
         json += "}";
     }
-    return json + "], \"changed_cells\": " + std::to_string(diff.cells.size()) + "}\n";
+    return json + "], \"changed_cells\": " + std::to_string(diff.cells.size()) +
+           ", \"changed_cells_outside\": " + std::to_string(diff.outside_cells) + "}\n";
 }

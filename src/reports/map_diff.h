@@ -1,6 +1,7 @@
 #pragma once
-// "zmap diff": what differs between two maps, field by field, over the union of their used
-// areas.
+// "zmap diff": what differs between two maps, field by field: the name, the size and every
+// cell of the 100 x 100 grid the file holds, inside the used areas or not. Two maps that it
+// finds equal are equal in every field the map file holds.
 
 #include "model/document.h"
 
@@ -30,17 +31,17 @@ struct CellChange {
 struct MapDiff {
     std::vector<FieldChange> header; // name, width, height, as far as they changed
     std::vector<CellChange> cells;   // in row order
+    int outside_cells = 0;           // those of `cells` outside both used areas
     bool empty() const { return header.empty() && cells.empty(); }
 };
 
 MapDiff diff_maps(const MapDocument& old_map, const MapDocument& new_map);
 
-// True when diff_maps lists cell (col, row): it lies inside at least one of the used areas and
-// differs in a field.
+// True when diff_maps lists cell (col, row): it differs in a field.
 bool cell_changed(const MapDocument& old_map, const MapDocument& new_map, int col, int row);
 
-// One line per changed header field and cell, then "N changed cells". Texts through
-// quoted_text.
+// One line per changed header field and cell, then "N changed cells" (and how many of them
+// lie outside both used areas, where there are any). Texts through quoted_text.
 std::string diff_text(const MapDiff& diff);
 // One JSON object, ending in a newline.
 std::string diff_json(const MapDiff& diff);

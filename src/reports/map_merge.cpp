@@ -16,23 +16,47 @@ bool same_ids(const MapDocument& a, const MapDocument& b) {
 // Three values of one field and where the merged one goes.
 class FieldMerge {
 public:
-    FieldMerge(MergeReport& report, int col, int row) : m_report(report), m_col(col), m_row(row) {}
+    // Without a base (no common ancestor) every field the sides hold differently conflicts.
+    // `hide_ours` and `hide_theirs`: the cell lies in that side's used area, where its author
+    // saw it, but outside the merged used area, which would hide a change of it.
+    FieldMerge(MergeReport& report, int col, int row, bool has_base, bool hide_ours = false,
+               bool hide_theirs = false)
+        : m_report(report), m_col(col), m_row(row), m_has_base(has_base), m_hide_ours(hide_ours),
+          m_hide_theirs(hide_theirs) {}
 
-    // Takes the value that changed, or OURS's on a conflict, which is recorded unless `quiet`.
+    // Takes the value that changed, or OURS's on a conflict, which is recorded unless `quiet`;
+    // a change that the merged used area would hide is a conflict too, unless `quiet_hidden`.
     // `text` gives a value's printed form, asked for only on a conflict.
     template <typename T, typename Text>
     void take(const char* field, FieldChange::Kind kind, const T& base, const T& ours,
-              const T& theirs, T& merged, Text&& text, bool quiet = false) {
-        if (ours == theirs || theirs == base) {
-            merged = ours;
-        } else if (ours == base) {
-            merged = theirs;
-        } else {
-            merged = ours;
+              const T& theirs, T& merged, Text&& text, bool quiet = false,
+              bool quiet_hidden = false) {
+        merged = ours;
+        if (!m_has_base) {
+            if (ours != theirs && !quiet) {
+                m_report.conflicts.push_back(
+                    {m_col, m_row, field, kind, std::nullopt, text(ours), text(theirs)});
+            }
+            return;
+        }
+        const bool ours_changed = ours != base;
+        const bool theirs_changed = theirs != base;
+        if (ours_changed && theirs_changed && ours != theirs) {
             if (!quiet) {
                 m_report.conflicts.push_back(
                     {m_col, m_row, field, kind, text(base), text(ours), text(theirs)});
             }
+            return;
+        }
+        if ((ours_changed && m_hide_ours) || (theirs_changed && m_hide_theirs)) {
+            if (!quiet_hidden) {
+                m_report.conflicts.push_back(
+                    {m_col, m_row, field, kind, text(base), text(ours), text(theirs), true});
+                return;
+            }
+        }
+        if (!ours_changed) {
+            merged = theirs;
         }
     }
 
@@ -40,6 +64,9 @@ private:
     MergeReport& m_report;
     int m_col;
     int m_row;
+    bool m_has_base;
+    bool m_hide_ours;
+    bool m_hide_theirs;
 };
 
 std::string number_text(int64_t value) {
@@ -68,38 +95,39 @@ std::string reserved_text(const Reserved& r) {
     return dotted_reserved_hex(c);
 }
 
+// `numbered`: the merged IDs follow a numbering, so the IDs raise no conflict where it numbers
+// (`numbered_here`) and a side's ID change is no change of its own anywhere.
 void merge_cell(FieldMerge& merge, const TMap& b, const TMap& o, const TMap& t, TMap& m,
-                bool quiet_id) {
+                bool numbered_here, bool numbered) {
     using Kind = FieldChange::Kind;
     merge.take("tile", Kind::number, b.land_tile, o.land_tile, t.land_tile, m.land_tile,
                number_text);
     merge.take("passable", Kind::number, b.passable, o.passable, t.passable, m.passable,
                number_text);
-    merge.take("id", Kind::number, b.loc_id, o.loc_id, t.loc_id, m.loc_id, number_text, quiet_id);
+    merge.take("id", Kind::number, b.loc_id, o.loc_id, t.loc_id, m.loc_id, number_text,
+               numbered_here, numbered);
 }
 
-} // namespace
-
-std::optional<int32_t> renumbering_of(const MapDocument& base, const MapDocument& side) {
-    if (same_ids(base, side)) {
-        return std::nullopt;
-    }
-    return numbering_start(side);
-}
-
-MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
-                       MapDocument& merged) {
+// The merge of merge_maps, or of merge_unrelated_maps when `base` is null.
+MergeReport merge_sides(const MapDocument* base_map, const MapDocument& ours,
+                        const MapDocument& theirs, MapDocument& merged) {
     using Kind = FieldChange::Kind;
     MergeReport report;
-    const std::optional<int32_t> ours_start = renumbering_of(base, ours);
-    const std::optional<int32_t> theirs_start = renumbering_of(base, theirs);
-    if (ours_start && (theirs_start ? *theirs_start == *ours_start : same_ids(base, theirs))) {
-        report.renumbered_from = ours_start;
-    } else if (theirs_start && !ours_start && same_ids(base, ours)) {
-        report.renumbered_from = theirs_start;
+    report.common_ancestor = base_map != nullptr;
+    // Without a common ancestor each side is measured against the other's fields alone; the
+    // base below is then never compared.
+    const MapDocument& base = base_map != nullptr ? *base_map : ours;
+    if (base_map != nullptr) {
+        const std::optional<int32_t> ours_start = renumbering_of(base, ours);
+        const std::optional<int32_t> theirs_start = renumbering_of(base, theirs);
+        if (ours_start && (theirs_start ? *theirs_start == *ours_start : same_ids(base, theirs))) {
+            report.renumbered_from = ours_start;
+        } else if (theirs_start && !ours_start && same_ids(base, ours)) {
+            report.renumbered_from = theirs_start;
+        }
     }
 
-    FieldMerge header(report, 0, 0);
+    FieldMerge header(report, 0, 0, report.common_ancestor);
     header.take("name", Kind::text, base.map_name, ours.map_name, theirs.map_name, merged.map_name,
                 short_text);
     header.take("width", Kind::number, base.map_width, ours.map_width, theirs.map_width,
@@ -115,18 +143,25 @@ MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const M
             const ShortText& bd = base.map_desc[i];
             const ShortText& od = ours.map_desc[i];
             const ShortText& td = theirs.map_desc[i];
-            report.ours_cells += o != b || od != bd;
-            report.theirs_cells += t != b || td != bd;
+            if (report.common_ancestor) {
+                report.ours_cells += o != b || od != bd;
+                report.theirs_cells += t != b || td != bd;
+            }
             TMap& m = merged.map_cells[i];
-            if (o == t && od == td) { // the common case, and both unchanged among it
+            const bool inside = in_used_area(merged, col, row);
+            // The common case, and both unchanged among it; a change both made alike is
+            // looked at where the merged used area may hide it.
+            if (o == t && od == td && (inside || (o == b && od == bd))) {
                 m = o;
                 merged.map_desc[i] = od;
                 continue;
             }
+            FieldMerge merge(report, col, row, report.common_ancestor,
+                             !inside && in_used_area(ours, col, row),
+                             !inside && in_used_area(theirs, col, row));
             // The numbering below gives every cell of the merged used area its ID.
-            const bool numbered = report.renumbered_from && in_used_area(merged, col, row);
-            FieldMerge merge(report, col, row);
-            merge_cell(merge, b, o, t, m, numbered);
+            const bool numbered = report.renumbered_from.has_value();
+            merge_cell(merge, b, o, t, m, numbered && inside, numbered);
             merge.take("description", Kind::text, bd, od, td, merged.map_desc[i], short_text);
             Reserved reserved;
             merge.take("reserved", Kind::hex, reserved_of(b), reserved_of(o), reserved_of(t),
@@ -141,13 +176,34 @@ MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const M
     return report;
 }
 
+} // namespace
+
+std::optional<int32_t> renumbering_of(const MapDocument& base, const MapDocument& side) {
+    if (same_ids(base, side)) {
+        return std::nullopt;
+    }
+    return numbering_start(side);
+}
+
+MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
+                       MapDocument& merged) {
+    return merge_sides(&base, ours, theirs, merged);
+}
+
+MergeReport merge_unrelated_maps(const MapDocument& ours, const MapDocument& theirs,
+                                 MapDocument& merged) {
+    return merge_sides(nullptr, ours, theirs, merged);
+}
+
 std::string conflict_line(const MergeConflict& c) {
     std::string line;
     if (c.col != 0) {
         line = cell_place(c.col, c.row) + " ";
     }
-    return line + c.field + ": base " + field_value_text(c.kind, c.base) + ", ours " +
-           field_value_text(c.kind, c.ours) + ", theirs " + field_value_text(c.kind, c.theirs);
+    line += c.field + (c.base ? ": base " + field_value_text(c.kind, *c.base) : ": no base") +
+            ", ours " + field_value_text(c.kind, c.ours) + ", theirs " +
+            field_value_text(c.kind, c.theirs);
+    return line + (c.hidden ? " (outside the merged used area)" : "");
 }
 
 std::string merge_json(const MergeReport& report) {
@@ -162,11 +218,13 @@ std::string merge_json(const MergeReport& report) {
                     ", ";
         }
         json += "\"field\": " + json_string(c.field) +
-                ", \"base\": " + field_value_json(c.kind, c.base) +
+                ", \"base\": " + (c.base ? field_value_json(c.kind, *c.base) : "null") +
                 ", \"ours\": " + field_value_json(c.kind, c.ours) +
-                ", \"theirs\": " + field_value_json(c.kind, c.theirs) + "}";
+                ", \"theirs\": " + field_value_json(c.kind, c.theirs) +
+                ", \"outside_merged_area\": " + (c.hidden ? "true" : "false") + "}";
     }
-    json += "], \"renumbered_from\": " +
+    json += std::string("], \"common_ancestor\": ") + (report.common_ancestor ? "true" : "false");
+    json += ", \"renumbered_from\": " +
             (report.renumbered_from ? std::to_string(*report.renumbered_from) : "null");
     json += ", \"changed_cells_ours\": " + std::to_string(report.ours_cells);
     json += ", \"changed_cells_theirs\": " + std::to_string(report.theirs_cells) + "}\n";
@@ -174,6 +232,9 @@ std::string merge_json(const MergeReport& report) {
 }
 
 std::string merge_summary(const MergeReport& report) {
+    if (!report.common_ancestor) {
+        return "merged: no common ancestor, and the two sides are equal\n";
+    }
     std::string line = "merged: " + std::to_string(report.ours_cells) + " cells changed on ours, " +
                        std::to_string(report.theirs_cells) + " on theirs";
     if (report.renumbered_from) {

@@ -20,17 +20,21 @@ struct MergeConflict {
     std::string field; // "name", "width", "height", "tile", "passable", "id", "description",
                        // "reserved"
     FieldChange::Kind kind = FieldChange::Kind::number;
-    std::string base;
+    std::optional<std::string> base; // none without a common ancestor
     std::string ours;
     std::string theirs;
+    // Not both sides' change, but one side's change of a cell it holds in its used area that
+    // lies outside the merged used area, where the merged map would hide it.
+    bool hidden = false;
     bool operator==(const MergeConflict&) const = default;
 };
 
 struct MergeReport {
+    bool common_ancestor = true;            // false for merge_unrelated_maps
     std::vector<MergeConflict> conflicts;   // the header's first, then the cells in row order
     std::optional<int32_t> renumbered_from; // the start of the numbering the merged IDs follow
-    int ours_cells = 0;                     // cells that OURS changed against BASE, in any field
-    int theirs_cells = 0;                   // the same for THEIRS
+    int ours_cells = 0;   // cells that OURS changed against BASE, in any field; 0 without BASE
+    int theirs_cells = 0; // the same for THEIRS
 };
 
 // The start value of a renumbering on `side`: its IDs differ from BASE's somewhere and its used
@@ -41,11 +45,24 @@ std::optional<int32_t> renumbering_of(const MapDocument& base, const MapDocument
 // be none of the three). With a renumbering on one side while the other kept BASE's IDs, or the
 // same one on both, the merged used area gets the IDs of that numbering over the merged tiles
 // and size, and its IDs raise no conflict.
+//
+// A cell that one side changed inside its own used area but that lies outside the merged used
+// area (the other side shrank the map; on a size conflict OURS's size counts) would vanish
+// from the merged map's view and its script: each field of it that changed is a conflict too
+// (`hidden`), keeping OURS's value like any other. IDs that a carried numbering changed are
+// not such a change.
 MergeReport merge_maps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
                        MapDocument& merged);
 
+// The merge of two maps without a common ancestor, as git asks for when both sides added the
+// same file: a field the two hold alike is taken, every other is a conflict keeping OURS's
+// value (the base of its conflict none).
+MergeReport merge_unrelated_maps(const MapDocument& ours, const MapDocument& theirs,
+                                 MapDocument& merged);
+
 // "(COL, ROW) FIELD: base B, ours O, theirs T", or "FIELD: ..." for the header; values in the
-// form of "zmap dump".
+// form of "zmap dump". "no base" without a common ancestor; a hidden change ends in
+// " (outside the merged used area)".
 std::string conflict_line(const MergeConflict& conflict);
 // The report as one JSON object, ending in a newline.
 std::string merge_json(const MergeReport& report);

@@ -267,27 +267,22 @@ FileReplacement::FileReplacement(std::string path, WriteFailureText write_failur
         m_in_memory = true;
         return;
     }
-    m_fd = temp_fd.release();
+    m_fd = std::move(temp_fd);
     // After the owner: a change of owner clears set-user-ID bits.
-    if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+    if (exists && ::fchmod(m_fd.get(), old.st_mode & 07777) != 0) {
         fail(errno, false);
     }
 }
 
 FileReplacement::~FileReplacement() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
+    m_fd.reset();
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
     }
 }
 
 void FileReplacement::fail(int error, bool writing) {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     ::unlink(m_temp.c_str());
     m_temp.clear();
     if (writing) {
@@ -301,8 +296,8 @@ void FileReplacement::write(std::string_view bytes) {
         m_gathered += bytes;
         return;
     }
-    assert(m_fd >= 0);
-    if (!write_all(m_fd, bytes)) {
+    assert(m_fd);
+    if (!write_all(m_fd.get(), bytes)) {
         fail(errno, true);
     }
 }
@@ -312,15 +307,13 @@ void FileReplacement::commit() {
         replace_file(m_path, m_gathered, m_write_failure);
         return;
     }
-    assert(m_fd >= 0);
+    assert(m_fd);
     // The data reaches the disk before the rename, as replace_file's does.
-    if (::fsync(m_fd) != 0) {
+    if (::fsync(m_fd.get()) != 0) {
         fail(errno, true);
     }
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0) {
-        fail(errno, true);
+    if (const int error = m_fd.close_reporting(); error != 0) {
+        fail(error, true);
     }
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         fail(errno, false);

@@ -16,6 +16,8 @@
 //   flushed. The inode, its owner, group, permissions and other links stay. A crash in the
 //   middle of this write leaves the file part old, part new.
 
+#include "system/fd.h"
+
 #include <string>
 #include <string_view>
 
@@ -65,7 +67,7 @@ private:
     WriteFailureText m_write_failure;
     std::string m_target;
     std::string m_temp;
-    int m_fd = -1;
+    Fd m_fd; // the temporary file, unless in memory
     bool m_in_memory = false;
     std::string m_gathered; // when in memory
 };

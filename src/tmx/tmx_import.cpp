@@ -1416,11 +1416,18 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     return place.take_warnings();
 }
 
-std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map) {
+std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map,
+                                    std::vector<std::string>* read) {
     const GuardedRead file = read_limited_file(tmx_path, kMaxMapFileBytes);
     const std::filesystem::path dir = std::filesystem::path(tmx_path).parent_path();
+    if (read != nullptr) {
+        read->push_back(tmx_path);
+    }
     const TilesetReader read_tileset = [&](const std::string& source) {
         const std::string path = (dir / source).string();
+        if (read != nullptr) {
+            read->push_back(path);
+        }
         return TilesetFile{path,
                            std::string(read_limited_file(path, kMaxTilesetFileBytes).bytes())};
     };

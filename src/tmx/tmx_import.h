@@ -55,5 +55,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
 // Reads the file at `tmx_path` and its tileset file (relative to the map's directory) into
 // `map`. Both are opened without waiting and must be regular files of limited size; nothing
 // else is read, the tile pictures included. Returns the warnings and throws std::runtime_error
-// as decode_tmx does, or "Cannot open file "PATH". REASON".
-std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map);
+// as decode_tmx does, or "Cannot open file "PATH". REASON". `read`, where given, gets the
+// paths of the files read, so that a caller can keep its output off them.
+std::vector<std::string> import_tmx(const std::string& tmx_path, MapDocument& map,
+                                    std::vector<std::string>* read = nullptr);

@@ -7,6 +7,7 @@
 #include "ui/About_F.h"
 #include "ui/MapOptions_F.h"
 #include "ui/NewMap_F.h"
+#include "ui/editor_application.h"
 #include "ui/editor_dialog.h"
 #include "ui/view_widgets.h"
 #include "ui/widget_place.h"
@@ -128,6 +129,9 @@ Tmapper::Tmapper(MapDocument& map, std::string exe_dir, std::string tile_dir,
     try {
         FormCreate();
     } catch (const std::exception& error) {
+        // No frame will come to set the window icon after (see main.cpp): the box and the
+        // window get it now.
+        QApplication::setWindowIcon(application_icon());
         m_present(nullptr, standard_error_box(error.what()));
         disable_commands();
     }
@@ -337,8 +341,8 @@ void Tmapper::frame_painted() {
     if (m_frame_painted)
         return;
     m_frame_painted = true;
-    if (m_first_frame)
-        m_first_frame();
+    for (const auto& callback : m_first_frame)
+        callback();
 }
 
 void Tmapper::FormMouseMove(QPoint at) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -117,8 +118,11 @@ public:
     void show_refusal(QWidget* box_parent, std::string_view text) override;
     QWidget& main_window() override { return *this; }
 
-    // Called once, when the first composed frame has been painted.
-    void on_first_frame(std::function<void()> callback) { m_first_frame = std::move(callback); }
+    // Called once, when the first composed frame has been painted; callbacks run in the order
+    // they were given.
+    void on_first_frame(std::function<void()> callback) {
+        m_first_frame.push_back(std::move(callback));
+    }
 
     const TmapperControls& controls() const { return ui; }
     const QImage& view_image() const { return m_view_bmp; }
@@ -196,7 +200,7 @@ private:
     long long m_ticks = 0;
     long long m_composed = 0;
     bool m_frame_painted = false;
-    std::function<void()> m_first_frame;
+    std::vector<std::function<void()>> m_first_frame;
 
     CursorCell m_cursor;
     int32_t m_cur_tile = 0;

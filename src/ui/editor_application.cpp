@@ -1,6 +1,5 @@
 #include "ui/editor_application.h"
 
-#include <QDir>
 #include <QWidget>
 
 #include <exception>
@@ -38,13 +37,23 @@ EditorArguments read_editor_arguments(int argc, char** argv) {
 }
 
 QIcon application_icon() {
-    // The resource holds icons/SIZExSIZE/apps/<desktop entry's name>.png, one for every size
-    // the package installs into the icon theme.
-    QIcon drawn;
-    const QDir sizes(QStringLiteral(":/icons"));
-    for (const QString& size : sizes.entryList(QDir::Dirs))
-        drawn.addFile(sizes.filePath(size) + QStringLiteral("/apps/" MAPEDITOR_APP_ID ".png"));
-    return QIcon::fromTheme(QStringLiteral(MAPEDITOR_APP_ID), drawn);
+    // The window system gets every size the icon holds, each decoded first: only the sizes it
+    // draws a window's icon at (title bar, task bar, window switcher). Larger pictures come to
+    // a desktop from the icon theme through the desktop entry.
+    constexpr int window_icon_sizes[] = {16, 24, 32, 48, 64};
+    const QIcon themed = QIcon::fromTheme(QStringLiteral(MAPEDITOR_APP_ID));
+    QIcon icon;
+    for (const int size : window_icon_sizes) {
+        if (!themed.isNull()) {
+            icon.addPixmap(themed.pixmap(size, size));
+        } else {
+            // The resource holds icons/SIZExSIZE/apps/<desktop entry's name>.png, one for
+            // every size the package installs into the icon theme.
+            icon.addFile(QStringLiteral(":/icons/%1x%1/apps/" MAPEDITOR_APP_ID ".png").arg(size),
+                         QSize(size, size));
+        }
+    }
+    return icon;
 }
 
 EditorApplication::EditorApplication(int argc, char** argv)
@@ -52,7 +61,6 @@ EditorApplication::EditorApplication(int argc, char** argv)
       QApplication(ToolkitCommandLine::argc, ToolkitCommandLine::argv) {
     setApplicationName(QString::fromLatin1(kApplicationName));
     setDesktopFileName(QStringLiteral(MAPEDITOR_APP_ID));
-    setWindowIcon(application_icon());
 }
 
 bool EditorApplication::notify(QObject* receiver, QEvent* event) {

@@ -20,8 +20,8 @@ struct EditorArguments {
 };
 EditorArguments read_editor_arguments(int argc, char** argv);
 
-// The program's icon: the one the icon theme holds under the desktop entry's name, else the
-// drawn icons built into the program.
+// The program's window icon at the sizes a window manager draws it: the one the icon theme holds
+// under the desktop entry's name, else the drawn icons built into the program.
 QIcon application_icon();
 
 // The command line the toolkit is given: the program's name alone. Options the toolkit would
@@ -39,7 +39,8 @@ private:
 
 class EditorApplication : private ToolkitCommandLine, public QApplication {
 public:
-    // `argv[0]` names the program; the toolkit sees no other argument. Sets the window icon.
+    // `argv[0]` names the program; the toolkit sees no other argument. The window icon is the
+    // caller's to set (application_icon), once the first frame is on screen.
     EditorApplication(int argc, char** argv);
 
     // Where uncaught errors are shown; the plain message box until the main window sets its own.

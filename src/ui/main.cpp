@@ -6,6 +6,8 @@
 // editor when no terminal would show its message. A variable, so no file name is ever taken
 // for it.
 //
+// The window icon is set once the first frame has been painted, so it never delays start-up.
+//
 // For measurements only: MAPEDITOR_STARTUP_STATS=<launch time, ns since the epoch> prints
 // "startup_ms N" to stderr when the first composed frame has been painted, and
 // MAPEDITOR_TICK_STATS=1 prints "ticks_per_second N" when the program ends.
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     }
     EditorApplication app(argc, argv);
     if (const QByteArray refusal = qgetenv("MAPEDITOR_REFUSAL"); !refusal.isEmpty()) {
+        QApplication::setWindowIcon(application_icon());
         show_in_message_box(nullptr, standard_error_box(refusal.toStdString()));
         return 1;
     }
@@ -47,6 +51,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_ms %.1f\n",
                          static_cast<double>(now.count() - launch) / 1e6);
         });
+
+    // The window icon once the first frame is on screen (the next turn of the event loop, after
+    // the frame has gone to the window system): decoding its pictures and handing them over
+    // would otherwise hold the first frame back. Every window of the program gets it then.
+    editor.mapper.on_first_frame(
+        [] { QTimer::singleShot(0, [] { QApplication::setWindowIcon(application_icon()); }); });
 
     editor.mapper.show();
     if (arguments.map)

@@ -9,6 +9,7 @@
 #include "reports/map_check.h"
 #include "reports/map_info.h"
 #include "system/paths.h"
+#include "system/same_file.h"
 #include "zmap/cli_args.h"
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
@@ -52,7 +53,7 @@ constexpr char kOverview[] =
     "  info MAP                show the name, the size and what the map holds\n"
     "  diff OLD.map NEW.map    show what differs between two maps, cell by cell\n"
     "  dump MAP                print the whole map as text, one line a cell\n"
-    "  merge BASE OURS THEIRS  merge two changed versions of a map (git's merge driver)\n"
+    "  merge BASE OURS THEIRS  merge two changed versions of a map (for git merge)\n"
     "  copy FROM.map TO.map    copy a region of cells from one map into another\n"
     "  resize MAP              set the size of the used area, keeping every cell\n"
     "  rename MAP NAME         set the map's name\n"
@@ -65,10 +66,11 @@ constexpr char kOverview[] =
     "                          write a world of regions as Tiled's world file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
-    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx export,\n"
-    "tmx import and diff --png replace the file they write, as compilers do; template,\n"
-    "number, resize and rename change MAP in place, copy changes TO.map and merge OURS (or\n"
-    "OUT with -o); the other commands change no file.\n"
+    "new refuses an OUT.map that exists unless --force is given; sql, render, tmx\n"
+    "export, tmx import and diff --png replace the file they write, but refuse one\n"
+    "they read, by any name; template, number, resize and rename change MAP in\n"
+    "place, copy changes TO.map and merge OURS (or OUT with -o); the other commands\n"
+    "change no file.\n"
     "\n"
     "Run 'zmap help COMMAND' or 'zmap COMMAND --help' for the options of a command.\n"
     "Errors are reported as one line on standard error with exit status 2.\n";
@@ -117,34 +119,48 @@ std::string tile_dir_of(const Context& context, const ParsedArgs& args) {
     return with_slash(pictures_of(context).shipped_tile_dir);
 }
 
+// The files a command reads when it loads the tile set in `tile_dir`: config.ini and whatever
+// land/ holds (the pictures it loads are among them).
+std::vector<std::string> tile_set_files(const std::string& tile_dir) {
+    std::vector<std::string> files = {tile_dir + "config.ini"};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(tile_dir + "land", error), end; !error && it != end;
+         it.increment(error)) {
+        files.push_back(it->path().string());
+    }
+    return files;
+}
+
+// The maps named by `args` and the tile set's files: what a picture command reads.
+std::vector<std::string> picture_inputs(const std::vector<std::string>& maps,
+                                        const std::string& tile_dir) {
+    std::vector<std::string> inputs = tile_set_files(tile_dir);
+    inputs.insert(inputs.begin(), maps.begin(), maps.end());
+    return inputs;
+}
+
 constexpr char kNewHelp[] =
     "Usage: zmap new OUT.map [--name NAME] [--width W] [--height H] [--start S]\n"
     "                [--force]\n"
     "\n"
-    "Makes a new desert map as the new-map dialog's \"Create\" does right after start-up\n"
-    "and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs from 1) give\n"
-    "the editor's start-up map. Width and height go through the dialog's checks (10 to\n"
-    "100); numbers are read as the editor reads typed numbers (decimal, or hexadecimal\n"
-    "after $ or 0x). NAME is UTF-8 and is stored in Windows-1251: a name longer than 32\n"
-    "bytes there, or with a character the code page lacks, is refused. An OUT.map that\n"
-    "exists is refused too, unless --force is given, which replaces it.\n";
+    "Makes a new desert map as the new-map dialog's \"Create\" does right after\n"
+    "start-up and writes it to OUT.map. The defaults (name \"Untitled\", 10 x 10, IDs\n"
+    "from 1) give the editor's start-up map. Width and height go through the dialog's\n"
+    "checks (10 to 100); numbers are read as the editor reads typed numbers (decimal,\n"
+    "or hexadecimal after $ or 0x). NAME is UTF-8 and is stored in Windows-1251: a\n"
+    "name longer than 32 bytes there, or with a character the code page lacks, is\n"
+    "refused, and so is one with '/', '\\' or ':', which the name of its SQL script\n"
+    "cannot hold; an empty name gives the script \".txt\", a hidden file. An OUT.map\n"
+    "that exists is refused too, unless --force is given, which replaces it.\n";
 
-// The name's Windows-1251 bytes; a name the map could not keep as given is refused, where the
-// dialog would cut it or write '?' for a character the code page lacks.
-std::string map_name_bytes(const std::string& utf8) {
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
-    if (!bytes) {
-        throw std::invalid_argument(unmapped_character_refusal("--name", unmapped));
+int run_new(const Context& context, const ParsedArgs& args) {
+    // A name the map could not keep as given is refused, where the dialog would cut it or
+    // write '?' for a character the code page lacks.
+    const MapNameFit fit = fit_map_name("--name", args.value_or("--name", "Untitled"));
+    if (!fit.refusal.empty()) {
+        throw std::invalid_argument(fit.refusal);
     }
-    if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
-        throw std::invalid_argument(too_long_text_refusal("--name", bytes->size()));
-    }
-    return *bytes;
-}
-
-int run_new(const Context&, const ParsedArgs& args) {
-    const std::string name = map_name_bytes(args.value_or("--name", "Untitled"));
+    const std::string& name = fit.bytes;
     // The editor's state after start-up, then its "Create" with the dialog's texts.
     auto map = std::make_unique<MapDocument>();
     set_startup_map(*map);
@@ -158,6 +174,9 @@ int run_new(const Context&, const ParsedArgs& args) {
         throw std::runtime_error(target + " exists; --force replaces it");
     }
     save_map_file(*map, target);
+    if (!fit.note.empty()) {
+        context.err << "zmap: note: " << fit.note << '\n';
+    }
     return kDone;
 }
 
@@ -181,9 +200,9 @@ Terrain terrain_named(const std::string& name) {
 constexpr char kTemplateHelp[] =
     "Usage: zmap template MAP sea|desert|herbage|ice\n"
     "\n"
-    "Lays the terrain template over the used area of MAP as the \"Map\" menu does: tiles,\n"
-    "passability and default descriptions change, location IDs are kept. MAP is changed\n"
-    "in place.\n";
+    "Lays the terrain template over the used area of MAP as the \"Map\" menu does:\n"
+    "tiles, passability and default descriptions change, location IDs are kept. MAP\n"
+    "is changed in place.\n";
 
 int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
@@ -211,11 +230,15 @@ constexpr char kSqlHelp[] =
     "\n"
     "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
     "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced.\n";
+    "standard output with -o -. A script that is there is replaced; the map itself,\n"
+    "by any name, is refused.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load_map_for_command(args.positional[0]);
     const auto target = args.value("-o");
+    if (target != "-") {
+        refuse_output_over_input(target.value_or(sql_file_name(*map)), {args.positional[0]});
+    }
     if (!target) {
         export_sql_script(*map);
     } else if (*target == "-") {
@@ -232,19 +255,23 @@ constexpr char kRenderHelp[] =
     "Usage: zmap render MAP OUT.png [--grid] [--pass] [--id] [--number] [--desc]\n"
     "                   [--region C1,R1,C2,R2] [--scale F | --size N] [--tiles DIR]\n"
     "\n"
-    "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly as\n"
-    "the editor's view shows it, with the overlays switched on: grid, impassable marks,\n"
-    "location IDs, tile numbers, descriptions. The tiles come from DIR (holding\n"
-    "config.ini and land/), by default from the tile set shipped with zmap.\n"
+    "Draws the whole used area of MAP as one PNG picture of 52 pixels a cell, exactly\n"
+    "as the editor's view shows it, with the overlays switched on: grid, impassable\n"
+    "marks, location IDs, tile numbers, descriptions. The tiles come from DIR\n"
+    "(holding config.ini and land/), by default from the tile set shipped with zmap.\n"
     "\n"
-    "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row R2\n"
-    "                        (counted from 1, inclusive): the crop of the whole picture\n"
+    "  --region C1,R1,C2,R2  only the cells from column C1, row R1 to column C2, row\n"
+    "                        R2 (counted from 1, inclusive): the crop of the whole\n"
+    "                        picture\n"
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
     "  --size N              the picture downscaled so that its longer side is N pixels\n"
     "                        (never enlarged); not together with --scale\n"
-    "The region is cut first, then scaled. An OUT.png that is there is replaced.\n";
+    "The region is cut first, then scaled. An OUT.png that is there is replaced; one\n"
+    "of the files read (MAP, the tile set's), by any name, is refused.\n";
 
 int run_render(const Context& context, const ParsedArgs& args) {
+    const std::string tile_dir = tile_dir_of(context, args);
+    refuse_output_over_input(args.positional[1], picture_inputs({args.positional[0]}, tile_dir));
     auto map = load_map_for_command(args.positional[0]);
     ViewSwitches switches;
     switches.grid = args.has_flag("--grid");
@@ -255,8 +282,7 @@ int run_render(const Context& context, const ParsedArgs& args) {
     const PictureGeometry geometry =
         picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
                                                    args.value("--size")));
-    pictures_of(context).render(*map, tile_dir_of(context, args), switches, geometry,
-                                args.positional[1]);
+    pictures_of(context).render(*map, tile_dir, switches, geometry, args.positional[1]);
     return kDone;
 }
 
@@ -264,12 +290,12 @@ constexpr char kCheckHelp[] =
     "Usage: zmap check MAP [--tiles DIR]\n"
     "\n"
     "Lists, one line per cell, what would go wrong with MAP: duplicate location IDs,\n"
-    "land without an ID (no line in the script), tiles without a picture in the tile set\n"
-    "of DIR (default as for render), passable bytes other than 0 and 1, passable water,\n"
-    "and passable locations that cannot be reached from the largest passable area.\n"
-    "The tile set is loaded whole, as render loads it; one it cannot load is an error.\n"
-    "Exit status 0 when nothing is found, 1 when something is, 2 on an error. MAP is only\n"
-    "read.\n";
+    "land without an ID (no line in the script), tiles without a picture in the tile\n"
+    "set of DIR (default as for render), passable bytes other than 0 and 1, passable\n"
+    "water, and passable locations that cannot be reached from the largest passable\n"
+    "area. The tile set is loaded whole, as render loads it; one it cannot load is an\n"
+    "error. Exit status 0 when nothing is found, 1 when something is, 2 on an error.\n"
+    "MAP is only read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
     auto map = load_map_noting_rest(context.err, args.positional[0]);
@@ -286,9 +312,9 @@ int run_check(const Context& context, const ParsedArgs& args) {
 constexpr char kInfoHelp[] =
     "Usage: zmap info MAP [--json]\n"
     "\n"
-    "Shows the name and size of MAP, the number of locations (IDs of at least 1), water\n"
-    "cells and impassable cells, and the cells of every tile number used. MAP is only\n"
-    "read.\n";
+    "Shows the name and size of MAP, the number of locations (IDs of at least 1),\n"
+    "water cells and impassable cells, and the cells of every tile number used. MAP\n"
+    "is only read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
     auto map = load_map_noting_rest(context.err, args.positional[0]);
@@ -303,18 +329,22 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
     if (args.has_flag("--json")) {
         throw std::invalid_argument("options '--png' and '--json' cannot be used together");
     }
-    auto old_map = load_map_for_command(args.positional[0]);
-    auto new_map = load_map_for_command(args.positional[1]);
+    const std::string tile_dir = tile_dir_of(context, args);
+    const std::string target = *args.value("--png");
+    refuse_output_over_input(target,
+                             picture_inputs({args.positional[0], args.positional[1]}, tile_dir));
+    auto old_map = load_map_noting_rest(context.err, args.positional[0]);
+    auto new_map = load_map_noting_rest(context.err, args.positional[1]);
     const DiffPicture picture = diff_picture(*old_map, *new_map);
     const PictureGeometry geometry = picture_geometry(
         *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
-    pictures_of(context).render_marked(*picture.drawn, tile_dir_of(context, args), picture.marks,
-                                       geometry, *args.value("--png"));
+    pictures_of(context).render_marked(*picture.drawn, tile_dir, picture.marks, geometry, target);
     return picture.differs ? kFindings : kDone;
 }
 
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
-    return run_tmx_export(args, tile_dir_of(context, args), pictures_of(context));
+    const std::string tile_dir = tile_dir_of(context, args);
+    return run_tmx_export(args, tile_dir, tile_set_files(tile_dir), pictures_of(context));
 }
 
 int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
@@ -361,7 +391,7 @@ const std::vector<Command>& commands() {
              if (args.value("--size") || args.value("--tiles")) {
                  throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
              }
-             return run_map_diff(context.out, args);
+             return run_map_diff(context.out, context.err, args);
          }},
         {"dump",
          1,
@@ -373,7 +403,7 @@ const std::vector<Command>& commands() {
         {"merge",
          3,
          kMergeHelp,
-         {{"-o", true}, {"--json", false}},
+         {{"-o", true}, {"--path", true}, {"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_merge(context.out, context.err, args);
          }},

@@ -80,7 +80,17 @@ int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
     request.allow_removals = args.has_flag("--allow-removals");
     request.allow_cascade = args.has_flag("--allow-cascade");
     request.reconnect = [&options] { return connect(options); };
-    const TablePlan plan = push_map(*db, *map, request, out, err);
+    TablePlan plan;
+    try {
+        plan = push_map(*db, *map, request, out, err);
+    } catch (const std::exception& e) {
+        // Every failure is meant to name itself; should one not, the line still says
+        // something rather than "zmap: " alone.
+        if (*e.what() == '\0') {
+            throw std::runtime_error("zmap db " + action + " failed, and nothing said why");
+        }
+        throw;
+    }
     flush_output(out);
     return dry && !plan.changes.empty() ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -16,6 +17,20 @@ std::string with_thousands(std::uintmax_t number) {
         digits.insert(static_cast<std::size_t>(k), ",");
     }
     return digits;
+}
+
+// `message` of a reader about `path` naming `name` instead: the readers name a file as
+// "Cannot open file "PATH". ..." or "PATH: ..."; any other message gets "NAME: " before it.
+std::string renamed_in_message(std::string message, const std::string& path,
+                               const std::string& name) {
+    const std::string quoted = '"' + path + '"';
+    if (const std::size_t at = message.find(quoted); at != std::string::npos) {
+        return message.replace(at, quoted.size(), '"' + name + '"');
+    }
+    if (message.starts_with(path + ": ")) {
+        return message.replace(0, path.size(), name);
+    }
+    return name + ": " + message;
 }
 
 } // namespace
@@ -37,11 +52,24 @@ std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
 }
 
 std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path) {
-    auto map = load_map_for_command(path);
+    return load_map_named(err, path, path);
+}
+
+std::unique_ptr<MapDocument> load_map_named(std::ostream& err, const std::string& path,
+                                            const std::string& name) {
+    std::unique_ptr<MapDocument> map;
+    try {
+        map = load_map_for_command(path);
+    } catch (const std::runtime_error& e) {
+        if (name == path) {
+            throw;
+        }
+        throw std::runtime_error(renamed_in_message(e.what(), path, name));
+    }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMapFileSize) {
-        err << "zmap: " << path << ": " << size - kMapFileSize
+        err << "zmap: " << name << ": " << size - kMapFileSize
             << " bytes after the map are ignored\n";
         err.flush();
     }

@@ -6,10 +6,12 @@
 #include "model/typed_int.h"
 #include "raster/picture_frame.h"
 #include "reports/map_merge.h"
+#include "system/same_file.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -19,48 +21,64 @@
 #include <vector>
 
 const char kMergeHelp[] =
-    "Usage: zmap merge BASE OURS THEIRS [-o OUT] [--json]\n"
+    "Usage: zmap merge BASE OURS THEIRS [-o OUT] [--path PATH] [--json]\n"
     "\n"
-    "Merges the changes from BASE to OURS and from BASE to THEIRS, field by field for every\n"
-    "cell of the 100 x 100 grid the file holds (tile, passable, id, description, reserved\n"
-    "bytes) and for the name, width and height: a field changed on one side only, or alike on\n"
-    "both, is taken. The result goes to OURS, or to OUT with -o. A side that renumbered its\n"
-    "IDs (\"Start!\") while the other kept BASE's, or both from the same start, gives the\n"
+    "Merges the changes from BASE to OURS and from BASE to THEIRS, field by field for\n"
+    "every cell of the 100 x 100 grid the file holds (tile, passable, id,\n"
+    "description, reserved bytes) and for the name, width and height: a field\n"
+    "changed on one side only, or alike on both, is taken. The result goes to OURS,\n"
+    "or to OUT with -o (never one of the three). A side that renumbered its IDs\n"
+    "(\"Start!\") while the other kept BASE's, or both from the same start, gives the\n"
     "merged map that numbering over the merged tiles and size.\n"
-    "A field changed differently on both sides is a conflict: the merged map keeps OURS's\n"
-    "value there, each conflict is listed on standard error as column, row, field and the\n"
-    "values of BASE, OURS and THEIRS (with --json all of it as one JSON object on standard\n"
-    "output), and the exit status is 1. A clean merge prints one line and exits with 0; an\n"
-    "error exits with 2 and writes nothing. As git's merge driver:\n"
+    "A conflict is a field changed differently on both sides, or a change of one side\n"
+    "to a cell of its used area that lies outside the merged used area (the other\n"
+    "side shrank the map). Each keeps OURS's value and is listed on standard error as\n"
+    "MAP, column, row, field and the values of BASE, OURS and THEIRS (with --json all\n"
+    "of it as one JSON object on standard output); the exit status is then 1. An\n"
+    "empty BASE, which git gives when both sides added the map, is no common\n"
+    "ancestor: every field the two hold differently is a conflict. A clean merge\n"
+    "prints one line and exits with 0; an error exits with 2 and writes nothing.\n"
+    "In git, ours is the branch checked out and theirs the one merged in; in a\n"
+    "rebase, ours is the upstream and your own commits are theirs.\n"
+    "\n"
+    "  -o OUT       write the merged map to OUT instead of OURS\n"
+    "  --path PATH  the map's name in every line and message (git's %P), else OURS\n"
+    "  --json       the conflicts, the renumbering and the counts as JSON\n"
+    "\n"
+    "As git's merge driver:\n"
     "  echo '*.map merge=zmap diff=zmap' >> .gitattributes\n"
     "  git config merge.zmap.name \"MapEditor maps\"\n"
-    "  git config merge.zmap.driver \"zmap merge %O %A %B\"\n";
+    "  git config merge.zmap.driver \"zmap merge %O %A %B --path %P\"\n";
 
 const char kCopyHelp[] =
     "Usage: zmap copy FROM.map TO.map --region C1,R1,C2,R2 [--at C,R]\n"
     "\n"
-    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every field: tile,\n"
-    "passable, id, description, reserved bytes) into TO, at the same place or with the\n"
-    "region's first cell at column C, row R. Columns and rows run from 1 to 100, the cells\n"
-    "outside the used area included; a region that does not fit at the place is refused.\n"
-    "Warns when copied cells lie outside TO's used area and when the copy leaves two cells of\n"
-    "TO's used area with the same location ID. TO is changed in place; FROM is only read.\n"
+    "Copies the cells from column C1, row R1 to column C2, row R2 of FROM (every\n"
+    "field: tile, passable, id, description, reserved bytes) into TO, at the same\n"
+    "place or with the region's first cell at column C, row R. Columns and rows run\n"
+    "from 1 to 100, the cells outside the used area included; a region that does not\n"
+    "fit at the place is refused. Warns when copied cells lie outside TO's used area\n"
+    "and when the copy leaves two cells of TO's used area with the same location ID.\n"
+    "TO is changed in place; FROM is only read.\n"
     "  --region C1,R1,C2,R2  the cells to copy\n"
     "  --at C,R              where the region's first cell goes (default C1,R1)\n";
 
 const char kResizeHelp[] =
     "Usage: zmap resize MAP [--width W] [--height H]\n"
     "\n"
-    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a template:\n"
-    "every cell keeps what it holds, inside the used area or not, so growing the map back\n"
-    "shows the cells a smaller size left out. MAP is changed in place.\n";
+    "Sets the used area of MAP to W columns and H rows (10 to 100) without laying a\n"
+    "template: every cell keeps what it holds, inside the used area or not, so\n"
+    "growing the map back shows the cells a smaller size left out. MAP is changed in\n"
+    "place.\n";
 
 const char kRenameHelp[] =
     "Usage: zmap rename MAP NAME\n"
     "\n"
-    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is stored in\n"
-    "Windows-1251; a name with a character the code page lacks, or longer than 32 bytes there,\n"
-    "is refused. MAP is changed in place.\n";
+    "Sets the name of MAP, as the map options dialog does. NAME is UTF-8 and is\n"
+    "stored in Windows-1251; a name with a character the code page lacks, longer\n"
+    "than 32 bytes there, or with '/', '\\' or ':', which the name of its SQL script\n"
+    "cannot hold, is refused; an empty name gives the script \".txt\", a hidden file.\n"
+    "MAP is changed in place.\n";
 
 namespace {
 
@@ -102,36 +120,74 @@ int32_t map_size_value(const std::string& option, const std::string& text) {
     return size;
 }
 
+// The map a merge driver's files stand for: git's %P through --path, else OURS as given.
+struct MergeNames {
+    std::string map;
+    bool from_path = false;
+    // How the messages name one of the three inputs: after the map and its side when git
+    // names the map, since git's temporary files mean nothing to a user.
+    std::string side(const std::string& path, const char* role) const {
+        return from_path ? map + " (" + role + ")" : path;
+    }
+};
+
+// BASE as git hands it when both sides added the map (add/add): an empty file, which stands for
+// no common ancestor.
+bool no_common_ancestor(const std::string& base_path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(base_path, error) &&
+           std::filesystem::file_size(base_path, error) == 0 && !error;
+}
+
+// The conflicts, each "MAP: conflict ...", and the summary line, in one string.
+std::string conflict_report(const MergeReport& report, const std::string& map) {
+    std::string lines;
+    for (const MergeConflict& conflict : report.conflicts) {
+        lines += map + ": conflict " + conflict_line(conflict) + '\n';
+    }
+    const std::size_t count = report.conflicts.size();
+    lines +=
+        map + ": " + std::to_string(count) + (count == 1 ? " conflict" : " conflicts") +
+        (report.common_ancestor ? "" : " without a common ancestor") +
+        ", left as ours in the merged map (in git: the branch checked out; in a rebase, "
+        "the upstream, your commits being theirs)" +
+        (report.renumbered_from ? "; renumbered from " + std::to_string(*report.renumbered_from)
+                                : std::string()) +
+        '\n';
+    return lines;
+}
+
 } // namespace
 
 int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
-    const auto base = load_map_noting_rest(err, args.positional[0]);
-    const auto ours = load_map_noting_rest(err, args.positional[1]);
-    const auto theirs = load_map_noting_rest(err, args.positional[2]);
+    const std::string& base_path = args.positional[0];
+    const std::string& ours_path = args.positional[1];
+    const std::string& theirs_path = args.positional[2];
+    const MergeNames names{args.value_or("--path", ours_path), args.value("--path").has_value()};
+    const std::string target = args.value_or("-o", ours_path);
+    // Without -o the merge replaces OURS, as git expects; an OUT named is never an input.
+    if (args.value("-o")) {
+        refuse_output_over_input(target, {base_path, ours_path, theirs_path});
+    }
+    std::unique_ptr<MapDocument> base;
+    if (!no_common_ancestor(base_path)) {
+        base = load_map_named(err, base_path, names.side(base_path, "base"));
+    }
+    const auto ours = load_map_named(err, ours_path, names.side(ours_path, "ours"));
+    const auto theirs = load_map_named(err, theirs_path, names.side(theirs_path, "theirs"));
     auto merged = std::make_unique<MapDocument>();
-    const MergeReport report = merge_maps(*base, *ours, *theirs, *merged);
-    const std::string target = args.value_or("-o", args.positional[1]);
+    const MergeReport report = base ? merge_maps(*base, *ours, *theirs, *merged)
+                                    : merge_unrelated_maps(*ours, *theirs, *merged);
     save_map_file(*merged, target);
     if (args.has_flag("--json")) {
         out << merge_json(report);
     } else if (report.conflicts.empty()) {
-        out << merge_summary(report);
+        out << names.map << ": " << merge_summary(report);
     } else {
         // Standard error is unbuffered: the lines go out in one write, not three for each
-        // of maybe thousands of conflicts.
-        std::string lines;
-        for (const MergeConflict& conflict : report.conflicts) {
-            lines += "conflict " + conflict_line(conflict) + '\n';
-        }
-        // Git hands the driver temporary files, so the line names none.
-        lines +=
-            "zmap: " + std::to_string(report.conflicts.size()) +
-            (report.conflicts.size() == 1 ? " conflict, left" : " conflicts, left") +
-            " as ours in the merged map" +
-            (report.renumbered_from ? "; renumbered from " + std::to_string(*report.renumbered_from)
-                                    : std::string()) +
-            '\n';
-        err << lines;
+        // of maybe thousands of conflicts. Each begins with the map, so that the lines of
+        // several maps in one git merge stay apart.
+        err << conflict_report(report, names.map);
         err.flush();
     }
     flush_output(out);
@@ -195,18 +251,15 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
 
 int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     const std::string& name = args.positional[1];
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(name, &unmapped);
-    if (!bytes) {
-        throw std::invalid_argument(
-            unmapped_character_refusal("the name '" + name + "'", unmapped));
-    }
-    if (bytes->size() > kTextCapacity) {
-        throw std::invalid_argument(
-            too_long_text_refusal("the name '" + name + "'", bytes->size()));
+    const MapNameFit fit = fit_map_name("the name '" + name + "'", name);
+    if (!fit.refusal.empty()) {
+        throw std::invalid_argument(fit.refusal);
     }
     auto map = load_map_noting_rest(err, args.positional[0]);
-    map->map_name.assign(*bytes);
+    if (!fit.note.empty()) {
+        err << "zmap: note: " << fit.note << '\n';
+    }
+    map->map_name.assign(fit.bytes);
     save_map_file(*map, args.positional[0]);
     return 0;
 }

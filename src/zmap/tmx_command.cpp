@@ -1,6 +1,7 @@
 #include "zmap/tmx_command.h"
 
 #include "files/map_file.h"
+#include "system/same_file.h"
 #include "tmx/tmx_export.h"
 #include "tmx/tmx_import.h"
 #include "zmap/map_input.h"
@@ -24,7 +25,8 @@ const char kTmxExportHelp[] =
     "cannot show the cell's tile (one without a picture); the map's properties hold\n"
     "its name and the cells outside the used area that hold anything. 'zmap tmx\n"
     "import' brings the map back unchanged. land.tsx is written first; files of these\n"
-    "names that are there are replaced.\n";
+    "names that are there are replaced; one of the files read (MAP, the tile set's),\n"
+    "by any name, is refused.\n";
 
 const char kTmxImportHelp[] =
     "Usage: zmap tmx import IN.tmx OUT.map [--quiet] [--strict]\n"
@@ -46,25 +48,34 @@ const char kTmxImportHelp[] =
     "named in a warning on standard error, as are location IDs that objects pasted or\n"
     "moved now share with other cells. Anything that cannot be read faithfully is\n"
     "refused with the place in the file, and then no file is written. An OUT.map that\n"
-    "is there is replaced.\n"
+    "is there is replaced; IN.tmx or its tileset file, by any name, is refused.\n"
     "\n"
     "  --quiet   print no warnings\n"
     "  --strict  refuse a file that would give a warning (status 2, no file written)\n";
 
 int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
-                   const PictureBackend& pictures) {
+                   const std::vector<std::string>& tile_files, const PictureBackend& pictures) {
+    std::vector<std::string> inputs = tile_files;
+    inputs.insert(inputs.begin(), args.positional[0]);
+    const std::string& tmx_path = args.positional[1];
+    refuse_output_over_input(tsx_path_for(tmx_path), inputs);
+    refuse_output_over_input(tmx_path, inputs);
     const auto map = load_map_for_command(args.positional[0]);
     export_tmx(*map, pictures.tile_pictures(tile_dir), tile_dir, args.positional[1]);
     return 0;
 }
 
 int run_tmx_import(const ParsedArgs& args, std::ostream& err) {
+    const std::string& target = args.positional[1];
+    refuse_output_over_input(target, {args.positional[0]});
     auto map = std::make_unique<MapDocument>();
-    const std::vector<std::string> warnings = import_tmx(args.positional[0], *map);
+    std::vector<std::string> read;
+    const std::vector<std::string> warnings = import_tmx(args.positional[0], *map, &read);
+    refuse_output_over_input(target, read);
     if (!warnings.empty() && args.has_flag("--strict")) {
         throw std::runtime_error(warnings.front() + " (refused by --strict)");
     }
-    save_map_file(*map, args.positional[1]);
+    save_map_file(*map, target);
     if (!args.has_flag("--quiet")) {
         for (const std::string& warning : warnings) {
             err << "zmap: warning: " << warning << '\n';

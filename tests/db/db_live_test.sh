@@ -8,8 +8,11 @@
 # Usage: db_live_test.sh ZMAP FIXTURE_EXPORT TTY_RUN SCHEMA
 set -euo pipefail
 source "$(dirname "$0")/db_test_lib.sh" "$@"
-# Every commit reaches the disk before it is reported, as on a game's server.
-mariadb_server_start --innodb-flush-log-at-trx-commit=1
+# Every commit reaches the disk before it is reported, as on a game's server. The server's
+# temporary files (information_schema's tables among them) stay in the run's directory, where
+# no other program's clean-up of /tmp reaches them.
+mkdir "$work/tmp"
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp"
 
 
 cp "$work/full.map" "$work/other.map"
@@ -130,6 +133,84 @@ run "$zmap" db push "$work/mixed.map" --allow-removals --allow-cascade --default
 echo "a key on a table the user cannot see is not found, and its rule fires"
 sql -e "DROP DATABASE hidden"
 
+# The grants a studio gives a designer: DML on the table, and in turn SELECT on the whole
+# database, SELECT on each referring table, ALL on each of them, or nothing more. MariaDB
+# shows REFERENTIAL_CONSTRAINTS to none of them, KEY_COLUMN_USAGE to all but the last: the
+# keys come from there and their rules from each referring table's definition, so diff,
+# --dry-run and push see what root sees. With DML on the table alone no key is visible (as
+# README warns): the server alone refuses the RESTRICT key half-way, and applies CASCADE and
+# SET NULL without consent. After each step: players, items with a place, quests, locations.
+sql -e "CREATE DATABASE grants"
+sql grants <"$schema"
+sql grants -e "
+    CREATE TABLE players (n INT PRIMARY KEY AUTO_INCREMENT, loc INT NOT NULL,
+        FOREIGN KEY (loc) REFERENCES zandrel_locations (id) ON DELETE CASCADE) ENGINE=InnoDB;
+    CREATE TABLE items (n INT PRIMARY KEY AUTO_INCREMENT, place INT NULL,
+        FOREIGN KEY (place) REFERENCES zandrel_locations (id) ON DELETE SET NULL) ENGINE=InnoDB;
+    CREATE TABLE quests (n INT PRIMARY KEY AUTO_INCREMENT, start INT NOT NULL,
+        FOREIGN KEY (start) REFERENCES zandrel_locations (id) ON DELETE RESTRICT) ENGINE=InnoDB"
+for user in whole_db each_select each_all table_only; do
+    sql -e "CREATE USER $user@localhost;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON grants.zandrel_locations TO $user@localhost"
+    printf '[client]\nsocket=%s\nuser=%s\ndatabase=grants\n' "$mariadb_socket" "$user" >"$work/$user.cnf"
+done
+sql -e "GRANT SELECT ON grants.* TO whole_db@localhost"
+for table in players items quests; do
+    sql -e "GRANT SELECT ON grants.$table TO each_select@localhost;
+        GRANT ALL ON grants.$table TO each_all@localhost"
+done
+grant_counts() {
+    sql grants -e "SELECT (SELECT COUNT(*) FROM players), (SELECT COUNT(*) FROM items WHERE place IS NOT NULL),
+        (SELECT COUNT(*) FROM quests), (SELECT COUNT(*) FROM zandrel_locations)" | tr '\t' ' '
+}
+cat >"$work/grants.expected" <<'TEXT'
+12:  referred to by 2 rows of `grants`.`players` (`loc`): ON DELETE CASCADE deletes them
+53:  referred to by 1 row of `grants`.`items` (`place`): ON DELETE SET NULL sets their `place` to NULL
+54:  referred to by 1 row of `grants`.`items` (`place`): ON DELETE SET NULL sets their `place` to NULL
+80:  referred to by 1 row of `grants`.`quests` (`start`): ON DELETE RESTRICT refuses the removal
+TEXT
+as_user() { run "$zmap" "$@" --defaults-file="$work/$user.cnf"; }
+step() { # WHAT STATUS MESSAGE-PART COUNTS
+    [ "$status" = "$2" ] || fail "$user, $1: status $status: $(cat "$work/err")"
+    [ -z "$3" ] || grep -qF -- "$3" "$work/err" || fail "$user, $1: message $(cat "$work/err")"
+    [ "$(grant_counts)" = "$4" ] || fail "$user, $1: the tables hold $(grant_counts), not $4"
+}
+for user in root whole_db each_select each_all table_only; do
+    [ "$user" = root ] && printf '[client]\nsocket=%s\nuser=root\ndatabase=grants\n' "$mariadb_socket" >"$work/root.cnf"
+    push --database=grants "$work/full.map" --allow-removals --allow-cascade >/dev/null
+    sql grants -e "DELETE FROM players; DELETE FROM items; DELETE FROM quests;
+        INSERT INTO players (loc) VALUES (12), (12), (1); INSERT INTO items (place) VALUES (53), (54), (1);
+        INSERT INTO quests (start) VALUES (80), (1)"
+    full="3 3 2 10000"
+    expected=$work/grants.expected
+    [ "$user" = table_only ] && expected=/dev/null
+    for command in "db diff" "db push --dry-run"; do
+        as_user $command "$work/mixed.map"
+        step "$command" 1 "" "$full"
+        references >"$work/found"
+        expect_same "$expected" "$work/found" "$user: $command lists other references"
+    done
+    as_user db push "$work/mixed.map"
+    step "push" 2 "push would remove 9885 locations" "$full"
+    as_user db push "$work/mixed.map" --allow-removals
+    if [ "$user" = table_only ]; then
+        step "push --allow-removals past a hidden RESTRICT key" 2 "Cannot delete or update a parent row" "$full"
+    else
+        step "push --allow-removals" 2 "keys that refuse it: 1 row of \`grants\`.\`quests\` (\`start\`, ON DELETE RESTRICT)" "$full"
+    fi
+    sql grants -e "DELETE FROM quests WHERE start = 80"
+    as_user db push "$work/mixed.map" --allow-removals
+    if [ "$user" = table_only ]; then
+        step "push --allow-removals past hidden CASCADE and SET NULL keys" 0 "" "1 1 1 116"
+        continue
+    fi
+    step "push --allow-removals" 2 "push would make the server delete or change rows of other tables: 2 rows of \`grants\`.\`players\` (\`loc\`, ON DELETE CASCADE), 2 rows of \`grants\`.\`items\` (\`place\`, ON DELETE SET NULL); give --allow-cascade" "3 3 1 10000"
+    as_user db push "$work/mixed.map" --allow-removals --allow-cascade
+    step "push --allow-removals --allow-cascade" 0 "" "1 1 1 116"
+done
+sql -e "DROP DATABASE grants"
+echo "every referring key a user may see is found, with its rule, whatever the grants"
+
 # The rows to be removed are locked for writing before the rows that refer to them are
 # counted, so that no other session can make a row refer to one of them meanwhile: while push
 # waits for a player's row (held by a second session) to count the players, a third session's
@@ -151,13 +232,13 @@ sql game -e "INSERT INTO players (loc) VALUES (12)"
 sql game -e "START TRANSACTION; SELECT n FROM players WHERE loc = 12 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
 holder=$!
 holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
-wait_until "the second session never took its lock" 60 holding
+wait_for 60 holding || fail "the second session never took its lock"
 push "$work/mixed.map" --allow-removals --allow-cascade >"$work/out" 2>"$work/err" &
 pusher=$!
-wait_until "push never waited to count the players" 60 waits_or_ends "$pusher" 'COUNT(*) FROM `game`.`players`' push
+wait_for 60 waits_or_ends "$pusher" 'COUNT(*) FROM `game`.`players`' push || fail "push never waited to count the players"
 sql game -e "INSERT INTO trades (at) VALUES (53)" >"$work/trade.out" 2>&1 &
 trader=$!
-wait_until "the new trade never waited" 60 waits_or_ends "$trader" 'INSERT INTO trades (at) VALUES (53)' "the new trade"
+wait_for 60 waits_or_ends "$trader" 'INSERT INTO trades (at) VALUES (53)' "the new trade" || fail "the new trade never waited"
 sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
 set +e
 wait "$pusher"
@@ -174,6 +255,80 @@ expect_output "$work/out" "1 added, 115 changed, 9885 removed, 0 left as they we
 [ "$(sql game -e "SELECT COUNT(*) FROM trades WHERE at = 53")" = 0 ] || fail "a trade refers to a removed location"
 [ "$(players)" = 49 ] || fail "push beside the waiting sessions left $(players) players, not 49"
 echo "the rows to be removed are locked before the rows that refer to them are counted"
+
+# A review locks nothing: diff reads one snapshot and ends its transaction before it writes a
+# line, so while its reader (a pager left open) keeps its output waiting, a game's UPDATE of a
+# player at a location that diff would remove, an UPDATE of a location row and a push all go
+# through within a lock wait timeout of 3 s. The counts diff shows are those of its snapshot.
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 3"
+push "$work/full.map" --allow-removals --allow-cascade >/dev/null
+sql game -e "DELETE FROM players WHERE loc = 53; INSERT INTO players (loc) VALUES (53)"
+mkfifo "$work/pager"
+"$zmap" db diff "$work/mixed.map" --defaults-file="$work/zmap.cnf" >"$work/pager" 2>"$work/review.err" &
+reviewer=$!
+exec {pager}<"$work/pager"
+read -r first_line <&"$pager"
+sql game -e "UPDATE players SET loc = 54 WHERE loc = 53" 2>&1 || fail "the game's UPDATE of a player beside a review"
+sql game -e "UPDATE zandrel_locations SET fixed_number = fixed_number + 1 WHERE id = 13" 2>&1 \
+    || fail "the game's UPDATE of a location beside a review"
+run push "$work/one.map"
+[ "$status" = 0 ] || fail "push beside a review: status $status: $(cat "$work/err")"
+kill -0 "$reviewer" 2>/dev/null || fail "the review ended before its reader read it: $(cat "$work/review.err")"
+{ echo "$first_line"; cat <&"$pager"; } >"$work/out"
+exec {pager}<&-
+set +e
+wait "$reviewer"
+status=$?
+set -e
+sql -e "SET GLOBAL innodb_lock_wait_timeout = $lock_wait_timeout"
+[ "$status" = 1 ] || fail "the review: status $status: $(cat "$work/review.err")"
+expect_output "$work/out" "1 added, 115 changed, 9885 removed, 0 left as they were" "the review"
+references | grep -qxF '53:  referred to by 1 row of `game`.`players` (`loc`): ON DELETE CASCADE deletes them' \
+    || fail "the review's counts are not those of its snapshot: $(references | grep '^53:')"
+push "$work/mixed.map" --allow-removals --allow-cascade >/dev/null
+echo "a review locks nothing while its output waits: the game and a push go on"
+
+# A game transaction that holds a location (its foreign-key check took a shared lock on the
+# last one) while push rewrites every row, and then asks for another (the first): push lets it
+# through and waits for it instead of holding the first while waiting for the last, so the game
+# meets no deadlock, and both are committed.
+push "$work/full.map" --allow-removals --allow-cascade >/dev/null
+sql game -e "DELETE FROM players; INSERT INTO players (n, loc) VALUES (1, 12), (2, 12)"
+read -r low high <<<"$(sql game -e "SELECT MIN(id), MAX(id) FROM zandrel_locations")"
+# The game's transaction goes on from its first row once the test lets it: the user lock "go"
+# is held by a session of the test until the test ends it.
+sql -e "SELECT GET_LOCK('go', 0); SELECT SLEEP(300)" >/dev/null 2>&1 &
+gate=$!
+runs() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '$1'")" = 1 ]; }
+wait_until "the test never took its user lock" 60 runs "SELECT SLEEP(300)"
+sql game -e "START TRANSACTION; UPDATE players SET loc = $high WHERE n = 1; SELECT GET_LOCK('go', 120);
+    UPDATE players SET loc = $low WHERE n = 2; COMMIT" >"$work/game.out" 2>&1 &
+gamer=$!
+wait_until "the game's transaction never held its location" 60 runs "SELECT GET_LOCK(%, 120)"
+selects() { sql -e "SHOW GLOBAL STATUS LIKE 'Com_select'" | cut -f 2; }
+before=$(selects)
+push "$work/other.map" >"$work/out" 2>"$work/err" &
+pusher=$!
+push_tries() {
+    kill -0 "$pusher" 2>/dev/null || fail "push ended beside a game transaction that holds a row: $(cat "$work/err")"
+    [ "$(selects)" -gt $((before + 20)) ]
+}
+wait_until "push never tried its locks again" 60 push_tries
+sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
+set +e
+wait "$gate"
+wait "$gamer"
+game_status=$?
+wait "$pusher"
+status=$?
+set -e
+[ "$game_status" = 0 ] || fail "the game's transaction beside push: $(cat "$work/game.out")"
+[ "$status" = 0 ] || fail "push beside the game's transaction: status $status: $(cat "$work/err")"
+[ "$(sql game -e "SELECT GROUP_CONCAT(loc ORDER BY n) FROM players")" = "$high,$low" ] \
+    || fail "the game's transaction was not committed"
+expect_output "$work/out" "0 added, 10000 changed, 0 removed, 0 left as they were" "push beside a game transaction"
+push "$work/mixed.map" --allow-removals --allow-cascade >/dev/null
+echo "a game transaction that holds a location while push runs waits for it rather than deadlocks"
 
 # The key layouts push refuses, each with one line before any write.
 layout() { # DATABASE SQL...: a copy of the game's table, changed by the statements
@@ -240,9 +395,9 @@ lost_commit() { # MODE MAP EXPECTED-STATUS EXPECTED-END [ARGS...]
     # the old session ends with the proxy.
     if [ "$mode" = commit-lost-alone ]; then
         proxy_stop
-        wait_until "lost COMMIT ($mode): the old session outlived the proxy" 60 no_idle_session
+        wait_for 60 no_idle_session || fail "lost COMMIT ($mode): the old session outlived the proxy"
     else
-        wait_until "lost COMMIT ($mode): the old session lives on" 60 no_idle_session
+        wait_for 60 no_idle_session || fail "lost COMMIT ($mode): the old session lives on"
         proxy_stop
     fi
 }

@@ -4,6 +4,7 @@
 
 #include "db/db_connection.h"
 #include "db/db_push.h"
+#include "db/db_table.h"
 
 #include "support/zmap_fixtures.h"
 
@@ -154,9 +155,11 @@ TEST(DbConnection, WithTlsOptionsAnOptionFileNameTheConnectorCannotIncludeIsRefu
     } cases[] = {
         {dir / "ends in a blank.cnf ",
          "cannot read the option file \"" + dir / "ends in a blank.cnf " +
-             "\" together with TLS options of the command line: its name ends in a blank"},
-        {dir / "two\nlines.cnf", "cannot read the option file together with TLS options of the "
-                                 "command line: its name holds a line break"},
+             "\" together with TLS settings (zmap gives them to the connector in an option file "
+             "that includes it): its name ends in a blank"},
+        {dir / "two\nlines.cnf",
+         "cannot read the option file together with TLS settings (zmap gives them to the "
+         "connector in an option file that includes it): its name holds a line break"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -166,4 +169,56 @@ TEST(DbConnection, WithTlsOptionsAnOptionFileNameTheConnectorCannotIncludeIsRefu
                       [&] { DbConnection db(options, nullptr); }),
                   c.error);
     }
+}
+
+TEST(DbForeignKeys, TheDeleteRuleIsReadFromTheReferringTablesDefinition) {
+    const std::string definition =
+        "CREATE TABLE `items` (\n  `n` int(11) NOT NULL,\n  `place` int(11) DEFAULT NULL,\n"
+        "  `from` int(11) DEFAULT NULL,\n  `to` int(11) DEFAULT NULL,\n"
+        "  `at` int(11) DEFAULT NULL,\n  PRIMARY KEY (`n`),\n"
+        "  CONSTRAINT `odd``name ON DELETE CASCADE` FOREIGN KEY (`place`) REFERENCES "
+        "`zandrel_locations` (`id`) ON DELETE SET NULL ON UPDATE CASCADE,\n"
+        "  CONSTRAINT `plain` FOREIGN KEY (`from`) REFERENCES `zandrel_locations` (`id`),\n"
+        "  CONSTRAINT `gone` FOREIGN KEY (`to`) REFERENCES `zandrel_locations` (`id`) ON DELETE "
+        "CASCADE,\n"
+        "  CONSTRAINT `held` FOREIGN KEY (`at`) REFERENCES `zandrel_locations` (`id`) ON DELETE "
+        "NO ACTION\n) ENGINE=InnoDB";
+    const struct {
+        const char* name;
+        const char* rule;
+    } cases[] = {{"odd`name ON DELETE CASCADE", "SET NULL"},
+                 {"plain", "RESTRICT"}, // the server leaves the default out
+                 {"gone", "CASCADE"},
+                 {"held", "NO ACTION"},
+                 {"missing", ""},
+                 {"odd", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(delete_rule_in_definition(definition, c.name), c.rule);
+    }
+}
+
+TEST(DbForeignKeys, AKeyWhoseRuleCouldNotBeReadNeedsConsentAsACascadeDoes) {
+    TablePlan plan;
+    plan.changes.push_back({TableChange::Kind::removed, "12", {}, {}});
+    plan.removed = 1;
+    plan.references.push_back({"12", "`game`.`players`", "`loc`", "", 3});
+    PushRequest request;
+    request.allow_removals = true;
+    try {
+        refuse_without_consent(plan, request);
+        FAIL() << "a removal through a key of unknown rule went through without consent";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "push would remove locations that rows of other tables refer to through keys "
+                  "whose ON DELETE rule could not be read (the user may see neither the "
+                  "constraint nor the table's definition), so the server may delete or change "
+                  "them: 3 rows of `game`.`players` (`loc`, ON DELETE rule unknown); give "
+                  "--allow-cascade to allow it; nothing was written");
+    }
+    EXPECT_EQ(reference_line(plan.references[0]),
+              "  referred to by 3 rows of `game`.`players` (`loc`): ON DELETE rule unknown (it "
+              "could not be read) may delete or change them");
+    request.allow_cascade = true;
+    EXPECT_NO_THROW(refuse_without_consent(plan, request));
 }

@@ -21,7 +21,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-ca \
 
 # Every commit reaches the disk before it is reported, so a killed server keeps what was
 # committed and nothing else.
-server_options=(--innodb-flush-log-at-trx-commit=1 --ssl-ca="$work/ca.pem"
+# The server's temporary files (information_schema's tables among them) stay in the run's
+# directory, where no other program's clean-up of /tmp reaches them.
+mkdir "$work/tmp"
+server_options=(--innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp" --ssl-ca="$work/ca.pem"
     --ssl-cert="$work/server.pem" --ssl-key="$work/server.key")
 mariadb_tcp=1 # also on 127.0.0.1, at a free port
 mariadb_server_start "${server_options[@]}"
@@ -118,11 +121,12 @@ refused "a table without transactions" "uses the engine MyISAM, which has no tra
 sql -e "CREATE DATABASE empty"
 refused "a missing table" "there is no table \`zandrel_locations\` of database \`empty\`" empty "$work/mixed.map"
 
-# A server killed in the middle of the transaction: a second session holds a shared lock on
-# one row that push changes, so push has deleted the removed rows and waits inside its UPDATE;
-# then the server dies.
+# A server killed in the middle of the transaction: a second session holds the gap where push
+# inserts its new location 2147483647 (push locks the rows it changes and removes before
+# writing, but not the gaps of the rows it adds), so push has deleted the removed rows,
+# updated the changed ones and waits inside its INSERT; then the server dies.
 table_rows game >"$work/before.rows"
-sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 LOCK IN SHARE MODE; SELECT SLEEP(120)" >/dev/null 2>&1 &
+sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 2147483647 FOR UPDATE; SELECT SLEEP(120)" >/dev/null 2>&1 &
 holder=$!
 # Push starts only once the lock is held, that is once the holder has reached its sleep.
 deadline=$((SECONDS + 60))
@@ -135,8 +139,8 @@ push "$work/mixed.map" --allow-removals >"$work/out" 2>"$work/err" &
 pusher=$!
 deadline=$((SECONDS + 60))
 until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
-        AND trx_query LIKE 'UPDATE%' AND trx_rows_modified > 0")" = 1 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its UPDATE"
+        AND trx_query LIKE 'INSERT%' AND trx_rows_modified > 0")" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its INSERT"
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
     sleep 0.1
 done
@@ -147,10 +151,47 @@ status=$?
 wait "$holder"
 set -e
 [ "$status" = 2 ] || fail "push through a crashed server exits with $status"
+no_empty_error "$work/err" "push through a crashed server"
+grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" || fail "push through a crashed server: $(cat "$work/err")"
 mariadb_server_start "${server_options[@]}"
 table_rows game >"$work/after.rows"
 expect_same "$work/before.rows" "$work/after.rows" "a crash in the middle of push changed the table"
 echo "a crash in the middle of push leaves the table as it was"
+
+# Each failure names what happened, with the server's or the connector's number: a row lock
+# that another session holds while push reads its plan (a lock wait timeout of 3 s), and the
+# server killed while push waits for that lock.
+sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
+holder=$!
+holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
+wait_until "the second session never took its lock" 60 holding
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 3"
+run push "$work/full.map" --allow-removals
+[ "$status" = 2 ] || fail "push past a held row lock: status $status: $(cat "$work/err")"
+expect_output "$work/err" "zmap: Lock wait timeout exceeded; try restarting transaction (error 1205)" \
+    "push past a held row lock"
+sql -e "SET GLOBAL innodb_lock_wait_timeout = 600"
+push "$work/full.map" --allow-removals >"$work/out" 2>"$work/err" &
+pusher=$!
+plan_waits() {
+    kill -0 "$pusher" 2>/dev/null || fail "push did not wait for the lock: $(cat "$work/err")"
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
+        AND trx_query LIKE 'SELECT%LOCK IN SHARE MODE'")" = 1 ]
+}
+wait_until "push never waited while reading its plan" 60 plan_waits
+mariadb_server_kill
+set +e
+wait "$pusher"
+status=$?
+wait "$holder"
+set -e
+no_empty_error "$work/err" "push through a server killed while it read its plan"
+[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" \
+    || fail "push through a server killed while it read its plan: status $status: $(cat "$work/err")"
+mariadb_server_start "${server_options[@]}"
+table_rows game >"$work/after.rows"
+expect_same "$work/before.rows" "$work/after.rows" "a failed push changed the table"
+echo "a lock wait and a killed server are named, with their numbers"
 
 # The connection: the option files of the user ([client] and [zmap] of ~/.my.cnf), the command
 # line winning over them, values after a space as after "=".
@@ -222,8 +263,79 @@ for where in socket tcp; do
         || fail "TLS over $where with a wrong CA: $(cat "$work/err")"
 done
 echo "TLS from the test's CA accepted, a wrong CA refused, over TCP and the socket"
+
+# TLS asked for in an option file, in every form the client takes, in every group zmap reads:
+# "FORM|GROUP|ON A SERVER WITHOUT TLS" (verify: refused before authentication, as the client
+# refuses; asked: refused after it; clear: no TLS asked for). CA in a form is the test's CA.
+tls_forms=(
+    "ssl-verify-server-cert|client|verify" "ssl-verify-server-cert=1|client|verify"
+    "ssl-verify-server-cert=on|client|verify" "ssl-verify-server-cert=TRUE|client|verify"
+    "ssl_verify_server_cert = True|client|verify" "loose-ssl-verify-server-cert|client|verify"
+    "loose_ssl_verify_server_cert=oN # verified|client|verify"
+    "ssl-verify-server-cert|client-server|verify" "ssl-verify-server-cert|client-mariadb|verify"
+    "ssl-verify-server-cert|zmap|verify" "ssl-verify-server-cert|home|verify"
+    "ssl-enforce|client|asked" "ssl-enforce=1|client|asked" "ssl-enforce=on|client-server|asked"
+    "ssl_enforce=TRUE|client-mariadb|asked" "loose-ssl-enforce|zmap|asked"
+    "ssl-ca=CA|client|asked" "loose-ssl-ca=CA|client|asked" "ssl_ca=\"CA\"|zmap|asked"
+    "ssl-cert=$work/server.pem
+ssl-key=$work/server.key|client|asked" "ssl-cipher=ECDHE-RSA-AES128-GCM-SHA256|client|asked"
+    "tls-version=TLSv1.2|client|asked" "tls_version=TLSv1.2|client-server|asked"
+    "loose-tls-version=TLSv1.2|zmap|asked" "ssl-capath=$work|client|plain-only"
+    "ssl-crl=$work/ca.pem|client|plain-only" "ssl_crlpath=$work|client|plain-only"
+    "ssl-verify-server-cert=0|client|clear" "ssl-verify-server-cert=off|client|clear"
+    "ssl-verify-server-cert=FALSE|client|clear" "skip-ssl-verify-server-cert|client|clear"
+    "ssl-enforce=0|client|clear" "ssl=0|client|clear" "skip-ssl|client|clear"
+    "ssl|client|wanted" "ssl=1|client|wanted"
+)
+# The option file of a form (in $HOME/.my.cnf for "home"); sets $tls_file, "" for the home.
+tls_form_file() { # FORM GROUP EXPECTED
+    local form=${1//CA/$work/ca.pem} group=$2 file=$work/form.cnf
+    if [ "$group" = home ]; then
+        file=$HOME/.my.cnf
+        group=client
+        [ ! -e "$file" ] || mv "$file" "$work/home.cnf.saved"
+    fi
+    printf '[client]\nhost=127.0.0.1\nport=%s\nuser=root\ndatabase=game\n[%s]\n%s\n' \
+        "$mariadb_port" "$group" "$form" >"$file"
+    # The certificate is verified against the test's CA.
+    [ "$3" = verify ] && printf '[client]\nssl-ca=%s\n' "$work/ca.pem" >>"$file"
+    tls_file=$file
+    [ "$group" != home ] || tls_file=
+}
+# The home's own option file back after a form there.
+tls_form_done() {
+    [ -n "$tls_file" ] && return 0
+    rm -f "$HOME/.my.cnf"
+    [ ! -e "$work/home.cnf.saved" ] || mv "$work/home.cnf.saved" "$HOME/.my.cnf"
+}
+tls_accepts() { sql -e "SHOW GLOBAL STATUS LIKE 'Ssl_accepts'" | cut -f 2; }
+# Through TCP to the server with TLS: every form that asks for TLS gets it (the server
+# accepted one TLS connection besides the status query's own), as does a bare ssl; the
+# others connect in clear. --tls-version on the command line gets TLS of that version.
+for entry in "${tls_forms[@]}"; do
+    IFS='|' read -r -d '' form group expected <<<"$entry" || true
+    expected=${expected%$'\n'}
+    [ "$expected" != plain-only ] || continue
+    tls_form_file "$form" "$group" "$expected"
+    before=$(tls_accepts)
+    run "$zmap" db diff "$work/full.map" ${tls_file:+--defaults-file="$tls_file"}
+    after=$(tls_accepts)
+    tls_form_done
+    [ "$status" -le 1 ] || fail "TLS form '$form' in [$group], a server with TLS: status $status: $(cat "$work/err")"
+    tls=$([ $((after - before)) = 2 ] && echo yes || echo no)
+    want=$([[ $expected == clear ]] && echo no || echo yes)
+    [ "$tls" = "$want" ] || fail "TLS form '$form' in [$group], a server with TLS: TLS $tls"
+done
+run "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" --host=127.0.0.1 \
+    --port="$mariadb_port" --tls-version=TLSv1.2
+[ "$status" -le 1 ] || fail "--tls-version=TLSv1.2, a server with TLS: status $status: $(cat "$work/err")"
+run "$zmap" db diff "$work/full.map" --defaults-file="$work/zmap.cnf" --host=127.0.0.1 \
+    --port="$mariadb_port" --tls-version=TLSv1.1
+[ "$status" = 2 ] && grep -qF "zmap: TLS/SSL error: " "$work/err" \
+    || fail "--tls-version=TLSv1.1, which the server does not take, was not used: status $status: $(cat "$work/err")"
+echo "TLS in option files in every form and group, and --tls-version, get TLS from a server with it"
 mariadb_server_stop
-mariadb_server_start --innodb-flush-log-at-trx-commit=1
+mariadb_server_start --innodb-flush-log-at-trx-commit=1 --tmpdir="$work/tmp"
 [ "$(sql -e 'SELECT @@have_ssl')" != YES ] || fail "the server still has TLS"
 printf '[client]\nssl-enforce=1\n' >"$work/enforce.cnf"
 printf '[client]\nssl-ca=%s\n' "$work/ca.pem" >"$work/ca.cnf"
@@ -259,12 +371,48 @@ for where in socket tcp; do
         || fail "a CA alone over $where: no authentication"
     tls_diff "$where" "$work/zmap.cnf" --user=nobody-here --ssl-verify-server-cert
     [ "$status" = 2 ] || fail "--ssl-verify-server-cert over $where, a server without TLS: status $status"
-    expect_output "$work/err" "zmap: TLS/SSL error: SSL is required, but the server does not support it" \
+    expect_output "$work/err" "zmap: TLS/SSL error: SSL is required, but the server does not support it (error 2026)" \
         "--ssl-verify-server-cert over $where, a server without TLS"
     [ "$(sql -e "SHOW GLOBAL STATUS LIKE 'Access_denied_errors'" | cut -f 2)" = $((denied + 1)) ] \
         || fail "--ssl-verify-server-cert over $where: the user was authenticated first"
 done
 echo "TLS asked for and a server without it: refused over TCP and the socket, after authentication unless the certificate is verified"
+# The same forms through TCP to the server without TLS: each that asks for TLS is refused
+# before any statement, the verification before authentication, as the client refuses it.
+for entry in "${tls_forms[@]}"; do
+    IFS='|' read -r -d '' form group expected <<<"$entry" || true
+    expected=${expected%$'\n'}
+    tls_form_file "$form" "$group" "$expected"
+    before=$(statements)
+    run "$zmap" db diff "$work/full.map" ${tls_file:+--defaults-file="$tls_file"}
+    # The mariadb client takes the verification and the forms that ask for no TLS alike (it
+    # reads no [zmap], and knows no ssl-enforce).
+    if [ "$group" != zmap ] && [[ $expected == verify || $expected == clear || $expected == wanted ]] &&
+        [[ $form != ssl-enforce* ]]; then
+        client_status=0
+        mariadb ${tls_file:+--defaults-file="$tls_file"} -e "DO 1" >/dev/null 2>"$work/client.err" || client_status=$?
+        if [ "$expected" = verify ]; then
+            [ "$client_status" != 0 ] && grep -qF "SSL is required, but the server does not support it" "$work/client.err" \
+                || fail "the client took '$form' in [$group] otherwise: $(cat "$work/client.err")"
+        else
+            [ "$client_status" = 0 ] || fail "the client took '$form' in [$group] otherwise: $(cat "$work/client.err")"
+        fi
+    fi
+    tls_form_done
+    case $expected in
+    verify) message="zmap: TLS/SSL error: SSL is required, but the server does not support it (error 2026)" ;;
+    asked | plain-only) message="zmap: TLS was asked for, but the connection (127.0.0.1 via TCP/IP) is not encrypted: it was closed before any statement" ;;
+    *) message= ;;
+    esac
+    if [ -n "$message" ]; then
+        [ "$status" = 2 ] || fail "TLS form '$form' in [$group], a server without TLS: status $status"
+        expect_output "$work/err" "$message" "TLS form '$form' in [$group], a server without TLS"
+        [ "$(statements)" = "$before" ] || fail "a statement ran before the TLS refusal ('$form' in [$group])"
+    else
+        [ "$status" -le 1 ] || fail "'$form' in [$group], a server without TLS: status $status: $(cat "$work/err")"
+    fi
+done
+echo "TLS in option files in every form and group: refused by a server without TLS"
 
 # The password: never taken as an argument value, asked on the terminal without echo, and
 # nowhere in the argument list or the output.

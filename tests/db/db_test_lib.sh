@@ -12,6 +12,7 @@ export_fixture=$2
 tty_run=$3
 schema=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../support/mariadb_server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 
 mariadb_server_setup
 work=$mariadb_work
@@ -49,22 +50,20 @@ expect_output() { # FILE TEXT WHAT
     grep -qxF -- "$2" "$1" || fail "$3: expected \"$2\" in: $(head -c 2000 "$1")"
 }
 
+# No error line of zmap's is empty: each names what happened.
+no_empty_error() { # FILE WHAT
+    if grep -qE '^zmap: *$' "$1"; then
+        fail "$2: an empty error line: $(head -c 2000 "$1")"
+    fi
+}
+
 # Runs a command with its output in $work/out and $work/err and its exit status in $status.
 run() {
     set +e
     "$@" >"$work/out" 2>"$work/err"
     status=$?
     set -e
-}
-
-# Waits up to TIMEOUT seconds until COMMAND succeeds; fails naming WHAT otherwise.
-wait_until() { # WHAT TIMEOUT COMMAND...
-    local what=$1 deadline=$((SECONDS + $2))
-    shift 2
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
-        sleep 0.05
-    done
+    no_empty_error "$work/err" "$*"
 }
 
 # A refusal: status 2, a line on stderr holding MESSAGE-PART, no output, and the table of
@@ -90,7 +89,7 @@ proxy_start() { # MODE
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/mariadb_proxy.py" "$1" \
         "$mariadb_socket" "$work/proxy.port" >/dev/null 2>"$work/proxy.log" &
     proxy_pid=$!
-    wait_until "the proxy did not start (see proxy.log)" 60 test -s "$work/proxy.port"
+    wait_for 60 test -s "$work/proxy.port" || fail "the proxy did not start (see proxy.log)"
     proxy_port=$(cat "$work/proxy.port")
 }
 proxy_stop() {

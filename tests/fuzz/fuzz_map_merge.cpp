@@ -14,6 +14,7 @@
 #include "model/map_ops.h"
 #include "reports/map_merge.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -163,11 +164,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const MergeReport report = merge_maps(d.base, d.x, d.y, d.merged);
     check_fields(d.merged, d.x, d.y, report);
     // With the sides swapped the same fields conflict; a carried numbering hides the ID
-    // conflicts of the merged used area, whose size is OURS's on a size conflict, so then only
-    // the numbering is compared.
+    // conflicts of the merged used area, whose size is OURS's on a size conflict, and that size
+    // also decides which changes it hides, so then only the numbering is compared.
     const MergeReport swapped = merge_maps(d.base, d.y, d.x, d.other);
     FUZZ_CHECK(swapped.renumbered_from == report.renumbered_from, "the numbering differs");
-    FUZZ_CHECK(report.renumbered_from || swapped.conflicts.size() == report.conflicts.size(),
+    const bool size_conflict =
+        std::any_of(report.conflicts.begin(), report.conflicts.end(), [](const MergeConflict& c) {
+            return c.field == "width" || c.field == "height";
+        });
+    FUZZ_CHECK(report.renumbered_from || size_conflict ||
+                   swapped.conflicts.size() == report.conflicts.size(),
                "%zu conflicts one way, %zu the other", report.conflicts.size(),
                swapped.conflicts.size());
 

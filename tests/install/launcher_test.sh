@@ -176,11 +176,17 @@ script -qec "env -i PATH='$PATH' HOME='$home' LAUNCHED='$base/launched' DISPLAY=
     MAPEDITOR_WORKSPACE='$base/a-file' '$a/usr/bin/mapeditor'" /dev/null >"$base/terminal.log" 2>&1 || true
 grep -q 'is not a directory' "$base/terminal.log" || fail "from a terminal: $(cat "$base/terminal.log")"
 [ ! -e "$base/launched.refusal" ] || fail "from a terminal: a box was shown too"
+# reason_then_usage: the refused words' error output is the reason, the line the box shows, and
+# then the usage.
+reason_then_usage() {
+    [ "${err%%$'\n'*}" = 'mapeditor: one map file at most, and a name beginning with "-" only after "--"' ] &&
+        [[ $err == *$'\n\nUsage: mapeditor [--help] [--version] [[--] MAP]\n'* ]]
+}
 # Words the launcher refuses, from a file manager that passed two files or an odd name.
 for words in "a.map b.map" "-odd.map"; do
     # shellcheck disable=SC2086 # the words of each case
     launch "$a" "$home" "" $words
-    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] &&
+    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && reason_then_usage &&
         [ "$boxed" = 'one map file at most, and a name beginning with "-" only after "--" (usage: mapeditor [--help] [--version] [[--] MAP])' ] ||
         fail "arguments $words from the menu: status $status, box \"$boxed\""
 done
@@ -206,7 +212,7 @@ expect_started "-- alone" "$home/MapEditor"
 for words in "a.map b.map" "-odd.map" "--geometry 10x10" "-- a.map b.map"; do
     # shellcheck disable=SC2086 # the words of each case
     launch "$a" "$home" "" $words
-    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && [[ $err == Usage:* ]] && [ -z "$boxed" ] ||
+    [ "$status" -eq 2 ] && [ -z "$ran_in" ] && reason_then_usage && [ -z "$boxed" ] ||
         fail "arguments $words: status $status, \"$err\""
 done
 

@@ -50,7 +50,8 @@ for p in fonts-dejavu-core qt6-qpa-plugins libqt6widgets6; do
     [[ ", $depends," == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $depends"
 done
 mkdir -p "$base/home" "$base/work"
-cp "$here/unpacked_user.sh" "$here/../window/x_session.sh" "$here/../support/tiled_home.sh" "$base/work/"
+cp "$here/unpacked_user.sh" "$here/../window/x_session.sh" "$here/../support/wait_for.sh" \
+    "$here/../support/tiled_home.sh" "$base/work/"
 chmod 755 "$base"
 
 # --- What needs no user: the files' places, sizes and contents. ---------------------------------

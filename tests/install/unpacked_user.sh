@@ -156,7 +156,7 @@ convert "$work/window.png" -crop "520x520+0+$menu_height" +repage -alpha off "$w
 convert "$work/expected-view.png" -alpha off "$work/expected-view.png"
 differing=$(compare -metric AE "$work/view.png" "$work/expected-view.png" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the view of north.map: $differing pixels differ from zmap's picture"
-window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
+wait_for 10 window_icon_is "$main" "$root/usr/share/icons/hicolor" ||
     fail "_NET_WM_ICON is not the installed icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 quit_editor || fail "File > Exit after opening north.map"
 
@@ -194,7 +194,7 @@ done
 grep -q '^COMMANDS' "$work/zmap.txt" && grep -q 'zmap render' "$work/zmap.txt" ||
     fail "zmap's manual page: $(head -n 20 "$work/zmap.txt")"
 # The git set-up of zmap merge, as README gives it.
-grep -qF 'git config merge.zmap.driver "zmap merge %O %A %B"' "$work/zmap.txt" &&
+grep -qF 'git config merge.zmap.driver "zmap merge %O %A %B --path %P"' "$work/zmap.txt" &&
     grep -qF "echo '*.map merge=zmap diff=zmap' >> .gitattributes" "$work/zmap.txt" ||
     fail "zmap's manual page lacks the merge driver: $(grep -n 'merge' "$work/zmap.txt")"
 # Every command of zmap's overview is a row of its own: its name and arguments alone on a line.
@@ -208,5 +208,8 @@ grep -q '/usr/share/doc/mapeditor/zandrel_locations.sql' "$work/zmap.txt" ||
 grep -q 'MAPEDITOR_WORKSPACE' "$work/mapeditor.txt" || fail "mapeditor's manual page"
 desktop-file-validate "$root/usr/share/applications/invalid.mapeditor.MapEditor.desktop" ||
     fail "desktop entry"
-appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.mapeditor.MapEditor.metainfo.xml" ||
-    fail "metainfo"
+# Validated as a packager validates it, net checks included: the metainfo names no address, so
+# the validator has nothing to look up and no host is asked.
+metainfo=$root/usr/share/metainfo/invalid.mapeditor.MapEditor.metainfo.xml
+! grep -q '<url\|https\?://' "$metainfo" || fail "the metainfo names an address: $(grep -n 'url\|://' "$metainfo")"
+appstreamcli validate "$metainfo" || fail "metainfo"

@@ -72,7 +72,8 @@ TEST(MapDiff, EqualMapsHaveNoChanges) {
     const MapDiff diff = diff_maps(*a, *a);
     EXPECT_TRUE(diff.empty());
     EXPECT_EQ(diff_text(diff), "0 changed cells\n");
-    EXPECT_EQ(diff_json(diff), "{\"cells\": [], \"changed_cells\": 0}\n");
+    EXPECT_EQ(diff_json(diff),
+              "{\"cells\": [], \"changed_cells\": 0, \"changed_cells_outside\": 0}\n");
 }
 
 TEST(MapDiff, EveryFieldOldThenNew) {
@@ -103,26 +104,42 @@ TEST(MapDiff, EveryFieldOldThenNew) {
               "\"reserved\": {\"old\": \"00000000000000.0000000000000000\", "
               "\"new\": \"000000000000ff.0000000000000000\"}}, "
               "{\"column\": 4, \"row\": 2, \"outside_old\": false, \"outside_new\": false, "
-              "\"description\": {\"old\": \"\", \"new\": \"x\"}}], \"changed_cells\": 2}\n");
+              "\"description\": {\"old\": \"\", \"new\": \"x\"}}], \"changed_cells\": 2, "
+              "\"changed_cells_outside\": 0}\n");
 }
 
-TEST(MapDiff, UnionOfTheUsedAreasWithCellsOutsideOneSideMarked) {
+TEST(MapDiff, EveryCellOfTheGridWithCellsOutsideAUsedAreaMarked) {
     const auto a = small_map();
     auto b = std::make_unique<MapDocument>(*a);
     b->map_width = 11;
-    cell(*b, 11, 3).land_tile = 5; // inside b only
-    cell(*b, 12, 3).land_tile = 5; // outside both: not compared
+    cell(*b, 11, 3).land_tile = 5;                     // inside b only
+    cell(*b, 12, 3).land_tile = 5;                     // outside both
+    cell(*b, 100, 100).reserved_after_passable[0] = 1; // the grid's last cell
     const MapDiff there = diff_maps(*a, *b);
     EXPECT_EQ(diff_text(there), "width 10 -> 11\n"
                                 "(11, 3) outside the old used area: tile 0 -> 5\n"
-                                "1 changed cell\n");
+                                "(12, 3) outside both used areas: tile 0 -> 5\n"
+                                "(100, 100) outside both used areas: reserved "
+                                "00000000000000.0000000000000000 -> "
+                                "01000000000000.0000000000000000\n"
+                                "3 changed cells, 2 of them outside both used areas\n");
     const MapDiff back = diff_maps(*b, *a);
-    ASSERT_EQ(back.cells.size(), 1u);
+    ASSERT_EQ(back.cells.size(), 3u);
     EXPECT_FALSE(back.cells[0].outside_old);
     EXPECT_TRUE(back.cells[0].outside_new);
+    EXPECT_EQ(back.outside_cells, 2);
+
+    // A description alone, outside: the maps differ, and diff says so.
+    auto c = std::make_unique<MapDocument>(*a);
+    desc(*c, 50, 50).assign("far");
+    const MapDiff far = diff_maps(*a, *c);
+    EXPECT_FALSE(far.empty());
+    EXPECT_EQ(diff_text(far), "(50, 50) outside both used areas: description \"\" -> \"far\"\n"
+                              "1 changed cell, 1 of them outside both used areas\n");
+    EXPECT_TRUE(cell_changed(*a, *c, 50, 50));
 }
 
-TEST(MapDiff, AreasSideBySideLeaveOutTheCellsOutsideBoth) {
+TEST(MapDiff, AreasSideBySideListTheCellsOutsideBothToo) {
     // A 10 x 20 and a 20 x 10 map: (15, 15) and (20, 20) lie in neither used area and differ,
     // (15, 5) lies in the wide map only, (5, 15) in the tall one only.
     auto tall = std::make_unique<MapDocument>();
@@ -148,23 +165,37 @@ TEST(MapDiff, AreasSideBySideLeaveOutTheCellsOutsideBoth) {
          "height 20 -> 10\n"
          "(15, 5) outside the old used area: tile 0 -> 7\n"
          "(5, 15) outside the new used area: passable 1 -> 0\n"
-         "2 changed cells\n",
+         "(15, 15) outside both used areas: tile 3 -> 4\n"
+         "(20, 20) outside both used areas: description \"\" -> \"far\"\n"
+         "4 changed cells, 2 of them outside both used areas\n",
          "{\"width\": {\"old\": 10, \"new\": 20}, \"height\": {\"old\": 20, \"new\": 10}, "
          "\"cells\": [{\"column\": 15, \"row\": 5, \"outside_old\": true, \"outside_new\": false, "
          "\"tile\": {\"old\": 0, \"new\": 7}}, "
          "{\"column\": 5, \"row\": 15, \"outside_old\": false, \"outside_new\": true, "
-         "\"passable\": {\"old\": 1, \"new\": 0}}], \"changed_cells\": 2}\n"},
+         "\"passable\": {\"old\": 1, \"new\": 0}}, "
+         "{\"column\": 15, \"row\": 15, \"outside_old\": true, \"outside_new\": true, "
+         "\"tile\": {\"old\": 3, \"new\": 4}}, "
+         "{\"column\": 20, \"row\": 20, \"outside_old\": true, \"outside_new\": true, "
+         "\"description\": {\"old\": \"\", \"new\": \"far\"}}], \"changed_cells\": 4, "
+         "\"changed_cells_outside\": 2}\n"},
         {wide.get(), tall.get(),
          "width 20 -> 10\n"
          "height 10 -> 20\n"
          "(15, 5) outside the new used area: tile 7 -> 0\n"
          "(5, 15) outside the old used area: passable 0 -> 1\n"
-         "2 changed cells\n",
+         "(15, 15) outside both used areas: tile 4 -> 3\n"
+         "(20, 20) outside both used areas: description \"far\" -> \"\"\n"
+         "4 changed cells, 2 of them outside both used areas\n",
          "{\"width\": {\"old\": 20, \"new\": 10}, \"height\": {\"old\": 10, \"new\": 20}, "
          "\"cells\": [{\"column\": 15, \"row\": 5, \"outside_old\": false, \"outside_new\": true, "
          "\"tile\": {\"old\": 7, \"new\": 0}}, "
          "{\"column\": 5, \"row\": 15, \"outside_old\": true, \"outside_new\": false, "
-         "\"passable\": {\"old\": 0, \"new\": 1}}], \"changed_cells\": 2}\n"},
+         "\"passable\": {\"old\": 0, \"new\": 1}}, "
+         "{\"column\": 15, \"row\": 15, \"outside_old\": true, \"outside_new\": true, "
+         "\"tile\": {\"old\": 4, \"new\": 3}}, "
+         "{\"column\": 20, \"row\": 20, \"outside_old\": true, \"outside_new\": true, "
+         "\"description\": {\"old\": \"far\", \"new\": \"\"}}], \"changed_cells\": 4, "
+         "\"changed_cells_outside\": 2}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -105,7 +105,8 @@ TEST_F(MapMerge, AConflictKeepsOursAndNamesTheField) {
               }));
     EXPECT_TRUE(merge_json(m.report).starts_with(
         "{\"conflicts\": [{\"field\": \"name\", \"base\": \"Fixture\", \"ours\": \"A\", "
-        "\"theirs\": \"B\"}, {\"column\": 60, \"row\": 1, \"field\": \"description\", "))
+        "\"theirs\": \"B\", \"outside_merged_area\": false}, {\"column\": 60, \"row\": 1, "
+        "\"field\": \"description\", "))
         << merge_json(m.report);
 }
 
@@ -239,4 +240,118 @@ TEST_F(MapMerge, OnlyTheExactNumberingCountsAsARenumbering) {
         c = make_cell(0, kWaterTile, 0);
     }
     EXPECT_EQ(renumbering_of(*base, *all_water), std::nullopt) << "no land, no renumbering";
+}
+
+TEST_F(MapMerge, AChangeTheMergedUsedAreaWouldHideIsAConflict) {
+    // The base is 12 x 10. Each case shrinks or grows the sides and edits cells; the merged
+    // used area must not hide a change a side made where its author saw it.
+    struct Case {
+        const char* name;
+        int ours_width, theirs_width;
+        void (*edit)(MapDocument& ours, MapDocument& theirs);
+        std::vector<std::string> conflicts;
+    };
+    const std::vector<Case> cases = {
+        {"theirs painted where ours shrank the map",
+         10,
+         12,
+         [](MapDocument&, MapDocument& theirs) {
+             cell(theirs, 11, 2).land_tile = 63;
+             desc(theirs, 12, 4).assign("Fort");
+         },
+         {"(11, 2) tile: base 1, ours 1, theirs 63 (outside the merged used area)",
+          "(12, 4) description: base \"\", ours \"\", theirs \"Fort\" (outside the merged "
+          "used area)"}},
+        {"ours painted where theirs shrank the map",
+         12,
+         10,
+         [](MapDocument& ours, MapDocument&) { cell(ours, 11, 2).passable = 0; },
+         {"(11, 2) passable: base 1, ours 0, theirs 1 (outside the merged used area)"}},
+        {"both alike where ours shrank the map",
+         10,
+         12,
+         [](MapDocument& ours, MapDocument& theirs) {
+             cell(ours, 11, 5).land_tile = cell(theirs, 11, 5).land_tile = 7;
+         },
+         {"(11, 5) tile: base 1, ours 7, theirs 7 (outside the merged used area)"}},
+        {"a side's change outside its own used area",
+         10,
+         12,
+         [](MapDocument& ours, MapDocument& theirs) {
+             cell(ours, 11, 5).land_tile = 7;    // ours shrank past it itself
+             cell(theirs, 40, 40).land_tile = 8; // beyond every used area
+         },
+         {}},
+        {"theirs painted where theirs grew the map, ours shrank",
+         10,
+         20,
+         [](MapDocument&, MapDocument& theirs) { cell(theirs, 15, 2).land_tile = 9; },
+         {"width: base 12, ours 10, theirs 20",
+          "(15, 2) tile: base 0, ours 0, theirs 9 (outside the merged used area)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ours = copy_of(*base);
+        auto theirs = copy_of(*base);
+        ours->map_width = c.ours_width;
+        theirs->map_width = c.theirs_width;
+        c.edit(*ours, *theirs);
+        const Merged m = merge(*base, *ours, *theirs);
+        EXPECT_EQ(conflict_lines(m.report), c.conflicts);
+    }
+    // The conflict in JSON says where it lies.
+    auto ours = copy_of(*base);
+    auto theirs = copy_of(*base);
+    ours->map_width = 10;
+    cell(*theirs, 11, 2).land_tile = 63;
+    const Merged m = merge(*base, *ours, *theirs);
+    ASSERT_EQ(m.report.conflicts.size(), 1u);
+    EXPECT_TRUE(m.report.conflicts[0].hidden);
+    EXPECT_EQ(cell(*m.map, 11, 2).land_tile, 1) << "OURS's value";
+    EXPECT_NE(merge_json(m.report).find("\"theirs\": 63, \"outside_merged_area\": true}"),
+              std::string::npos)
+        << merge_json(m.report);
+}
+
+TEST_F(MapMerge, ARenumberingBeyondTheMergedUsedAreaIsNoHiddenChange) {
+    // Theirs renumbered its 12 columns; ours shrank to 10 and kept BASE's IDs. The merged map
+    // takes the numbering over 10 columns; the IDs theirs gave columns 11 and 12 are no edit.
+    auto ours = copy_of(*base);
+    auto theirs = copy_of(*base);
+    ours->map_width = 10;
+    number_by_hand(*theirs, 500);
+    const Merged m = merge(*base, *ours, *theirs);
+    EXPECT_EQ(m.report.renumbered_from, 500);
+    EXPECT_TRUE(m.report.conflicts.empty()) << conflict_lines(m.report).front();
+}
+
+TEST_F(MapMerge, WithoutACommonAncestorEveryDifferingFieldIsAConflict) {
+    auto ours = copy_of(*base);
+    auto theirs = copy_of(*base);
+    ours->map_name.assign("Ours");
+    cell(*ours, 3, 3).land_tile = 20;
+    cell(*theirs, 3, 3).land_tile = 21;
+    desc(*theirs, 70, 70).assign("far"); // outside: a field like any other
+    cell(*theirs, 5, 5).loc_id = 77;
+    auto merged = std::make_unique<MapDocument>();
+    const MergeReport report = merge_unrelated_maps(*ours, *theirs, *merged);
+    EXPECT_FALSE(report.common_ancestor);
+    EXPECT_EQ(*merged, *ours);
+    EXPECT_EQ(conflict_lines(report),
+              (std::vector<std::string>{
+                  "name: no base, ours \"Ours\", theirs \"Fixture\"",
+                  "(3, 3) tile: no base, ours 20, theirs 21",
+                  "(5, 5) id: no base, ours 33, theirs 77",
+                  "(70, 70) description: no base, ours \"\", theirs \"far\"",
+              }));
+    EXPECT_TRUE(merge_json(report).starts_with(
+        "{\"conflicts\": [{\"field\": \"name\", \"base\": null, \"ours\": \"Ours\", "))
+        << merge_json(report);
+    EXPECT_NE(merge_json(report).find("\"common_ancestor\": false"), std::string::npos);
+
+    // Two equal sides merge clean.
+    const MergeReport equal = merge_unrelated_maps(*ours, *ours, *merged);
+    EXPECT_TRUE(equal.conflicts.empty());
+    EXPECT_EQ(*merged, *ours);
+    EXPECT_EQ(merge_summary(equal), "merged: no common ancestor, and the two sides are equal\n");
 }

@@ -38,15 +38,17 @@ TEST(EditorCommandLine, NothingOrOneMapFile) {
     }
 }
 
-TEST(EditorIcon, DrawnIconsAreBuiltInAtEverySize) {
+TEST(EditorIcon, DrawnIconsAreBuiltInAtTheSizesAWindowManagerDraws) {
     // No icon theme of the test's machine holds the program's icon, so this is the fallback.
-    const QIcon icon = QApplication::windowIcon();
+    const QIcon icon = application_icon();
     ASSERT_FALSE(icon.isNull());
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64}) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
         const QImage picture = icon.pixmap(size, size).toImage();
         EXPECT_EQ(picture.size(), QSize(size, size));
         EXPECT_TRUE(picture.hasAlphaChannel());
     }
+    // The window system gets every size the icon holds, each decoded: none larger than these.
+    EXPECT_EQ(icon.availableSizes().size(), 5);
 }

@@ -379,10 +379,13 @@ TEST_F(FailedStartUp, ShowsTheErrorAndLeavesOnlyExitAndAbout) {
         boxes.clear();
         const auto zero = std::make_unique<MapDocument>();
         map() = *zero;
+        QApplication::setWindowIcon(QIcon());
         start_editor();
 
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], (BoxMessage{"MapEditor", QMessageBox::Critical, c.text}));
+        // No frame comes to set the icon after: the box and the window have it at once.
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_FALSE(window().view_ready());
         EXPECT_FALSE(window().findChild<QTimer*>("Timer")->isActive());
         EXPECT_EQ(ui().numb->text(), QStringLiteral("Номер тайла"));

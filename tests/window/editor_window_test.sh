@@ -67,8 +67,9 @@ wait_for_main_window || fail "the main window did not show with its first frame"
 [ "$main_width" -eq 764 ] || fail "client area $main_width wide, not 764"
 [ "$menu_height" -gt 10 ] || fail "no menu bar above the client area (height $main_height)"
 
-# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it). ----
-window_icon_is "$main" "$(dirname "$editor")/icons" ||
+# --- The window's icon: the drawn one, built into the editor (no icon theme here holds it), set
+# once the first frame is on screen. ----------------------------------------------------------
+wait_for 10 window_icon_is "$main" "$(dirname "$editor")/icons" ||
     fail "_NET_WM_ICON is not the program's icon: $(window_icons "$main" | cut -d' ' -f1 | tr '\n' ' ')"
 
 shots=$work/shots
@@ -132,12 +133,19 @@ preview_shows_slot() {
 palette_slot() { click 1 $((544 + 27)) $((52 * $1 + 26)); }
 park_pointer() { xdotool mousemove $((main_x + 700)) $((main_y + menu_height + 530)); }
 
+# steady_shot NAME: a shot of the client area that a second one right after repeats pixel for
+# pixel, that is the window has drawn what it had to draw.
+steady_shot() {
+    client_shot "$1"
+    client_shot "$1.again"
+    compare -metric AE "$shots/$1.png" "$shots/$1.again.png" null: >/dev/null 2>&1
+}
+
 # --- A dialog blocks the main window and leaves it looking as it was. --------------------------
 # The about box sits over the middle of the main window; left and right of it the main window's
 # client area must show exactly what it showed before, not greyed out.
 park_pointer
-sleep 0.3
-client_shot before_dialog
+wait_for 10 steady_shot before_dialog || fail "the main window did not stop changing"
 open_dialog 94 'About\.\.\.' Down Return || fail "Help > About..."
 park_pointer
 left_of_dialog=$((dialog_x - main_x - 12))
@@ -153,10 +161,14 @@ wait_for 5 looks_as_before || fail "the main window looks different beside the a
 palette_slot 5 # blocked: tile 1 stays the brush tile
 windows_with_dialog=$(visible_windows)
 click 1 15 $((-menu_height / 2)) # "File" in the menu bar
-sleep 0.5
-[ "$(visible_windows)" -eq "$windows_with_dialog" ] || fail "the File menu opened while the about box showed"
+# The editor reads its events in order, so the click on File has been dealt with before the one
+# on "Close!". Had it opened the menu, the click on "Close!" would only close the menu (a press
+# outside a menu goes to no window), and the about box would stay.
 dialog_button $((240 + 48)) $((200 + 12)) # "Close!"
-wait_for 10 dialog_gone 'About\.\.\.' || fail "\"Close!\" did not close the about box"
+wait_for 10 dialog_gone 'About\.\.\.' ||
+    fail "\"Close!\" did not close the about box (or the File menu opened while it showed)"
+[ "$(visible_windows)" -eq $((windows_with_dialog - 1)) ] ||
+    fail "the File menu opened while the about box showed"
 
 # --- Painting. -----------------------------------------------------------------------------------
 click 1 26 26                              # cell (1, 1), water: tile 1, still the brush tile
@@ -222,7 +234,6 @@ file_dialog() {
         wait_for 5 bash -c "[ \$(xdotool search --onlyvisible --pid $editor_pid | wc -l) -ge 3 ]" ||
             { echo "the $title dialog showed no completion list for $name" >&2; return 1; }
     fi
-    sleep 0.3
     xdotool key Return
     wait_for 10 dialog_gone "$title" || { echo "the $title dialog did not close" >&2; return 1; }
 }

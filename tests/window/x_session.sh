@@ -6,22 +6,12 @@ xvfb_pid=
 wm_pid=
 editor_pid=
 
-# wait_for [-p PID] SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after
-# SECONDS, or at once when the process PID has ended.
-wait_for() {
-    local pid=
-    if [ "$1" = -p ]; then
-        pid=$2
-        shift 2
-    fi
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.05
-    done
-}
+# wait_for, from the helpers every folder shares; beside this file when a test copies both.
+if [ -f "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh" ]; then
+    source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
+else
+    source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
+fi
 
 # x_session_failed MESSAGE: MESSAGE on stderr, then what Xvfb and the window manager have
 # written, each line prefixed with its writer.

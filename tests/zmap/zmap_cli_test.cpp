@@ -106,6 +106,8 @@ TEST_F(ZmapCli, NewRefusesAsTheDialogDoesAndWritesNothing) {
 }
 
 TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
+    const std::string script_rule =
+        "may not contain '/', '\\', ':' or a NUL byte: the map's SQL script is named after it";
     const struct {
         std::string name;
         std::string error;
@@ -115,6 +117,10 @@ TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
         {"ÄÄÄ", "--name holds U+00C4, a character that Windows-1251 lacks"},
         {"日本", "--name holds U+65E5, a character that Windows-1251 lacks"},
         {"Север\xFF", "--name holds U+FFFD, a character that Windows-1251 lacks"},
+        // The script "<name>.txt" would go elsewhere, or could not be written at all.
+        {"../escape", "--name " + script_rule},
+        {"north\\coast", "--name " + script_rule},
+        {"C:north", "--name " + script_rule},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,9 +135,15 @@ TEST_F(ZmapCli, NewRefusesANameTheMapCannotKeepAndWritesNothing) {
     for (int i = 0; i < 32; ++i) {
         cyrillic += "Ж";
     }
-    const RunResult r = run({"new", "w.map", "--name", cyrillic});
+    RunResult r = run({"new", "w.map", "--name", cyrillic});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(decoded(read_file(path("w.map"))).map_name.view(), std::string(32, '\xC6'));
+    // An empty name, which the editor allows too, is kept with a word on its script's name.
+    r = run({"new", "empty.map", "--name", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zmap: note: --name is empty: the map's SQL script will be \".txt\", a "
+                     "hidden file\n");
+    EXPECT_EQ(decoded(read_file(path("empty.map"))).map_name.view(), "");
 }
 
 TEST_F(ZmapCli, NewRefusesAnExistingTargetUnlessForced) {

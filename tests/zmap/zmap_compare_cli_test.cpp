@@ -1,10 +1,14 @@
 // "zmap diff" and "zmap dump" run as a user runs them: exit status, output, errors.
 
 #include "files/map_file.h"
+#include "zmap/diff_picture.h"
 
 #include "support/zmap_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace zmap_test;
 
@@ -40,7 +44,23 @@ TEST_F(ZmapCompare, DiffExitsZeroWhenEqualOneWhenDifferentTwoOnError) {
 
     r = run({"diff", "a.map", "b.map", "--json"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\"changed_cells\": 1}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"changed_cells\": 1, \"changed_cells_outside\": 0}"), std::string::npos)
+        << r.out;
+
+    // A description outside the used area, which the file keeps: the maps differ. Bytes after
+    // the map, which no reader takes, are noted and do not count.
+    MapDocument far = startup_map();
+    desc(far, 60, 70).assign("Far");
+    put_map("far.map", far);
+    write_file(m_dir / "tail.map", encode_map_file(startup_map()) + "tail");
+    r = run({"diff", "a.map", "far.map"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "(60, 70) outside both used areas: description \"\" -> \"Far\"\n"
+                     "1 changed cell, 1 of them outside both used areas\n");
+    r = run({"diff", "a.map", "tail.map"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 changed cells\n");
+    EXPECT_EQ(r.err, "zmap: tail.map: 4 bytes after the map are ignored\n");
 
     for (const auto& [args, error] :
          {std::pair<std::vector<std::string>, std::string>{
@@ -72,4 +92,30 @@ TEST_F(ZmapCompare, DumpIsTheSameTextForTheSameMapAndNamesEveryCell) {
     const RunResult missing = run({"dump", "nothing.map"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "zmap: Cannot open file \"nothing.map\". No such file or directory\n");
+}
+
+TEST(DiffPicture, MarksChangesOutsideBothUsedAreasWithinItsExtentAndCountsTheRest) {
+    // A 10 x 20 and a 20 x 10 map: the picture covers 20 x 20 cells, so its corner (11..20,
+    // 11..20) lies outside both used areas and shows the changes there.
+    auto tall = std::make_unique<MapDocument>(startup_map());
+    tall->map_height = 20;
+    auto wide = std::make_unique<MapDocument>(*tall);
+    wide->map_width = 20;
+    wide->map_height = 10;
+    cell(*wide, 15, 15).land_tile = 4;
+    const DiffPicture corner = diff_picture(*tall, *wide);
+    EXPECT_TRUE(corner.differs);
+    EXPECT_EQ(corner.marks.cells, (CellRect{1, 1, 20, 20}));
+    EXPECT_EQ(corner.marks.at(15, 15), CellMark::outlined);
+    EXPECT_EQ(corner.marks.at(16, 16), CellMark::dimmed);
+    EXPECT_EQ(corner.marks.at(5, 5), CellMark::dimmed);
+
+    // Beyond the extent: nothing to mark, but the maps differ.
+    auto far = std::make_unique<MapDocument>(*tall);
+    desc(*far, 60, 70).assign("Far");
+    const DiffPicture beyond = diff_picture(*tall, *far);
+    EXPECT_TRUE(beyond.differs);
+    EXPECT_TRUE(std::all_of(beyond.marks.marks.begin(), beyond.marks.marks.end(),
+                            [](CellMark m) { return m == CellMark::dimmed; }));
+    EXPECT_FALSE(diff_picture(*tall, *tall).differs);
 }

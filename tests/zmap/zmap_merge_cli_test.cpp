@@ -43,7 +43,8 @@ TEST_F(ZmapMergeCli, MergeWritesOursOrOutAndExitsByWhatItFound) {
 
     RunResult r = run({"merge", "base.map", "ours.map", "theirs.map"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "merged: 78 cells changed on ours, 1 on theirs, renumbered from 100\n");
+    EXPECT_EQ(r.out,
+              "ours.map: merged: 78 cells changed on ours, 1 on theirs, renumbered from 100\n");
     EXPECT_EQ(r.err, "");
     auto expected = std::make_unique<MapDocument>(*ours);
     cell(*expected, 3, 2).land_tile = 8;
@@ -56,15 +57,18 @@ TEST_F(ZmapMergeCli, MergeWritesOursOrOutAndExitsByWhatItFound) {
     r = run({"merge", "base.map", "ours.map", "theirs.map", "-o", "out.map"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "conflict (2, 2) tile: base 1, ours 7, theirs 9\n"
-                     "zmap: 1 conflict, left as ours in the merged map; renumbered from 100\n");
+    EXPECT_EQ(r.err, "ours.map: conflict (2, 2) tile: base 1, ours 7, theirs 9\n"
+                     "ours.map: 1 conflict, left as ours in the merged map (in git: the branch "
+                     "checked out; in a rebase, the upstream, your commits being theirs); "
+                     "renumbered from 100\n");
     EXPECT_EQ(*load("out.map"), *expected);
     EXPECT_EQ(*load("ours.map"), *ours);
 
     r = run({"merge", "base.map", "ours.map", "theirs.map", "-o", "json.map", "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "{\"conflicts\": [{\"column\": 2, \"row\": 2, \"field\": \"tile\", \"base\": "
-                     "1, \"ours\": 7, \"theirs\": 9}], \"renumbered_from\": 100, "
+                     "1, \"ours\": 7, \"theirs\": 9, \"outside_merged_area\": false}], "
+                     "\"common_ancestor\": true, \"renumbered_from\": 100, "
                      "\"changed_cells_ours\": 78, \"changed_cells_theirs\": 2}\n");
     EXPECT_EQ(r.err, "");
 
@@ -181,6 +185,9 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
                   "' is 33 bytes long in Windows-1251, more than 32"},
              {{"rename", "north.map", "Nord\u4e00"},
               "the name 'Nord\u4e00' holds U+4E00, a character that Windows-1251 lacks"},
+             {{"rename", "north.map", "../escape"},
+              "the name '../escape' may not contain '/', '\\', ':' or a NUL byte: the map's SQL "
+              "script is named after it"},
          }) {
         SCOPED_TRACE(error);
         r = run(args);
@@ -188,4 +195,62 @@ TEST_F(ZmapMergeCli, ResizeKeepsEveryCellAndRenameSetsTheName) {
         EXPECT_EQ(r.err, "zmap: " + error + "\n");
         EXPECT_EQ(read_file(path("north.map")), before);
     }
+    r = run({"rename", "north.map", ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zmap: note: the name '' is empty: the map's SQL script will be \".txt\", a "
+                     "hidden file\n");
+    EXPECT_EQ(load("north.map")->map_name.view(), "");
+}
+
+TEST_F(ZmapMergeCli, MergeNamesTheMapGivenByPathAndTakesAnEmptyBaseAsNoCommonAncestor) {
+    // The case in small: ours shrank the map, theirs painted beyond the new width.
+    auto base = std::make_unique<MapDocument>(map_from_rows(kRows));
+    auto ours = std::make_unique<MapDocument>(*base);
+    auto theirs = std::make_unique<MapDocument>(*base);
+    ours->map_width = 10;
+    cell(*theirs, 11, 2).land_tile = 63;
+    put("base.map", *base);
+    put("ours.map", *ours);
+    put("theirs.map", *theirs);
+    const std::string why = ", left as ours in the merged map (in git: the branch checked out; "
+                            "in a rebase, the upstream, your commits being theirs)\n";
+    RunResult r = run({"merge", "base.map", "ours.map", "theirs.map", "--path", "maps/north.map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "maps/north.map: conflict (11, 2) tile: base 1, ours 1, theirs 63 (outside "
+                     "the merged used area)\n"
+                     "maps/north.map: 1 conflict" +
+                         why);
+    EXPECT_EQ(*load("ours.map"), *ours);
+
+    // An empty BASE, as git gives for a map both sides added.
+    write_file(path("empty.map"), "");
+    put("ours.map", *ours);
+    r = run({"merge", "empty.map", "ours.map", "theirs.map", "--path", "north.map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "north.map: conflict width: no base, ours 10, theirs 12\n"
+                     "north.map: conflict (11, 2) tile: no base, ours 1, theirs 63\n"
+                     "north.map: 2 conflicts without a common ancestor" +
+                         why);
+    EXPECT_EQ(*load("ours.map"), *ours);
+    put("same.map", *theirs);
+    r = run({"merge", "empty.map", "theirs.map", "same.map", "--path", "north.map"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "north.map: merged: no common ancestor, and the two sides are equal\n");
+
+    // Messages about the inputs name the map and the side, not git's temporary files.
+    write_file(path(".merge_file_a1"), std::string(12, 'x'));
+    write_file(path(".merge_file_a2"), encode_map_file(*theirs) + "tail");
+    const std::string ours_bytes = read_file(path("ours.map"));
+    r = run({"merge", "base.map", "ours.map", ".merge_file_a1", "--path", "north.map"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zmap: north.map (theirs): Stream read error (12 bytes; a map file has 650,041)\n");
+    r = run({"merge", "base.map", "ours.map", ".merge_file_gone", "--path", "north.map"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zmap: Cannot open file \"north.map (theirs)\". No such file or directory\n");
+    EXPECT_EQ(read_file(path("ours.map")), ours_bytes);
+    r = run({"merge", "base.map", "ours.map", ".merge_file_a2", "--path", "north.map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("zmap: north.map (theirs): 4 bytes after the map are ignored\n"))
+        << r.err;
 }

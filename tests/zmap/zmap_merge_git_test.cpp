@@ -38,7 +38,7 @@ protected:
         // README's lines.
         write_file(m_repo + "/.gitattributes", "*.map merge=zmap diff=zmap\n");
         git({"config", "merge.zmap.name", "MapEditor maps"});
-        git({"config", "merge.zmap.driver", "zmap merge %O %A %B"});
+        git({"config", "merge.zmap.driver", "zmap merge %O %A %B --path %P"});
         git({"config", "diff.zmap.textconv", "zmap dump"});
         base = std::make_unique<MapDocument>(map_from_rows(kRows));
         base->map_name.assign("North");
@@ -56,15 +56,18 @@ protected:
         return r;
     }
 
-    void commit(const MapDocument& map, const std::string& message) {
-        write_file(m_repo + "/north.map", encode_map_file(map));
-        git({"add", ".gitattributes", "north.map"});
+    void commit(const MapDocument& map, const std::string& message,
+                const std::string& name = "north.map") {
+        std::filesystem::create_directories(
+            std::filesystem::path(m_repo + "/" + name).parent_path());
+        write_file(m_repo + "/" + name, encode_map_file(map));
+        git({"add", ".gitattributes", name});
         git({"commit", "-q", "-m", message});
     }
 
-    std::unique_ptr<MapDocument> worktree_map() {
+    std::unique_ptr<MapDocument> worktree_map(const std::string& name = "north.map") {
         auto map = std::make_unique<MapDocument>();
-        load_map_file(*map, m_repo + "/north.map");
+        load_map_file(*map, m_repo + "/" + name);
         return map;
     }
 
@@ -152,11 +155,12 @@ TEST_F(GitMerge, OverlappingEditsAreAConflictThatKeepsOursAndListsExactlyThoseFi
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("CONFLICT (content): Merge conflict in north.map"), std::string::npos)
         << r.out;
-    EXPECT_EQ(lines_starting(r.out + r.err, "conflict "),
+    EXPECT_EQ(lines_starting(r.out + r.err, "north.map: conflict "),
               (std::vector<std::string>{
-                  "conflict (3, 3) tile: base 1, ours 20, theirs 21",
-                  "conflict (4, 4) description: base \"\", ours \"Ost\", theirs \"West\"",
-                  "conflict width: base 20, ours 30, theirs 25",
+                  "north.map: conflict (3, 3) tile: base 1, ours 20, theirs 21",
+                  "north.map: conflict (4, 4) description: base \"\", ours \"Ost\", theirs "
+                  "\"West\"",
+                  "north.map: conflict width: base 20, ours 30, theirs 25",
               }))
         << r.out << r.err;
     auto expected = copy_of(*ours);
@@ -201,4 +205,118 @@ TEST_F(GitMerge, RebaseAndCherryPickMergeThroughTheDriver) {
     cell(*expected, 5, 5).land_tile = 30;
     EXPECT_EQ(*worktree_map(), *expected);
     EXPECT_EQ(git({"rev-list", "--count", "HEAD"}).out, "4\n");
+}
+
+TEST_F(GitMerge, EveryLineNamesItsMapAndAChangeTheMergeWouldHideIsAConflict) {
+    // Two maps in conflict at once: north.map, where ours shrank the map and theirs built a fort
+    // beyond the new width, and maps/east.map, where both changed one tile.
+    commit(*base, "east", "maps/east.map");
+    git({"checkout", "-q", "-b", "theirs"});
+    auto theirs = copy_of(*base);
+    for (int col = 17; col <= 18; ++col) {
+        for (int row = 5; row <= 6; ++row) {
+            cell(*theirs, col, row).land_tile = 63;
+        }
+    }
+    commit(*theirs, "theirs: a fort");
+    auto east_theirs = copy_of(*base);
+    cell(*east_theirs, 3, 3).land_tile = 21;
+    commit(*east_theirs, "theirs: east", "maps/east.map");
+
+    git({"checkout", "-q", "main"});
+    auto ours = copy_of(*base);
+    ours->map_width = 15;
+    commit(*ours, "ours: narrower");
+    auto east_ours = copy_of(*base);
+    cell(*east_ours, 3, 3).land_tile = 20;
+    commit(*east_ours, "ours: east", "maps/east.map");
+
+    const RunResult r = git({"merge", "-m", "merged", "theirs"}, true);
+    EXPECT_NE(r.status, 0);
+    const std::string output = r.out + r.err;
+    EXPECT_EQ(lines_starting(output, "north.map: conflict "),
+              (std::vector<std::string>{
+                  "north.map: conflict (17, 5) tile: base 1, ours 1, theirs 63 (outside the "
+                  "merged used area)",
+                  "north.map: conflict (17, 6) tile: base 1, ours 1, theirs 63 (outside the "
+                  "merged used area)",
+                  "north.map: conflict (18, 5) tile: base 1, ours 1, theirs 63 (outside the "
+                  "merged used area)",
+                  "north.map: conflict (18, 6) tile: base 1, ours 1, theirs 63 (outside the "
+                  "merged used area)",
+              }))
+        << output;
+    EXPECT_EQ(lines_starting(output, "maps/east.map: conflict "),
+              (std::vector<std::string>{
+                  "maps/east.map: conflict (3, 3) tile: base 1, ours 20, theirs 21"}))
+        << output;
+    EXPECT_EQ(output.find(".merge_file"), std::string::npos) << output;
+    EXPECT_EQ(*worktree_map(), *ours);
+    EXPECT_EQ(git({"status", "--porcelain"}).out, "UU maps/east.map\nUU north.map\n");
+}
+
+TEST_F(GitMerge, InARebaseOursIsTheUpstreamAsTheSummarySays) {
+    git({"checkout", "-q", "-b", "feature"});
+    auto mine = copy_of(*base);
+    cell(*mine, 3, 3).land_tile = 20;
+    commit(*mine, "feature: my tile");
+    git({"checkout", "-q", "main"});
+    auto upstream = copy_of(*base);
+    cell(*upstream, 3, 3).land_tile = 21;
+    commit(*upstream, "main: their tile");
+
+    git({"checkout", "-q", "feature"});
+    const RunResult r = git({"rebase", "main"}, true);
+    EXPECT_NE(r.status, 0);
+    const std::string output = r.out + r.err;
+    // Git's stage 2 in a rebase is the upstream: the conflicted cell holds main's tile.
+    EXPECT_NE(output.find("north.map: conflict (3, 3) tile: base 1, ours 21, theirs 20\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("north.map: 1 conflict, left as ours in the merged map (in git: the "
+                          "branch checked out; in a rebase, the upstream, your commits being "
+                          "theirs)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(cell(*worktree_map(), 3, 3).land_tile, 21);
+    git({"rebase", "--abort"});
+}
+
+TEST_F(GitMerge, AMapAddedOnBothSidesHasNoCommonAncestor) {
+    git({"checkout", "-q", "-b", "theirs"});
+    auto theirs = copy_of(*base);
+    theirs->map_name.assign("West");
+    cell(*theirs, 3, 3).land_tile = 21;
+    commit(*theirs, "theirs: west", "west.map");
+    write_file(m_repo + "/junk.map", "not a map\n");
+    git({"add", "junk.map"});
+    git({"commit", "-q", "-m", "theirs: junk"});
+
+    git({"checkout", "-q", "main"});
+    auto ours = copy_of(*base);
+    ours->map_name.assign("West");
+    cell(*ours, 3, 3).land_tile = 20;
+    cell(*ours, 4, 4).land_tile = 22;
+    commit(*ours, "ours: west", "west.map");
+    commit(*base, "ours: junk", "junk.map");
+
+    const RunResult r = git({"merge", "-m", "merged", "theirs"}, true);
+    EXPECT_NE(r.status, 0);
+    const std::string output = r.out + r.err;
+    EXPECT_EQ(lines_starting(output, "west.map: "),
+              (std::vector<std::string>{
+                  "west.map: 2 conflicts without a common ancestor, left as ours in the merged "
+                  "map (in git: the branch checked out; in a rebase, the upstream, your commits "
+                  "being theirs)",
+                  "west.map: conflict (3, 3) tile: no base, ours 20, theirs 21",
+                  "west.map: conflict (4, 4) tile: no base, ours 22, theirs 1",
+              }))
+        << output;
+    EXPECT_EQ(*worktree_map("west.map"), *ours);
+    // The other side's file is no map: the error names the map and the side.
+    EXPECT_NE(output.find("zmap: junk.map (theirs): Stream read error (10 bytes; a map file has "
+                          "650,041)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find(".merge_file"), std::string::npos) << output;
 }
