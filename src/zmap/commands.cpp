@@ -228,10 +228,10 @@ int run_number(const Context& context, const ParsedArgs& args) {
 constexpr char kSqlHelp[] =
     "Usage: zmap sql MAP [-o FILE]\n"
     "\n"
-    "Writes the SQL location script of MAP, byte for byte the editor's export: by default\n"
-    "to the map's name + \".txt\" in the current directory, to FILE with -o, and to\n"
-    "standard output with -o -. A script that is there is replaced; the map itself,\n"
-    "by any name, is refused.\n";
+    "Writes the SQL location script of MAP, byte for byte the editor's export: by\n"
+    "default to the map's name + \".txt\" in the current directory, to FILE with -o,\n"
+    "and to standard output with -o -. A script that is there is replaced; the map\n"
+    "itself, by any name, is refused.\n";
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     auto map = load_map_for_command(args.positional[0]);
@@ -264,8 +264,8 @@ constexpr char kRenderHelp[] =
     "                        R2 (counted from 1, inclusive): the crop of the whole\n"
     "                        picture\n"
     "  --scale F             the picture smoothly downscaled by F (0 < F <= 1)\n"
-    "  --size N              the picture downscaled so that its longer side is N pixels\n"
-    "                        (never enlarged); not together with --scale\n"
+    "  --size N              the picture downscaled so that its longer side is N\n"
+    "                        pixels (never enlarged); not together with --scale\n"
     "The region is cut first, then scaled. An OUT.png that is there is replaced; one\n"
     "of the files read (MAP, the tile set's), by any name, is refused.\n";
 

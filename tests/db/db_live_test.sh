@@ -300,11 +300,11 @@ read -r low high <<<"$(sql game -e "SELECT MIN(id), MAX(id) FROM zandrel_locatio
 sql -e "SELECT GET_LOCK('go', 0); SELECT SLEEP(300)" >/dev/null 2>&1 &
 gate=$!
 runs() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '$1'")" = 1 ]; }
-wait_until "the test never took its user lock" 60 runs "SELECT SLEEP(300)"
+wait_for 60 runs "SELECT SLEEP(300)" || fail "the test never took its user lock"
 sql game -e "START TRANSACTION; UPDATE players SET loc = $high WHERE n = 1; SELECT GET_LOCK('go', 120);
     UPDATE players SET loc = $low WHERE n = 2; COMMIT" >"$work/game.out" 2>&1 &
 gamer=$!
-wait_until "the game's transaction never held its location" 60 runs "SELECT GET_LOCK(%, 120)"
+wait_for 60 runs "SELECT GET_LOCK(%, 120)" || fail "the game's transaction never held its location"
 selects() { sql -e "SHOW GLOBAL STATUS LIKE 'Com_select'" | cut -f 2; }
 before=$(selects)
 push "$work/other.map" >"$work/out" 2>"$work/err" &
@@ -313,7 +313,7 @@ push_tries() {
     kill -0 "$pusher" 2>/dev/null || fail "push ended beside a game transaction that holds a row: $(cat "$work/err")"
     [ "$(selects)" -gt $((before + 20)) ]
 }
-wait_until "push never tried its locks again" 60 push_tries
+wait_for 60 push_tries || fail "push never tried its locks again"
 sql -e "KILL CONNECTION $(sql -e "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")"
 set +e
 wait "$gate"

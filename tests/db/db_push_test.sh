@@ -164,7 +164,7 @@ echo "a crash in the middle of push leaves the table as it was"
 sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 13 FOR UPDATE; SELECT SLEEP(300)" >/dev/null 2>&1 &
 holder=$!
 holding() { [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(300)'")" = 1 ]; }
-wait_until "the second session never took its lock" 60 holding
+wait_for 60 holding || fail "the second session never took its lock"
 sql -e "SET GLOBAL innodb_lock_wait_timeout = 3"
 run push "$work/full.map" --allow-removals
 [ "$status" = 2 ] || fail "push past a held row lock: status $status: $(cat "$work/err")"
@@ -178,7 +178,7 @@ plan_waits() {
     [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
         AND trx_query LIKE 'SELECT%LOCK IN SHARE MODE'")" = 1 ]
 }
-wait_until "push never waited while reading its plan" 60 plan_waits
+wait_for 60 plan_waits || fail "push never waited while reading its plan"
 mariadb_server_kill
 set +e
 wait "$pusher"

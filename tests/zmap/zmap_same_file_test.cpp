@@ -21,7 +21,6 @@ protected:
         north.map_name.assign("North");
         put_map("a.map", north);
         put_map("North.txt", north); // a map whose script would take its own name
-        put_map("a.tsx", north);     // a map named as tmx export names the tileset
         MapDocument other = north;
         desc(other, 2, 2).assign("Ford");
         put_map("b.map", other);
@@ -33,6 +32,7 @@ protected:
         std::filesystem::create_hard_link(path("a.map"), path("hard.map"));
         std::filesystem::create_hard_link(path("base.map"), path("hard-base.map"));
         std::filesystem::create_directory(path("sub"));
+        put_map("sub/land.tsx", north); // a map named as tmx export names the tileset
         std::filesystem::copy(tiles(), path("tiles"), std::filesystem::copy_options::recursive);
         ASSERT_EQ(run({"tmx", "export", "a.map", "q.tmx", "--tiles", "tiles"}).status, 0);
     }
@@ -67,12 +67,12 @@ TEST_F(ZmapSameFile, EveryWritingCommandRefusesAnOutputThatItReads) {
         {{"sql", "a.map", "-o", "sub/../a.map"}, "sub/../a.map", "a.map"},
         {{"sql", "North.txt"}, "North.txt", "North.txt"},
         {{"tmx", "export", "a.map", "link.map"}, "link.map", "a.map"},
-        {{"tmx", "export", "a.tsx", "a.tmx"}, "a.tsx", "a.tsx"},
+        {{"tmx", "export", "sub/land.tsx", "sub/a.tmx"}, "sub/land.tsx", "sub/land.tsx"},
         {{"tmx", "export", "a.map", "tiles/land/3.png", "--tiles", "tiles"},
          "tiles/land/3.png",
          "tiles/land/3.png"},
         {{"tmx", "import", "q.tmx", "q.tmx"}, "q.tmx", "q.tmx"},
-        {{"tmx", "import", "q.tmx", "q.tsx"}, "q.tsx", "q.tsx"},
+        {{"tmx", "import", "q.tmx", "land.tsx"}, "land.tsx", "land.tsx"},
         {{"diff", "a.map", "b.map", "--png", "b.map"}, "b.map", "b.map"},
         {{"diff", "a.map", "b.map", "--png", "link-b.map"}, "link-b.map", "b.map"},
         {{"diff", "a.map", "b.map", "--png", "hard.map"}, "hard.map", "a.map"},
