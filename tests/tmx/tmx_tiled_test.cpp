@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -93,7 +94,10 @@ protected:
 
     // Starts Tiled with the extension of `script` as its only one, waits up to 120 s for it to
     // write its marker, ends Tiled and returns what it wrote ("saved"), else also Tiled's log.
-    std::string run_extension(const std::string& script);
+    // Runs `script` in Tiled through an extension and ends Tiled once it has marked its end and
+    // `settled` (when given) holds, or after a time limit.
+    std::string run_extension(const std::string& script,
+                              const std::function<bool()>& settled = nullptr);
 
     TempDir m_dir;
     TempDir m_home;
@@ -343,7 +347,8 @@ std::string file_text(const std::string& path) {
 
 } // namespace
 
-std::string Tiled::run_extension(const std::string& script) {
+std::string Tiled::run_extension(const std::string& script,
+                                 const std::function<bool()>& settled) {
     const std::filesystem::path extensions = m_home / "config/tiled/extensions";
     std::filesystem::create_directories(extensions);
     const std::string marker = path("saved.marker");
@@ -351,7 +356,7 @@ std::string Tiled::run_extension(const std::string& script) {
     write_file(extensions / "edit.js", extension(marker, script));
     TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!std::filesystem::exists(marker) && tiled.running() &&
+    while (!(std::filesystem::exists(marker) && (!settled || settled())) && tiled.running() &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -739,7 +744,15 @@ TEST_F(Tiled, StartsWithNewsUpdatesAndPromptsOff) {
         EXPECT_EQ(keys.contains("Install/RunCount") ? keys.at("Install/RunCount") : "(none)",
                   std::to_string(run_count));
         if (run_count == 1) {
-            ASSERT_EQ(run_extension(""), "saved");
+            // Tiled writes its settings back on its own time; ended before that, it would
+            // leave them as they were.
+            ASSERT_EQ(run_extension("",
+                                    [&] {
+                                        const auto now = ini_keys(file_text(conf));
+                                        return now.contains("Install/RunCount") &&
+                                               now.at("Install/RunCount") == "2";
+                                    }),
+                      "saved");
         }
     }
     for (const std::string& variable : tiled_environment()) {
