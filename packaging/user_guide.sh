@@ -11,7 +11,7 @@ set -euo pipefail
 awk '
     BEGIN {
         n = split("On the desktop|Using the editor|Loading the location script into MariaDB|" \
-                  "Command line|From map to game|Working in Tiled|The land tile set", names, "|")
+                  "Command line|From map to game|Working in Tiled|Editing in Tiled|The land tile set", names, "|")
         for (i = 1; i <= n; i++) wanted[names[i]] = 1
         print "# MapEditor: user guide"
         print ""

@@ -17,6 +17,7 @@
 #include "zmap/map_input.h"
 #include "zmap/merge_commands.h"
 #include "zmap/output.h"
+#include "zmap/tiled_commands.h"
 #include "zmap/tmx_command.h"
 #include "zmap/world_commands.h"
 
@@ -63,6 +64,9 @@ constexpr char kOverview[] =
     "  world info WORLD        show each region's map, place and range of IDs\n"
     "  tmx export MAP OUT.tmx  write the map for the tile-map editor Tiled\n"
     "  tmx import TMX OUT.map  read a map saved by Tiled back into a .map file\n"
+    "  tiled setup             let Tiled open and save .map files (its extension)\n"
+    "  world tiled WORLD OUT.world\n"
+    "                          write a world of regions as Tiled's world file\n"
     "  help [COMMAND]          print the help of a command, or this overview\n"
     "\n"
     "new refuses an OUT.map that exists unless --force is given; sql, render, tmx\n"
@@ -82,6 +86,7 @@ const char kHelpHelp[] =
     "overview of all commands, as 'zmap --help' does.\n";
 
 DbRunner g_db_runner = nullptr;
+std::string g_tiled_extension_dir;
 
 struct Context {
     const PictureBackend* pictures;
@@ -486,6 +491,23 @@ const std::vector<Command>& commands() {
          kTmxImportHelp,
          {{"--quiet", false}, {"--strict", false}},
          run_tmx_import_command},
+        {"tiled setup",
+         0,
+         kTiledSetupHelp,
+         {{"--remove", false}},
+         [](const Context& context, const ParsedArgs& args) {
+             if (g_tiled_extension_dir.empty()) {
+                 throw std::logic_error("this program does not know its Tiled extension");
+             }
+             const int status = run_tiled_setup(context.out, args, g_tiled_extension_dir);
+             flush_output(context.out);
+             return status;
+         }},
+        {"world tiled",
+         2,
+         kWorldTiledHelp,
+         {},
+         [](const Context&, const ParsedArgs& args) { return run_world_tiled(args); }},
     };
     return table;
 }
@@ -598,6 +620,10 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
 }
 
 } // namespace
+
+void set_tiled_extension_dir(const std::string& dir) {
+    g_tiled_extension_dir = dir;
+}
 
 void set_db_runner(DbRunner runner) {
     g_db_runner = runner;

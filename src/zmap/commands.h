@@ -53,6 +53,9 @@ struct PictureBackend {
 using DbRunner = int (*)(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 void set_db_runner(DbRunner runner);
 
+// The folder of the Tiled extension that "zmap tiled setup" links, found beside the program.
+void set_tiled_extension_dir(const std::string& dir);
+
 // True when the command line asks for a database command, help excepted.
 bool needs_database(const std::vector<std::string>& args);
 

@@ -22,8 +22,14 @@
 #error "ZMAP_HELPER_DIR names the directory of zmap-qt and zmap-db"
 #endif
 
+// The folder of the Tiled extension, relative to this program's directory or absolute.
+#ifndef ZMAP_TILED_DIR
+#error "ZMAP_TILED_DIR names the folder of the Tiled extension"
+#endif
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    set_tiled_extension_dir(beside_executable(executable_dir(), ZMAP_TILED_DIR));
     if (needs_pictures(args) || needs_database(args)) {
         const std::string helper =
             with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +

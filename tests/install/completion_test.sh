@@ -91,7 +91,9 @@ complete_words "zmap db diff north.map --allow"
 [ "${#COMPREPLY[@]}" -eq 0 ] || { echo "FAIL: db diff offers ${COMPREPLY[*]}" >&2; failures=$((failures + 1)); }
 expect_among "zmap db push north.map --allow" "--allow-cascade --allow-removals"
 expect "zmap nothing " ""
-expect_among "zmap help t" "template tmx"
+expect_among "zmap help t" "template tiled tmx"
+expect "zmap tiled " "setup"
+expect_among "zmap tiled setup -" "--help --remove"
 expect_among "zmap help " "db help render tmx"
 # Every option offered is an option as typed: a word that ends a sentence of a help text,
 # taken for an option line, would be offered with its full stop.

@@ -51,7 +51,7 @@ for p in fonts-dejavu-core qt6-qpa-plugins libqt6widgets6; do
 done
 mkdir -p "$base/home" "$base/work"
 cp "$here/unpacked_user.sh" "$here/../window/x_session.sh" "$here/../support/wait_for.sh" \
-    "$base/work/"
+    "$here/../support/tiled_home.sh" "$base/work/"
 chmod 755 "$base"
 
 # --- What needs no user: the files' places, sizes and contents. ---------------------------------
@@ -71,6 +71,10 @@ tiles=$(sed -n 's/^tiles=//p' "$root/usr/share/mapeditor/config.ini")
 for n in $(seq 0 "$tiles"); do
     [ -f "$root/usr/share/mapeditor/land/$n.png" ] || fail "tile $n is missing"
 done
+# The Tiled extension names no zmap of the build: the installed one finds zmap on PATH.
+ext=$root/usr/share/mapeditor/tiled/mapeditor.js
+[ -f "$ext" ] || fail "the Tiled extension is missing"
+! grep -qaF "$build_tree" "$ext" || fail "the Tiled extension names the build tree $build_tree"
 for size in 16 24 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/invalid.mapeditor.MapEditor.png
     file -b "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||

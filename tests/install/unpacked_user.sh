@@ -85,6 +85,26 @@ said=$(zmap db diff north.map --socket "$work/no-server.sock" 2>&1) || status=$?
 [ "$status" -eq 2 ] && [[ $said == "zmap: Can't connect to local server through socket"* ]] ||
     fail "zmap db: status $status, \"$said\""
 
+# zmap tiled setup links the unpacked extension where Tiled loads a user's extensions, once.
+zmap tiled setup >/dev/null
+zmap tiled setup >/dev/null
+[ "$(readlink "$HOME/.config/tiled/extensions/mapeditor")" = "$(realpath "$root/usr/share/mapeditor/tiled")" ] ||
+    fail "tiled setup: $(ls -l "$HOME/.config/tiled/extensions" 2>&1)"
+zmap tiled setup --remove >/dev/null
+[ -z "$(ls -A "$HOME/.config/tiled/extensions")" ] || fail "tiled setup --remove left the link"
+# The installed extension in Tiled (in a private home with its news and update checks off, ended
+# by its time limit): it finds the unpacked zmap on PATH, takes the workspace's land (the link to
+# the unpacked tile set) with the config.ini beside its own folder, and reads north.map exactly.
+if command -v tiled >/dev/null; then
+    mapfile -t tiled_env < <(bash "$work/tiled_home.sh" "$work/tiled-home")
+    env -i "${tiled_env[@]}" PATH="$PATH" zmap tiled setup >/dev/null
+    env -i "${tiled_env[@]}" PATH="$PATH" MAPEDITOR_WORKSPACE="$workspace" \
+        timeout 120 tiled --export-map tmx north.map tiled.tmx \
+        >"$work/tiled.log" 2>&1 || fail "Tiled could not read north.map: $(cat "$work/tiled.log")"
+    zmap tmx import tiled.tmx tiled.map
+    cmp -s north.map tiled.map || fail "north.map read by Tiled came back changed"
+fi
+
 # --- The thumbnailer, run as a file manager runs it: its Exec line with %i, %o, %s filled in. --
 thumbnailer=$root/usr/share/thumbnailers/invalid.mapeditor.MapEditor.thumbnailer
 command -v "$(sed -n 's/^TryExec=//p' "$thumbnailer")" >/dev/null || fail "the thumbnailer's TryExec is not on PATH"
