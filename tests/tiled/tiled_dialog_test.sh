@@ -78,7 +78,8 @@ wait_for -p "$tiled_pid" 30 grep -q . "$work/marker" || fail "the save did not e
 wait_for -p "$tiled_pid" 60 find_window '^Error Saving File' || fail "no error box for the refused save"
 xdotool windowactivate --sync "$window" key --clearmodifiers Return 2>/dev/null ||
     xdotool key --window "$window" Return
-wait_for -p "$tiled_pid" 30 test "$(wc -l < "$work/marker")" -ge 2 || fail "the refused save did not end"
+marker_lines_at_least() { [ "$(wc -l < "$work/marker")" -ge "$1" ]; }
+wait_for -p "$tiled_pid" 30 marker_lines_at_least 2 || fail "the refused save did not end"
 [ "$(sed -n 2p "$work/marker")" = refused ] || fail "second save: $(cat "$work/marker")"
 cmp -s before.map north.map || fail "the refused save changed the map"
 [ -z "$(ls -A "$work/home/tmp" | grep -v '^qtsingleapp-')" ] || fail "left behind: $(ls "$work/home/tmp")"

@@ -111,6 +111,9 @@ click() {
 }
 
 visible_windows() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null | wc -l; }
+# more_windows_than N: the editor shows more than N windows now (counted at each call, so that
+# wait_for can poll it).
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 
 # menu MENU_X KEYS...: opens the menu whose title is MENU_X pixels from the menu bar's left
 # edge with the mouse, then picks an item with the keyboard.
@@ -119,7 +122,7 @@ menu() {
     before=$(visible_windows)
     xdotool mousemove "$((main_x + $1))" "$((main_y + menu_height / 2))" click 1
     shift
-    wait_for 10 test "$(visible_windows)" -gt "$before" || { echo "the menu did not open" >&2; return 1; }
+    wait_for 10 more_windows_than "$before" || { echo "the menu did not open" >&2; return 1; }
     xdotool key "$@"
 }
 menu_file() { menu 15 "$@"; }
