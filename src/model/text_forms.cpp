@@ -25,8 +25,7 @@ std::string quoted_text(std::string_view bytes) {
             out += '\\';
             out += c;
         } else if (byte < 0x20 || byte == 0x7F || byte == 0x98) {
-            out += "\\x";
-            append_hex_byte(out, byte);
+            out += escaped_byte(byte);
         } else {
             out += cp1251_to_utf8(std::string_view(&c, 1));
         }
@@ -61,6 +60,12 @@ std::string hex_bytes(const unsigned char* bytes, std::size_t count) {
     return out;
 }
 
+std::string escaped_byte(unsigned char byte) {
+    std::string out = "\\x";
+    append_hex_byte(out, byte);
+    return out;
+}
+
 std::string cell_place(int col, int row) {
     return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
 }
@@ -76,16 +81,34 @@ std::string too_long_text_refusal(std::string_view what, std::size_t length) {
            " bytes long in Windows-1251, more than 32";
 }
 
-const char kScriptNameRule[] = "may not contain '/', '\\', ':' or a NUL byte";
-
-MapNameFit fit_map_name(std::string_view what, std::string_view utf8) {
-    MapNameFit fit;
+TextFit fit_map_text(std::string_view what, std::string_view utf8,
+                     std::string (*decode)(std::string_view)) {
+    TextFit fit;
     char32_t unmapped = 0;
     std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
     if (!bytes) {
         fit.refusal = unmapped_character_refusal(what, unmapped);
-    } else if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
+        return fit;
+    }
+    if (decode) {
+        *bytes = decode(*bytes);
+    }
+    if (bytes->size() > static_cast<std::size_t>(kTextCapacity)) {
         fit.refusal = too_long_text_refusal(what, bytes->size());
+        return fit;
+    }
+    fit.bytes = std::move(*bytes);
+    return fit;
+}
+
+const char kScriptNameRule[] = "may not contain '/', '\\', ':' or a NUL byte";
+
+MapNameFit fit_map_name(std::string_view what, std::string_view utf8) {
+    MapNameFit fit;
+    TextFit text = fit_map_text(what, utf8);
+    const std::string* bytes = &text.bytes;
+    if (!text.refusal.empty()) {
+        fit.refusal = std::move(text.refusal);
     } else if (bytes->find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos) {
         // The editor would take such a name, and its script would then go to another
         // directory or nowhere: refused before it reaches a map.

@@ -23,6 +23,17 @@ std::string cell_place(int col, int row);
 std::string unmapped_character_refusal(std::string_view what, char32_t unmapped);
 std::string too_long_text_refusal(std::string_view what, std::size_t length);
 
+// A text given as UTF-8 fitted to one of the map's text fields: its Windows-1251 bytes, or the
+// refusal (a character the code page lacks, or more than 32 bytes) with WHAT naming where the
+// text came from. `decode`, when given, turns the exact bytes into the ones stored (a format's
+// escapes) before their length is measured.
+struct TextFit {
+    std::string bytes;
+    std::string refusal; // empty when the text fits
+};
+TextFit fit_map_text(std::string_view what, std::string_view utf8,
+                     std::string (*decode)(std::string_view) = nullptr);
+
 // The rule a map name keeps so that it can name the map's SQL script, "<name>.txt" in the
 // directory it is written to: "may not contain '/', '\', ':' or a NUL byte".
 extern const char kScriptNameRule[];
@@ -37,6 +48,9 @@ struct MapNameFit {
     std::string note;    // empty unless the name is kept with something to tell
 };
 MapNameFit fit_map_name(std::string_view what, std::string_view utf8);
+
+// A byte written as "\xNN", with two lower-case hex digits.
+std::string escaped_byte(unsigned char byte);
 
 // Lower-case hex digits, two a byte.
 std::string hex_bytes(const unsigned char* bytes, std::size_t count);

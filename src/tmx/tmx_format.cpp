@@ -35,23 +35,19 @@ std::string text_value(std::string_view cp1251) {
             plain += c;
             continue;
         }
-        plain += "\\x" + hex_bytes(&byte, 1);
+        plain += escaped_byte(byte);
     }
     return cp1251_to_utf8(plain);
 }
 
-std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped) {
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
-    if (!bytes) {
-        return std::nullopt;
-    }
+std::string unescaped_bytes(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes->size());
-    for (std::size_t i = 0; i < bytes->size(); ++i) {
-        const char c = (*bytes)[i];
-        if (c == '\\' && i + 3 < bytes->size() && (*bytes)[i + 1] == 'x') {
-            const int high = hex_digit((*bytes)[i + 2]);
-            const int low = hex_digit((*bytes)[i + 3]);
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x') {
+            const int high = hex_digit(bytes[i + 2]);
+            const int low = hex_digit(bytes[i + 3]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high << 4 | low);
                 i += 3;
@@ -61,6 +57,14 @@ std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped)
         out += c;
     }
     return out;
+}
+
+std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped) {
+    const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return unescaped_bytes(*bytes);
 }
 
 std::string reserved_hex(const TMap& cell) {

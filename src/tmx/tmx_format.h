@@ -58,6 +58,9 @@ std::string text_value(std::string_view cp1251);
 // digits, either case) turned back into its byte. A backslash that starts no such escape
 // stands for itself, as a person typing one in Tiled means it.
 std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped);
+// The second step of text_bytes alone: Windows-1251 bytes with their "\xNN" escapes turned
+// back into the bytes they stand for.
+std::string unescaped_bytes(std::string_view bytes);
 
 // The reserved bytes of `cell` as 30 lower-case hex digits.
 std::string reserved_hex(const TMap& cell);

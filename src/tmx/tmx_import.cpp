@@ -740,16 +740,12 @@ int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, cons
 // A text of at most 32 bytes in Windows-1251, from a text value.
 ShortText short_text(std::string_view value, pugi::xml_node at, const Place& place,
                      const std::string& what) {
-    char32_t unmapped = 0;
-    const std::optional<std::string> bytes = tmx::text_bytes(value, unmapped);
-    if (!bytes) {
-        place.fail(at, unmapped_character_refusal(what, unmapped));
-    }
-    if (bytes->size() > kTextCapacity) {
-        place.fail(at, too_long_text_refusal(what, bytes->size()));
+    const TextFit fit = fit_map_text(what, value, &tmx::unescaped_bytes);
+    if (!fit.refusal.empty()) {
+        place.fail(at, fit.refusal);
     }
     ShortText text;
-    text.assign(*bytes);
+    text.assign(fit.bytes);
     return text;
 }
 
@@ -1192,10 +1188,10 @@ void read_outside_cell(MapDocument& map, GridCell at, pugi::xml_node property, c
 // map name, else the editor's "Untitled".
 ShortText name_of_file(Place& place) {
     const std::string stem = std::filesystem::path(place.name()).stem().string();
-    const std::optional<std::string> bytes = utf8_to_cp1251_exact(stem);
-    const bool fits = bytes && !bytes->empty() && bytes->size() <= kTextCapacity;
+    const TextFit fit = fit_map_text("the file's base name", stem);
+    const bool fits = fit.refusal.empty() && !fit.bytes.empty();
     ShortText name;
-    name.assign(fits ? *bytes : "Untitled");
+    name.assign(fits ? fit.bytes : "Untitled");
     place.warn("the map has no property \"name\"; it is named " +
                quoted(fits ? std::string_view(stem) : "Untitled") +
                (fits ? " after the file" : ""));
