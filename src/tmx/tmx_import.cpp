@@ -1279,6 +1279,61 @@ TMap cell_without_location(int32_t tile) {
 // ---- reading files ----
 
 // A regular file of at most `limit` bytes, read without waiting (guarded_read.h).
+// The cells that the import tells of in a warning, each list in the order of the cells.
+struct CellNotes {
+    std::vector<GridCell> without_object;
+    std::vector<GridCell> without_tile;
+    std::vector<GridCell> bare;
+};
+
+// One cell of the imported map, decided in this order: an object on the cell wins; else an
+// "outside" property, already read into `result`, keeps the cell; else a cell inside the
+// layer is its tile without a location, and one beyond it stays as `result` has it. `tile`
+// is what the layer paints there (nothing beyond the layer or where it is empty).
+void assemble_cell(MapDocument& result, GridCell at, const std::optional<int32_t>& tile,
+                   bool inside, const Objects& objects, const OutsideCells& outside,
+                   bool has_locations, const LandTiles& tiles, CellNotes& notes) {
+    const int col = at.col;
+    const int row = at.row;
+    const int index = cell_index(col, row);
+    if (!objects.found[index]) {
+        if (outside.given[index]) {
+            // Inside, where growing the map brought it, a tile painted since wins, as
+            // over an object; where the grown layer is still empty, the property's
+            // tile stays, since Tiled never showed it there.
+            if (tile) {
+                cell(result, col, row).land_tile = *tile;
+            }
+        } else if (inside) {
+            cell(result, col, row) = cell_without_location(tile.value_or(0));
+            if (has_locations) {
+                notes.without_object.push_back(at);
+            }
+        }
+        return;
+    }
+    const Location& found = objects.at[index];
+    if (found.bare) {
+        // A rectangle drawn in Tiled: the cell it lies on, without a location.
+        cell(result, col, row) = cell_without_location(tile.value_or(0));
+        notes.bare.push_back(at);
+        return;
+    }
+    TMap c = found.cell;
+    // What is painted in the layer is what the user sees; a cell left empty there keeps
+    // a tile that Tiled could not show, and is cleared where it could. Beyond the layer
+    // only the object's "tile" can tell.
+    if (tile) {
+        c.land_tile = *tile;
+    } else if (inside && (!found.has_tile || tiles.ids.contains(c.land_tile))) {
+        c.land_tile = 0;
+    } else if (!inside && !found.has_tile) {
+        notes.without_tile.push_back(at);
+    }
+    cell(result, col, row) = c;
+    desc(result, col, row) = found.description;
+}
+
 GuardedRead read_limited_file(const std::string& path, std::size_t limit) {
     GuardedRead file = read_regular_file(path, limit + 1);
     if (!file.ok()) {
@@ -1331,55 +1386,21 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     const auto map_properties = properties_of(root, place, "the map");
     const OutsideCells outside =
         read_outside_properties(*result, map_properties, objects.found, place);
-    std::vector<GridCell> without_object;
-    std::vector<GridCell> without_tile;
-    std::vector<GridCell> bare;
+    CellNotes notes;
     static constexpr std::optional<int32_t> kNone;
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
             const GridCell at{col, row};
-            const int index = cell_index(col, row);
             const bool inside = shape.inside(at);
             // The tile painted in the layer; a cell beyond the layer has none.
             const std::optional<int32_t>& tile = inside ? painted[shape.layer_index(at)] : kNone;
-            if (!objects.found[index]) {
-                if (outside.given[index]) {
-                    // Inside, where growing the map brought it, a tile painted since wins, as
-                    // over an object; where the grown layer is still empty, the property's
-                    // tile stays, since Tiled never showed it there.
-                    if (tile) {
-                        cell(*result, col, row).land_tile = *tile;
-                    }
-                } else if (inside) {
-                    cell(*result, col, row) = cell_without_location(tile.value_or(0));
-                    if (layers.locations) {
-                        without_object.push_back(at);
-                    }
-                }
-                continue;
-            }
-            const Location& found = objects.at[index];
-            if (found.bare) {
-                // A rectangle drawn in Tiled: the cell it lies on, without a location.
-                cell(*result, col, row) = cell_without_location(tile.value_or(0));
-                bare.push_back(at);
-                continue;
-            }
-            TMap c = found.cell;
-            // What is painted in the layer is what the user sees; a cell left empty there keeps
-            // a tile that Tiled could not show, and is cleared where it could. Beyond the layer
-            // only the object's "tile" can tell.
-            if (tile) {
-                c.land_tile = *tile;
-            } else if (inside && (!found.has_tile || tiles.ids.contains(c.land_tile))) {
-                c.land_tile = 0;
-            } else if (!inside && !found.has_tile) {
-                without_tile.push_back(at);
-            }
-            cell(*result, col, row) = c;
-            desc(*result, col, row) = found.description;
+            assemble_cell(*result, at, tile, inside, objects, outside, bool(layers.locations),
+                          tiles, notes);
         }
     }
+    const std::vector<GridCell>& without_object = notes.without_object;
+    const std::vector<GridCell>& without_tile = notes.without_tile;
+    const std::vector<GridCell>& bare = notes.bare;
     if (!without_object.empty()) {
         place.warn(counted(without_object.size(), "cell has", "cells have") +
                    " no object in layer \"locations\" and " +
