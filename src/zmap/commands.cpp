@@ -14,6 +14,7 @@
 #include "zmap/compare_commands.h"
 #include "zmap/db_commands.h"
 #include "zmap/diff_picture.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 #include "zmap/merge_commands.h"
 #include "zmap/output.h"
@@ -34,10 +35,6 @@
 #endif
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kFindings = 1;
-constexpr int kFailed = 2;
 
 constexpr char kOverview[] =
     "Usage: zmap COMMAND [ARGUMENTS]\n"

@@ -5,6 +5,7 @@
 
 #include "system/paths.h"
 #include "zmap/commands.h"
+#include "zmap/exit_status.h"
 #include "zmap/program_paths.h"
 
 #include <cerrno>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
             (needs_pictures(args) ? "zmap-qt" : "zmap-db");
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
-        return 2;
+        return kFailed;
     }
     return zmap_main(args, nullptr, std::cout, std::cerr);
 }
