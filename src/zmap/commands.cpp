@@ -82,22 +82,36 @@ const char kHelpHelp[] =
     "commands such as tmx the usage lines of its commands; without COMMAND, the\n"
     "overview of all commands, as 'zmap --help' does.\n";
 
-DbRunner g_db_runner = nullptr;
 std::string g_tiled_extension_dir;
 
 struct Context {
     const PictureBackend* pictures;
+    DbRunner db;
     std::ostream& out;
     std::ostream& err; // notes beside the output; errors are thrown
 };
 
+using Handler = int (*)(const Context&, const ParsedArgs&);
+
+// A form of a command that another program runs: given `option`, `run` runs in `program`
+// ("diff --png" draws, so zmap-qt runs it).
+struct OptionForm {
+    const char* option = nullptr;
+    Program program = Program::Zmap;
+    Handler run = nullptr;
+};
+
+// A row of the command table, the one place that says what a command is: routing (which
+// program runs it), the help and the documents written from the helps all read it.
 struct Command {
     const char* name;
-    int positional; // the number of positional arguments
+    Program program; // the program that runs it
+    int positional;  // the number of positional arguments
     const char* help;
     std::vector<CommandOption> options;
-    int (*run)(const Context&, const ParsedArgs&);
+    Handler run;
     bool world_form = false; // with --world WORLD in place of its first positional argument
+    OptionForm option_form = {};
 };
 
 void throw_refusal(const Refusal& refusal) {
@@ -373,6 +387,20 @@ int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_export(args, tile_dir, tile_set_files(tile_dir), pictures_of(context));
 }
 
+int run_db_command(const Context& context, const ParsedArgs& args) {
+    if (context.db == nullptr) {
+        throw std::logic_error("this zmap is built without its database part");
+    }
+    return context.db(context.out, context.err, args);
+}
+
+int run_diff_command(const Context& context, const ParsedArgs& args) {
+    if (args.value("--size") || args.value("--tiles")) {
+        throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
+    }
+    return run_map_diff(context.out, context.err, args);
+}
+
 int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
     return run_tmx_import(args, context.err);
 }
@@ -380,6 +408,7 @@ int run_tmx_import_command(const Context& context, const ParsedArgs& args) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"new",
+         Program::Zmap,
          1,
          kNewHelp,
          {{"--name", true},
@@ -388,10 +417,11 @@ const std::vector<Command>& commands() {
           {"--start", true},
           {"--force", false}},
          run_new},
-        {"template", 2, kTemplateHelp, {}, run_template},
-        {"number", 1, kNumberHelp, {{"--start", true}}, run_number},
-        {"sql", 1, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
+        {"template", Program::Zmap, 2, kTemplateHelp, {}, run_template},
+        {"number", Program::Zmap, 1, kNumberHelp, {{"--start", true}}, run_number},
+        {"sql", Program::Zmap, 1, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
         {"render",
+         Program::ZmapQt,
          2,
          kRenderHelp,
          {{"--grid", false},
@@ -406,22 +436,18 @@ const std::vector<Command>& commands() {
           {"--world", true}},
          run_render,
          true},
-        {"check", 1, kCheckHelp, {{"--tiles", true}}, run_check},
-        {"info", 1, kInfoHelp, {{"--json", false}}, run_info},
+        {"check", Program::ZmapQt, 1, kCheckHelp, {{"--tiles", true}}, run_check},
+        {"info", Program::Zmap, 1, kInfoHelp, {{"--json", false}}, run_info},
         {"diff",
+         Program::Zmap,
          2,
          kDiffHelp,
          {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
-         [](const Context& context, const ParsedArgs& args) {
-             if (args.value("--png")) {
-                 return run_diff_picture(context, args);
-             }
-             if (args.value("--size") || args.value("--tiles")) {
-                 throw std::invalid_argument("options '--size' and '--tiles' need '--png'");
-             }
-             return run_map_diff(context.out, context.err, args);
-         }},
+         run_diff_command,
+         false,
+         {"--png", Program::ZmapQt, run_diff_picture}},
         {"dump",
+         Program::Zmap,
          1,
          kDumpHelp,
          {},
@@ -429,6 +455,7 @@ const std::vector<Command>& commands() {
              return run_map_dump(context.out, args);
          }},
         {"merge",
+         Program::Zmap,
          3,
          kMergeHelp,
          {{"-o", true}, {"--path", true}, {"--json", false}},
@@ -436,6 +463,7 @@ const std::vector<Command>& commands() {
              return run_map_merge(context.out, context.err, args);
          }},
         {"copy",
+         Program::Zmap,
          2,
          kCopyHelp,
          {{"--region", true}, {"--at", true}},
@@ -443,6 +471,7 @@ const std::vector<Command>& commands() {
              return run_map_copy(context.err, args);
          }},
         {"resize",
+         Program::Zmap,
          1,
          kResizeHelp,
          {{"--width", true}, {"--height", true}},
@@ -450,21 +479,16 @@ const std::vector<Command>& commands() {
              return run_map_resize(context.err, args);
          }},
         {"rename",
+         Program::Zmap,
          2,
          kRenameHelp,
          {},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_rename(context.err, args);
          }},
-        {"db", 2, kDbHelp, db_command_options(),
-         [](const Context& context, const ParsedArgs& args) {
-             if (g_db_runner == nullptr) {
-                 throw std::logic_error("this zmap is built without its database part");
-             }
-             return g_db_runner(context.out, context.err, args);
-         },
-         true},
+        {"db", Program::ZmapDb, 2, kDbHelp, db_command_options(), run_db_command, true},
         {"world check",
+         Program::ZmapQt,
          1,
          kWorldCheckHelp,
          {{"--json", false}, {"--tiles", true}},
@@ -476,19 +500,27 @@ const std::vector<Command>& commands() {
                                     });
          }},
         {"world info",
+         Program::Zmap,
          1,
          kWorldInfoHelp,
          {{"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
              return run_world_info(context.out, context.err, args);
          }},
-        {"tmx export", 2, kTmxExportHelp, {{"--tiles", true}}, run_tmx_export_command},
+        {"tmx export",
+         Program::ZmapQt,
+         2,
+         kTmxExportHelp,
+         {{"--tiles", true}},
+         run_tmx_export_command},
         {"tmx import",
+         Program::Zmap,
          2,
          kTmxImportHelp,
          {{"--quiet", false}, {"--strict", false}},
          run_tmx_import_command},
         {"tiled setup",
+         Program::Zmap,
          0,
          kTiledSetupHelp,
          {{"--remove", false}},
@@ -501,6 +533,7 @@ const std::vector<Command>& commands() {
              return status;
          }},
         {"world tiled",
+         Program::Zmap,
          2,
          kWorldTiledHelp,
          {},
@@ -622,34 +655,36 @@ void set_tiled_extension_dir(const std::string& dir) {
     g_tiled_extension_dir = dir;
 }
 
-void set_db_runner(DbRunner runner) {
-    g_db_runner = runner;
-}
-
-bool needs_database(const std::vector<std::string>& args) {
-    return !args.empty() && args[0] == "db" && !asks_for_help({args.begin() + 1, args.end()});
-}
-
-bool needs_pictures(const std::vector<std::string>& args) {
-    if (args.size() >= 2 &&
-        ((args[0] == "tmx" && args[1] == "export") || (args[0] == "world" && args[1] == "check"))) {
-        return !asks_for_help({args.begin() + 2, args.end()});
+Program program_for(const std::vector<std::string>& args) {
+    try {
+        if (args.empty()) {
+            return Program::Zmap;
+        }
+        const auto [command, name_words] = named_command(args);
+        const std::vector<std::string> words(args.begin() + static_cast<long>(name_words),
+                                             args.end());
+        if (asks_for_help(words)) {
+            return Program::Zmap;
+        }
+        const OptionForm& form = command->option_form;
+        if (form.option != nullptr) {
+            return parse_args(words, command->options).value(form.option) ? form.program
+                                                                          : command->program;
+        }
+        return command->program;
+    } catch (const std::exception&) {
+        // zmap itself reports what is wrong with the command line.
+        return Program::Zmap;
     }
-    if (args.empty() || (args[0] != "render" && args[0] != "check" && args[0] != "diff")) {
-        return false;
-    }
-    const std::vector<std::string> words(args.begin() + 1, args.end());
-    if (args[0] == "diff" &&
-        std::none_of(
-            words.begin(), std::find(words.begin(), words.end(), "--"),
-            [](const std::string& w) { return w == "--png" || w.starts_with("--png="); })) {
-        return false;
-    }
-    return !asks_for_help(words);
 }
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
               std::ostream& out, std::ostream& err) {
+    return zmap_main(args, Backends{pictures, nullptr}, out, err);
+}
+
+int zmap_main(const std::vector<std::string>& args, const Backends& backends, std::ostream& out,
+              std::ostream& err) {
     try {
         if (args.empty()) {
             err << kOverview;
@@ -683,7 +718,10 @@ int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictur
             return kDone;
         }
         const ParsedArgs parsed = parse_command_line(*command, words);
-        return command->run(Context{pictures, out, err}, parsed);
+        const OptionForm& form = command->option_form;
+        const Handler run =
+            form.option != nullptr && parsed.value(form.option) ? form.run : command->run;
+        return run(Context{backends.pictures, backends.db, out, err}, parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

@@ -31,10 +31,11 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     set_tiled_extension_dir(beside_executable(executable_dir(), ZMAP_TILED_DIR));
-    if (needs_pictures(args) || needs_database(args)) {
+    const Program program = program_for(args);
+    if (program != Program::Zmap) {
         const std::string helper =
             with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +
-            (needs_pictures(args) ? "zmap-qt" : "zmap-db");
+            (program == Program::ZmapQt ? "zmap-qt" : "zmap-db");
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return kFailed;
