@@ -5,6 +5,7 @@
 #include "system/replace_file.h"
 #include "system/same_file.h"
 #include "world/world_file.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 
 #include <cerrno>
@@ -117,7 +118,7 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
     if (args.has_flag("--remove")) {
         if (!exists_at_all(link)) {
             out << "no link " << link << " to remove\n";
-            return 0;
+            return kDone;
         }
         if (!is_symlink(link)) {
             throw std::runtime_error("\"" + link +
@@ -127,13 +128,13 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
             throw std::runtime_error("Cannot remove \"" + link + "\". " + system_reason(errno));
         }
         out << "removed " << link << "\n";
-        return 0;
+        return kDone;
     }
 
     const std::string target = extension_folder(extension_dir);
     if (is_symlink(link) && link_target(link) == target) {
         out << link << " -> " << target << " (already set up)\n";
-        return 0;
+        return kDone;
     }
     if (exists_at_all(link) && !is_symlink(link)) {
         throw std::runtime_error("\"" + link + "\" is there and is no link: left alone (move it " +
@@ -152,7 +153,7 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
         throw std::runtime_error("Cannot create link \"" + link + "\". " + system_reason(error));
     }
     out << link << " -> " << target << "\n";
-    return 0;
+    return kDone;
 }
 
 int run_world_tiled(const ParsedArgs& args) {
@@ -187,5 +188,5 @@ int run_world_tiled(const ParsedArgs& args) {
                              "\n    ],\n    \"onlyShowAdjacentMaps\": false,\n"
                              "    \"type\": \"world\"\n}\n";
     replace_file(out_path, json, WriteFailureText::path_and_reason);
-    return 0;
+    return kDone;
 }
