@@ -568,11 +568,10 @@ void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const Tabl
         db.execute_rows(kInsert, bound_columns(added, order), named(added));
     }
     for (std::size_t first = 0; first < plan.added_rows.size(); first += kAddedAtOnce) {
-        db.execute_rows(kInsert, added_columns(rows, plan.added_rows, first, kAddedAtOnce),
-                        [&](std::size_t k) {
-                            return location_text(
-                                maps, std::to_string(rows[plan.added_rows[first + k]].id));
-                        });
+        db.execute_rows(
+            kInsert, added_columns(rows, plan.added_rows, first, kAddedAtOnce), [&](std::size_t k) {
+                return location_text(maps, std::to_string(rows[plan.added_rows[first + k]].id));
+            });
     }
 }
 

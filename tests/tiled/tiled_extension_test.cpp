@@ -30,7 +30,6 @@ std::string file_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-
 class TiledExtension : public testing::Test {
 protected:
     void SetUp() override {

@@ -20,8 +20,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -206,7 +206,6 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
 
 namespace {
 
-
 // A JavaScript extension, which Tiled runs at start: `body` edits and saves maps, and then
 // "saved" (or the error) is written to the marker file.
 std::string extension(const std::string& marker_path, const std::string& body) {
@@ -280,8 +279,7 @@ std::string file_text(const std::string& path) {
 
 } // namespace
 
-std::string Tiled::run_extension(const std::string& script,
-                                 const std::function<bool()>& settled) {
+std::string Tiled::run_extension(const std::string& script, const std::function<bool()>& settled) {
     const std::filesystem::path extensions = m_home / "config/tiled/extensions";
     std::filesystem::create_directories(extensions);
     const std::string marker = path("saved.marker");
