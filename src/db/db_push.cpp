@@ -301,7 +301,7 @@ long long count_outside(DbConnection& db, const std::vector<IdSpan>& spans) {
 // than the other way round.
 TablePlan read_plan(DbConnection& db, const std::vector<LocationRow>& rows, PlanRead read,
                     const std::string& where) {
-    PlanBuilder builder(rows);
+    PlanBuilder builder(rows, read == PlanRead::locking);
     db.each_row_prepared(plan_select(read, where),
                          [&builder](const DbRowView& row) { builder.add(row); });
     return builder.finish();
@@ -494,9 +494,36 @@ std::string location_text(const std::vector<PushedMap>& maps, const std::string&
     return "location " + id;
 }
 
+// The parameters of an INSERT of the locations `rows[picked[first..]]`, at most `count` of
+// them, bound straight from the rows: numbers as 32-bit integers, texts as views of their bytes.
+std::vector<DbConnection::Column> added_columns(const std::vector<LocationRow>& rows,
+                                                const std::vector<uint32_t>& picked,
+                                                std::size_t first, std::size_t count) {
+    std::vector<DbConnection::Column> columns(kTableColumns);
+    const std::size_t end = std::min(picked.size(), first + count);
+    for (std::size_t n = first; n < end; ++n) {
+        const LocationRow& row = rows[picked[n]];
+        const RowText text(row);
+        for (int k = 0; k < kTableColumns; ++k) {
+            if (is_text_column(k)) {
+                columns[k].texts.push_back(text_value(row, k));
+            } else {
+                int32_t number = 0;
+                std::from_chars(text[k].data(), text[k].data() + text[k].size(), number);
+                columns[k].numbers.push_back(number);
+            }
+        }
+    }
+    return columns;
+}
+
+// How many added rows one INSERT binds: the parameters of a whole world are never held at
+// once, and each call still sends its rows in the connector's batches.
+constexpr std::size_t kAddedAtOnce = 20000;
+
 // The plan's statements, by ID: DELETE, then UPDATE, then INSERT.
 void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const TablePlan& plan,
-                const std::vector<std::string>& names) {
+                const std::vector<LocationRow>& rows, const std::vector<std::string>& names) {
     DbConnection::Column removed;
     std::vector<const TableRow*> changed, added;
     for (const TableChange& change : plan.changes) {
@@ -539,6 +566,12 @@ void write_plan(DbConnection& db, const std::vector<PushedMap>& maps, const Tabl
             order.push_back(k);
         }
         db.execute_rows(kInsert, bound_columns(added, order), named(added));
+    }
+    for (std::size_t first = 0; first < plan.added_rows.size(); first += kAddedAtOnce) {
+        db.execute_rows(
+            kInsert, added_columns(rows, plan.added_rows, first, kAddedAtOnce), [&](std::size_t k) {
+                return location_text(maps, std::to_string(rows[plan.added_rows[first + k]].id));
+            });
     }
 }
 
@@ -611,7 +644,7 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
             written.push_back(change.id);
         }
     }
-    if (written.size() * 2 > rows.size()) {
+    if ((written.size() + plan.added_rows.size()) * 2 > rows.size()) {
         compare_read_back_streamed(db, select_rows(where) + " LOCK IN SHARE MODE", rows, names);
         return;
     }
@@ -620,6 +653,10 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
         if (change.kind != TableChange::Kind::removed) {
             meant.push_back(change.new_row);
         }
+    }
+    for (const uint32_t k : plan.added_rows) {
+        meant.push_back(table_row(rows[k]));
+        written.push_back(meant.back()[0]);
     }
     std::vector<DbRow> read;
     for (std::size_t first = 0; first < written.size(); first += kIdsAtOnce) {
@@ -640,8 +677,12 @@ bool outcome_unknown(unsigned error) {
 }
 
 // The rows the table held when the plan read it: those left as they were, and the old rows of
-// the changed and the removed ones.
+// the changed and the removed ones. `rows` are the rows pushed, in their order.
 std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<TableRow>& rows) {
+    std::vector<bool> added(rows.size());
+    for (const uint32_t k : plan.added_rows) {
+        added[k] = true;
+    }
     std::unordered_set<std::string_view> written;
     std::vector<TableRow> before;
     for (const TableChange& change : plan.changes) {
@@ -652,8 +693,9 @@ std::vector<TableRow> rows_before(const TablePlan& plan, const std::vector<Table
             written.insert(change.id);
         }
     }
-    for (const TableRow& row : rows) {
-        if (written.count(row[0]) == 0) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const TableRow& row = rows[k];
+        if (!added[k] && written.count(row[0]) == 0) {
             before.push_back(row);
         }
     }
@@ -759,7 +801,8 @@ TableRow table_row(const LocationRow& r) {
     return row;
 }
 
-PlanBuilder::PlanBuilder(const std::vector<LocationRow>& rows) : m_rows(rows), m_seen(rows.size()) {
+PlanBuilder::PlanBuilder(const std::vector<LocationRow>& rows, bool compact)
+    : m_rows(rows), m_compact(compact), m_seen(rows.size()) {
     m_by_id.reserve(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         m_by_id.emplace_back(rows[k].id, k);
@@ -825,10 +868,15 @@ TablePlan PlanBuilder::finish() {
     }
     plan.removed = static_cast<int>(m_removed.size());
     // Room for every change from the start: a change of two rows is costly to move.
-    plan.changes.reserve(plan.added + plan.changed + plan.removed);
+    plan.changes.reserve((m_compact ? 0 : plan.added) + plan.changed + plan.removed);
+    if (m_compact) {
+        plan.added_rows.reserve(plan.added);
+    }
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
         const Seen& seen = m_seen[k];
-        if (seen.count == 0) {
+        if (seen.count == 0 && m_compact) {
+            plan.added_rows.push_back(static_cast<uint32_t>(k));
+        } else if (seen.count == 0) {
             TableRow row = table_row(m_rows[k]);
             plan.changes.push_back({TableChange::Kind::added, row[0], {}, std::move(row)});
         } else if (seen.count > 1 || !seen.equal) {
@@ -1049,9 +1097,9 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
     // Not counted here: a count reads every row of the table's primary key, and a push's cost
     // must follow the ranges it covers. diff and --dry-run count them.
-    if (!plan.changes.empty()) {
+    if (!plan.changes.empty() || !plan.added_rows.empty()) {
         refuse_without_consent(plan, request);
-        write_plan(db, maps, plan, names);
+        write_plan(db, maps, plan, rows, names);
         read_back(db, plan, rows, names, where);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {

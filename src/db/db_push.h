@@ -77,6 +77,10 @@ struct TablePlan {
     int removed = 0;
     int unchanged = 0;
     std::vector<Reference> references; // by removed location, in the order of `changes`
+    // A push's plan holds no change for an added location but its row's index (in the
+    // locations pushed, in their order) here, so that a whole world added costs no copy of
+    // its rows; a plan to print (diff, --dry-run, plan_push) lists them in `changes`.
+    std::vector<uint32_t> added_rows;
     long long outside = -1; // rows outside the push's ranges, counted by diff and --dry-run;
                             // -1 when not counted
 };
@@ -89,7 +93,8 @@ TablePlan plan_push(const std::vector<DbRow>& table, const std::vector<LocationR
 // compared with the row to write of its ID and copied only when it differs.
 class PlanBuilder {
 public:
-    explicit PlanBuilder(const std::vector<LocationRow>& rows);
+    // `compact`: the added locations go to TablePlan::added_rows instead of `changes`.
+    explicit PlanBuilder(const std::vector<LocationRow>& rows, bool compact = false);
     void add(const DbRowView& row);
     // The plan; the builder is spent.
     TablePlan finish();
@@ -103,6 +108,7 @@ private:
         std::size_t old_row = 0; // in m_old_rows, when it does not
     };
     const std::vector<LocationRow>& m_rows;
+    bool m_compact = false;
     std::vector<std::pair<int32_t, std::size_t>> m_by_id; // (ID, row of m_rows), by ID
     std::size_t m_next = 0;   // in m_by_id: where the next row of the table is looked for first
     std::vector<Seen> m_seen; // by m_rows

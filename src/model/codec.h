@@ -17,4 +17,4 @@ std::string utf8_to_cp1251(std::string_view utf8);
 // character the code page lacks or malformed UTF-8, with that character (U+FFFD for malformed
 // bytes) in `unmapped` when given. For texts that must arrive unchanged or not at all.
 std::optional<std::string> utf8_to_cp1251_exact(std::string_view utf8,
-                                                 char32_t* unmapped = nullptr);
+                                                char32_t* unmapped = nullptr);

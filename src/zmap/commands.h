@@ -48,24 +48,33 @@ struct PictureBackend {
 };
 
 // "zmap db" needs MariaDB Connector/C, and a process that merely loads it starts about 2 ms
-// later; so the database commands run in zmap-db, which links it and hands its runner in here
-// before calling zmap_main. Without one, "db" fails with a message.
+// later; so the database commands run in zmap-db, which links it and hands its runner in to
+// zmap_main as zmap-qt hands in its PictureBackend. Without one, "db" fails with a message.
 using DbRunner = int (*)(std::ostream& out, std::ostream& err, const ParsedArgs& args);
-void set_db_runner(DbRunner runner);
+
+// What a zmap program brings beyond what every one of them has; either may be null.
+struct Backends {
+    const PictureBackend* pictures = nullptr;
+    DbRunner db = nullptr;
+};
+
+// The programs of zmap: zmap itself, zmap-qt with its picture part (PictureBackend) and zmap-db
+// with its database part (DbRunner).
+enum class Program { Zmap, ZmapQt, ZmapDb };
 
 // The folder of the Tiled extension that "zmap tiled setup" links, found beside the program.
 void set_tiled_extension_dir(const std::string& dir);
 
-// True when the command line asks for a database command, help excepted.
-bool needs_database(const std::vector<std::string>& args);
-
-// True when the command line asks for one of the commands that need the PictureBackend
-// (render, check, tmx export, diff --png), help excepted.
-bool needs_pictures(const std::vector<std::string>& args);
+// The program that runs the command line `args` (without the program name), as the command
+// table says: zmap for help, for a command line it would refuse and for its own commands.
+Program program_for(const std::vector<std::string>& args);
 
 // Runs the command line `args` (without the program name). Results go to `out`; errors go to
-// `err` as one line "zmap: MESSAGE". Returns the exit status: 0 done, 1 findings of "check",
-// 2 an error, after which no file has changed. `pictures` may be null when the command line
-// needs none.
+// `err` as one line "zmap: MESSAGE". Returns the exit status (exit_status.h): kDone, kFindings
+// of "check", kFailed after an error, after which no file has changed. A backend may be null
+// when the command line needs none.
+int zmap_main(const std::vector<std::string>& args, const Backends& backends, std::ostream& out,
+              std::ostream& err);
+// As above, without a database part.
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
               std::ostream& out, std::ostream& err);

@@ -2,6 +2,7 @@
 
 #include "reports/map_diff.h"
 #include "reports/map_dump.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
 
@@ -35,7 +36,7 @@ int run_map_diff(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
     const MapDiff diff = diff_maps(*old_map, *new_map);
     out << (args.has_flag("--json") ? diff_json(diff) : diff_text(diff));
     flush_output(out);
-    return diff.empty() ? 0 : 1;
+    return diff.empty() ? kDone : kFindings;
 }
 
 const char kDumpHelp[] =
@@ -54,5 +55,5 @@ int run_map_dump(std::ostream& out, const ParsedArgs& args) {
     const auto map = load_map_for_command(args.positional[0]);
     out << map_dump(*map);
     flush_output(out);
-    return 0;
+    return kDone;
 }

@@ -3,6 +3,7 @@
 #include "db/db_push.h"
 #include "world/world_check.h"
 #include "zmap/db_commands.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
 #include "zmap/world_commands.h"
@@ -166,5 +167,5 @@ int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
         throw;
     }
     flush_output(out);
-    return dry && !plan.changes.empty() ? 1 : 0;
+    return dry && !plan.changes.empty() ? kFindings : kDone;
 }

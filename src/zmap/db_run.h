@@ -1,6 +1,6 @@
 #pragma once
 // The runner of "zmap db push" and "zmap db diff", the part of the database commands that
-// needs MariaDB Connector/C: zmap-db hands it to zmap_main (set_db_runner).
+// needs MariaDB Connector/C: zmap-db hands it to zmap_main (Backends).
 
 #include "db/db_connection.h"
 #include "zmap/cli_args.h"

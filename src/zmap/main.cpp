@@ -5,6 +5,7 @@
 
 #include "system/paths.h"
 #include "zmap/commands.h"
+#include "zmap/exit_status.h"
 #include "zmap/program_paths.h"
 
 #include <cerrno>
@@ -30,13 +31,14 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     set_tiled_extension_dir(beside_executable(executable_dir(), ZMAP_TILED_DIR));
-    if (needs_pictures(args) || needs_database(args)) {
+    const Program program = program_for(args);
+    if (program != Program::Zmap) {
         const std::string helper =
             with_slash(beside_executable(executable_dir(), ZMAP_HELPER_DIR)) +
-            (needs_pictures(args) ? "zmap-qt" : "zmap-db");
+            (program == Program::ZmapQt ? "zmap-qt" : "zmap-db");
         ::execv(helper.c_str(), argv);
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
-        return 2;
+        return kFailed;
     }
     return zmap_main(args, nullptr, std::cout, std::cerr);
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    set_db_runner(run_db);
-    return zmap_main(std::vector<std::string>(argv + 1, argv + argc), nullptr, std::cout,
-                     std::cerr);
+    return zmap_main(std::vector<std::string>(argv + 1, argv + argc), Backends{nullptr, run_db},
+                     std::cout, std::cerr);
 }

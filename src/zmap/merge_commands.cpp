@@ -7,6 +7,7 @@
 #include "raster/picture_frame.h"
 #include "reports/map_merge.h"
 #include "system/same_file.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
 
@@ -191,7 +192,7 @@ int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) 
         err.flush();
     }
     flush_output(out);
-    return report.conflicts.empty() ? 0 : 1;
+    return report.conflicts.empty() ? kDone : kFindings;
 }
 
 int run_map_copy(std::ostream& err, const ParsedArgs& args) {
@@ -230,7 +231,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
     }
     warn_duplicate_ids(err, *target, to);
     err.flush();
-    return 0;
+    return kDone;
 }
 
 int run_map_resize(std::ostream& err, const ParsedArgs& args) {
@@ -246,7 +247,7 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
-    return 0;
+    return kDone;
 }
 
 int run_map_rename(std::ostream& err, const ParsedArgs& args) {
@@ -261,5 +262,5 @@ int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     }
     map->map_name.assign(fit.bytes);
     save_map_file(*map, args.positional[0]);
-    return 0;
+    return kDone;
 }

@@ -1,8 +1,11 @@
 #include "zmap/tiled_commands.h"
 
 #include "model/document.h"
+#include "model/text_forms.h"
 #include "system/replace_file.h"
+#include "system/same_file.h"
 #include "world/world_file.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,35 +97,6 @@ void make_folders(const std::filesystem::path& dir) {
     }
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// Whether `a` and `b` name one file: the same file on disk, or the same path where a file is
-// not there yet.
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error) && !error) {
-        return true;
-    }
-    return std::filesystem::absolute(a).lexically_normal() ==
-           std::filesystem::absolute(b).lexically_normal();
-}
-
 } // namespace
 
 std::string tiled_extensions_dir() {
@@ -143,7 +118,7 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
     if (args.has_flag("--remove")) {
         if (!exists_at_all(link)) {
             out << "no link " << link << " to remove\n";
-            return 0;
+            return kDone;
         }
         if (!is_symlink(link)) {
             throw std::runtime_error("\"" + link +
@@ -153,13 +128,13 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
             throw std::runtime_error("Cannot remove \"" + link + "\". " + system_reason(errno));
         }
         out << "removed " << link << "\n";
-        return 0;
+        return kDone;
     }
 
     const std::string target = extension_folder(extension_dir);
     if (is_symlink(link) && link_target(link) == target) {
         out << link << " -> " << target << " (already set up)\n";
-        return 0;
+        return kDone;
     }
     if (exists_at_all(link) && !is_symlink(link)) {
         throw std::runtime_error("\"" + link + "\" is there and is no link: left alone (move it " +
@@ -178,7 +153,7 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
         throw std::runtime_error("Cannot create link \"" + link + "\". " + system_reason(error));
     }
     out << link << " -> " << target << "\n";
-    return 0;
+    return kDone;
 }
 
 int run_world_tiled(const ParsedArgs& args) {
@@ -187,18 +162,17 @@ int run_world_tiled(const ParsedArgs& args) {
     if (!out_path.ends_with(".world") || out_path.size() == 6 || out_path.ends_with("/.world")) {
         throw std::invalid_argument("\"" + out_path + "\": Tiled's world file must end in .world");
     }
-    if (same_file(out_path, world_path)) {
-        throw std::invalid_argument("\"" + out_path + "\" is the world file WORLD itself");
-    }
+    refuse_output_over_input(out_path, {world_path});
     const World world = read_world_file(world_path);
+    std::vector<std::string> maps_read;
+    for (const WorldRegion& region : world.regions) {
+        maps_read.push_back(region.map_path);
+    }
+    refuse_output_over_input(out_path, maps_read);
     const std::filesystem::path out_dir =
         std::filesystem::absolute(out_path).lexically_normal().parent_path();
     std::string maps;
     for (const WorldRegion& region : world.regions) {
-        if (same_file(out_path, region.map_path)) {
-            throw std::invalid_argument("\"" + out_path + "\" is the map of region \"" +
-                                        region.name + "\"");
-        }
         const auto map = load_map_for_command(region.map_path);
         const std::string name = std::filesystem::absolute(region.map_path)
                                      .lexically_normal()
@@ -214,5 +188,5 @@ int run_world_tiled(const ParsedArgs& args) {
                              "\n    ],\n    \"onlyShowAdjacentMaps\": false,\n"
                              "    \"type\": \"world\"\n}\n";
     replace_file(out_path, json, WriteFailureText::path_and_reason);
-    return 0;
+    return kDone;
 }

@@ -4,6 +4,7 @@
 #include "system/same_file.h"
 #include "tmx/tmx_export.h"
 #include "tmx/tmx_import.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 
 #include <memory>
@@ -62,7 +63,7 @@ int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
     refuse_output_over_input(tmx_path, inputs);
     const auto map = load_map_for_command(args.positional[0]);
     export_tmx(*map, pictures.tile_pictures(tile_dir), tile_dir, args.positional[1]);
-    return 0;
+    return kDone;
 }
 
 int run_tmx_import(const ParsedArgs& args, std::ostream& err) {
@@ -82,5 +83,5 @@ int run_tmx_import(const ParsedArgs& args, std::ostream& err) {
         }
         err.flush();
     }
-    return 0;
+    return kDone;
 }

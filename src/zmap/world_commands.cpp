@@ -6,6 +6,7 @@
 #include "system/same_file.h"
 #include "world/world_check.h"
 #include "world/world_info.h"
+#include "zmap/exit_status.h"
 #include "zmap/map_input.h"
 #include "zmap/output.h"
 
@@ -74,7 +75,7 @@ int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args
         out << "]}\n";
     }
     flush_output(out);
-    return count == 0 ? 0 : 1;
+    return count == 0 ? kDone : kFindings;
 }
 
 int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
@@ -86,7 +87,7 @@ int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args)
     out << (args.has_flag("--json") ? world_info_json(world.name, infos)
                                     : world_info_text(world.name, infos));
     flush_output(out);
-    return 0;
+    return kDone;
 }
 
 int run_world_sql(std::ostream& out, const ParsedArgs& args) {
@@ -102,7 +103,7 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args) {
             out.write(script.data(), static_cast<std::streamsize>(script.size()));
         }
         flush_output(out);
-        return 0;
+        return kDone;
     }
     refuse_world_output(*target, world_path, world);
     // One region's script at a time, so the world is never held whole.
@@ -111,7 +112,7 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args) {
         file.write(sql_script(*load_region_map(nullptr, region)));
     }
     file.commit();
-    return 0;
+    return kDone;
 }
 
 namespace {
@@ -198,7 +199,7 @@ int run_world_render(const ParsedArgs& args, ViewSwitches switches,
              first_col, first_row});
     }
     render(std::move(parts), switches, geometry, target);
-    return 0;
+    return kDone;
 }
 
 void refuse_world_output(const std::string& output, const std::string& world_path,

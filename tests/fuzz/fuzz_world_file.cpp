@@ -17,9 +17,9 @@ namespace {
 std::string written(const World& world) {
     std::string text = "[world]\nname = " + world.name + "\n";
     for (const WorldRegion& region : world.regions) {
-        text += "[region " + region.name + "]\nmap = " + region.map + "\nids = " +
-                id_range_text(region.ids) + "\nat = " + std::to_string(region.at_col) + "," +
-                std::to_string(region.at_row) + "\n";
+        text += "[region " + region.name + "]\nmap = " + region.map +
+                "\nids = " + id_range_text(region.ids) + "\nat = " + std::to_string(region.at_col) +
+                "," + std::to_string(region.at_row) + "\n";
     }
     return text;
 }
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(region.ids.first >= 1 && region.ids.first <= region.ids.last,
                    "region %s: range %d-%d", region.name.c_str(), region.ids.first,
                    region.ids.last);
-        FUZZ_CHECK(region.at_col >= 0 && region.at_row >= 0 &&
-                       region.at_col <= kWorldPlaceLimit && region.at_row <= kWorldPlaceLimit,
+        FUZZ_CHECK(region.at_col >= 0 && region.at_row >= 0 && region.at_col <= kWorldPlaceLimit &&
+                       region.at_row <= kWorldPlaceLimit,
                    "region %s: place %d,%d", region.name.c_str(), region.at_col, region.at_row);
         FUZZ_CHECK(region.line >= 1, "region %s without its line", region.name.c_str());
     }

@@ -7,6 +7,7 @@
 #include "files/map_file.h"
 #include "model/map_ops.h"
 
+#include "support/tiled_process.h"
 #include "support/zmap_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zmap_test;
@@ -32,67 +29,6 @@ std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Tiled started in the background, its output in a file; ended by its process ID (Tiled 1.8
-// has no way to quit from a script). It dies with the test process too.
-class TiledProcess {
-public:
-    TiledProcess(const std::vector<std::string>& env, const std::string& cwd,
-                 const std::string& log) {
-        std::vector<std::string> words = env;
-        std::vector<char*> env_args;
-        for (std::string& word : words) {
-            env_args.push_back(word.data());
-        }
-        env_args.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
-        const pid_t parent = ::getpid();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
-                ::_exit(127);
-            }
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
-                ::_exit(127);
-            }
-            ::execve(argv[0], argv, env_args.data());
-            ::_exit(127);
-        }
-    }
-    ~TiledProcess() { end(); }
-
-    bool running() { return m_pid > 0 && !reaped(); }
-
-    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s.
-    void end() {
-        if (m_pid <= 0) {
-            return;
-        }
-        if (!reaped()) {
-            ::kill(m_pid, SIGTERM);
-            for (int i = 0; i < 300 && !reaped(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (!reaped()) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
-            }
-        }
-        m_pid = -1;
-    }
-
-private:
-    bool reaped() {
-        if (!m_reaped && ::waitpid(m_pid, nullptr, WNOHANG) != 0) {
-            m_reaped = true;
-        }
-        return m_reaped;
-    }
-
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
 
 class TiledExtension : public testing::Test {
 protected:
@@ -182,7 +118,7 @@ try {
     mark("error: " + error);
 }
 )");
-    TiledProcess process(m_env, m_dir.path(), path("tiled.log"));
+    TiledProcess process(TILED_EXE, m_env, m_dir.path(), path("tiled.log"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!std::filesystem::exists(marker) && process.running() &&
            std::chrono::steady_clock::now() < deadline) {

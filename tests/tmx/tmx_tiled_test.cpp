@@ -7,6 +7,7 @@
 #include "files/map_file.h"
 #include "model/map_ops.h"
 
+#include "support/tiled_process.h"
 #include "support/zmap_fixtures.h"
 #include "tmx_fixtures.h"
 
@@ -19,19 +20,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tmx_test;
@@ -209,71 +206,6 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
 
 namespace {
 
-// Tiled started in the background, its output in files; ended by its process ID, since Tiled
-// 1.8 has no way to quit from a script. Tiled dies with the test process too, so a test killed
-// by a time limit or a crash leaves no Tiled running.
-class TiledProcess {
-public:
-    TiledProcess(const std::vector<std::string>& env, const std::string& cwd,
-                 const std::string& log) {
-        // Everything the child needs is built before fork, which then calls only what is safe.
-        std::vector<std::string> words = env;
-        std::vector<char*> env_args;
-        for (std::string& word : words) {
-            env_args.push_back(word.data());
-        }
-        env_args.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(TILED_EXE), nullptr};
-        const pid_t parent = ::getpid();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
-                ::_exit(127);
-            }
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
-                ::_exit(127);
-            }
-            ::execve(argv[0], argv, env_args.data());
-            ::_exit(127);
-        }
-    }
-    ~TiledProcess() { end(); }
-
-    bool running() { return m_pid > 0 && !reaped(); }
-
-    // SIGTERM, and SIGKILL when Tiled has not gone within 30 s. A Tiled that has already gone
-    // is only reaped, so no signal can reach another process that took its ID.
-    void end() {
-        if (m_pid <= 0) {
-            return;
-        }
-        if (!reaped()) {
-            ::kill(m_pid, SIGTERM);
-            for (int i = 0; i < 300 && !reaped(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (!reaped()) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
-            }
-        }
-        m_pid = -1;
-    }
-
-private:
-    // Whether Tiled has ended, reaping it when it has; once reaped, its ID is never used again.
-    bool reaped() {
-        if (!m_reaped && ::waitpid(m_pid, nullptr, WNOHANG) != 0) {
-            m_reaped = true;
-        }
-        return m_reaped;
-    }
-
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
-
 // A JavaScript extension, which Tiled runs at start: `body` edits and saves maps, and then
 // "saved" (or the error) is written to the marker file.
 std::string extension(const std::string& marker_path, const std::string& body) {
@@ -347,14 +279,13 @@ std::string file_text(const std::string& path) {
 
 } // namespace
 
-std::string Tiled::run_extension(const std::string& script,
-                                 const std::function<bool()>& settled) {
+std::string Tiled::run_extension(const std::string& script, const std::function<bool()>& settled) {
     const std::filesystem::path extensions = m_home / "config/tiled/extensions";
     std::filesystem::create_directories(extensions);
     const std::string marker = path("saved.marker");
     std::filesystem::remove(marker);
     write_file(extensions / "edit.js", extension(marker, script));
-    TiledProcess tiled(tiled_environment(), m_dir.path(), path("tiled.log"));
+    TiledProcess tiled(TILED_EXE, tiled_environment(), m_dir.path(), path("tiled.log"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(std::filesystem::exists(marker) && (!settled || settled())) && tiled.running() &&
            std::chrono::steady_clock::now() < deadline) {

@@ -152,6 +152,45 @@ writes >/dev/null
 all_players=$(players)
 echo "--region twice pushes those two regions in one plan"
 
+# A studio's deployer has the grants a studio really gives: rows of the table, and a look at
+# the tables that refer to it. The referring keys come from KEY_COLUMN_USAGE for such a user.
+sql -e "CREATE USER studio@localhost;
+    GRANT SELECT, INSERT, UPDATE, DELETE ON game.zandrel_locations TO studio@localhost;
+    GRANT SELECT ON game.players TO studio@localhost"
+printf '[client]\nsocket=%s\nuser=studio\ndatabase=game\n' "$mariadb_socket" >"$work/studio.cnf"
+# North's players again, gone with its locations above.
+sql game -e "INSERT INTO players (loc) SELECT id FROM zandrel_locations WHERE id BETWEEN 1 AND 10000"
+all_players=$(players)
+studio_push() { "$zmap" db push --defaults-file="$work/studio.cnf" "$@"; }
+# One region's change: only its row is written, the other regions and every player stay.
+rows_where "id NOT BETWEEN 20001 AND 30000" >"$work/others.before"
+changed_copy "$work/south.orig" "$w/maps/south.map"
+studio_push --world "$w/z.world" --region south >"$work/out" \
+    || fail "the studio's push --region: $(cat "$work/out")"
+expect_output "$work/out" "0 added, 1 changed, 0 removed, $((south - 1)) left as they were" "studio push"
+[ "$(writes)" = "delete 0, insert 0, update 1" ] || fail "the studio's push of one change wrote: $(writes)"
+[ "$(players)" = "$all_players" ] || fail "the studio's push lost players"
+rows_where "id NOT BETWEEN 20001 AND 30000" >"$work/others.after"
+expect_same "$work/others.before" "$work/others.after" "the studio's push changed rows of other regions"
+studio_push "$work/south.orig" --ids 20001-30000 >"$work/out" || fail "the studio's push --ids: $(cat "$work/out")"
+[ "$(writes)" = "delete 0, insert 0, update 1" ] || fail "the studio's push --ids wrote: $(writes)"
+cp "$work/south.orig" "$w/maps/south.map"
+# Removals whose players the server would delete: refused without --allow-cascade, nothing
+# written, every player still there.
+"$zmap" template "$w/north.map" sea
+"$zmap" number "$w/north.map"
+rows_where "1" >"$work/before.rows"
+run studio_push --world "$w/z.world" --region north --allow-removals
+[ "$status" = 2 ] || fail "the studio's cascading push: exit status $status: $(cat "$work/err")"
+grep -qF "push would make the server delete or change rows of other tables: $north rows of \`game\`.\`players\` (\`loc\`, ON DELETE CASCADE); give --allow-cascade" "$work/err" \
+    || fail "the studio's cascading push: message $(cat "$work/err")"
+rows_where "1" >"$work/after.rows"
+expect_same "$work/before.rows" "$work/after.rows" "the studio's refused push changed the table"
+[ "$(writes)" = "delete 0, insert 0, update 0" ] || fail "the studio's refused push wrote: $(writes)"
+[ "$(players)" = "$all_players" ] || fail "the studio's refused push lost players"
+cp "$work/north.orig" "$w/north.map"
+echo "a studio's deployer pushes one region, and is refused a cascade without --allow-cascade"
+
 # Refused before connecting: the option file names a socket where no server is, so any
 # refusal here comes before a connection.
 cat >"$work/nowhere.cnf" <<CNF

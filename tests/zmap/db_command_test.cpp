@@ -34,7 +34,6 @@ TEST(DbCommand, PasswordValuesAreRefusedWithoutShowingThem) {
 }
 
 TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
-    set_db_runner(run_db);
     TempDir dir;
     write_file(dir / "a.map", "short");
     struct Case {
@@ -56,7 +55,7 @@ TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         std::ostringstream out, err;
-        EXPECT_EQ(zmap_main(c.args, nullptr, out, err), 2);
+        EXPECT_EQ(zmap_main(c.args, Backends{nullptr, run_db}, out, err), 2);
         EXPECT_EQ(err.str(), "zmap: " + c.error + "\n");
     }
 }

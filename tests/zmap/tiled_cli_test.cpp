@@ -95,7 +95,7 @@ TEST_F(TiledCli, WorldTiledRefusesWhatItMustNotWrite) {
         const char* out;
         const char* message;
     };
-    for (const Case& c : {Case{"./z.world", "is the world file WORLD itself"},
+    for (const Case& c : {Case{"./z.world", "output ./z.world is the same file as input z.world"},
                           Case{"t.json", "Tiled's world file must end in .world"},
                           Case{".world", "Tiled's world file must end in .world"}}) {
         SCOPED_TRACE(c.out);
