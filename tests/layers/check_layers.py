@@ -248,26 +248,26 @@ class Checker:
             match = INCLUDE.match(line)
             if not match:
                 continue
-            quote, spec = match.groups()
-            shown = quote + spec + ('"' if quote == '"' else ">")
+            quote, included = match.groups()
+            shown = quote + included + ('"' if quote == '"' else ">")
             where = "%s:%d: #include %s" % (path, number, shown)
             for target in owners:
-                self.check_include(path, target, quote, spec, where)
+                self.check_include(path, target, quote, included, where)
 
-    def check_include(self, path, target, quote, spec, where):
-        parts = spec.split("/")
-        if spec.startswith("/") or ".." in parts:
+    def check_include(self, path, target, quote, included, where):
+        parts = included.split("/")
+        if included.startswith("/") or ".." in parts:
             self.fault("%s climbs out of its folder; name the header by its library" % where)
             return
         own_folder = os.path.dirname(path)
         if quote == '"' and len(parts) == 1 and os.path.exists(
-                os.path.join(self.root, own_folder, spec)):
+                os.path.join(self.root, own_folder, included)):
             return
         folders, headers, qt, reach = self.allowance(target)
         if parts[0] in self.prefixes and len(parts) > 1:
-            self.check_project(target, spec, parts[0], folders, headers, reach, where)
-        elif parts[0] in self.qt_modules or (len(parts) == 1 and spec in self.qt_names):
-            modules = {parts[0]} if parts[0] in self.qt_modules else self.qt_names[spec]
+            self.check_project(target, included, parts[0], folders, headers, reach, where)
+        elif parts[0] in self.qt_modules or (len(parts) == 1 and included in self.qt_names):
+            modules = {parts[0]} if parts[0] in self.qt_modules else self.qt_names[included]
             if not modules & qt:
                 self.fault("%s: %s may not use %s" % (where, target.name,
                                                       " or ".join(sorted(modules))))
@@ -275,18 +275,18 @@ class Checker:
             self.fault("%s names no header of this tree" % where)
         else:
             for header, link in PACKAGES.items():
-                if spec == header or (header.endswith("/") and spec.startswith(header)):
+                if included == header or (header.endswith("/") and included.startswith(header)):
                     links = target.links + sorted(self.closure(target))
                     if not any(link in l.lower() for l in links):
                         self.fault("%s: %s does not link %s" % (where, target.name, link))
 
-    def check_project(self, target, spec, prefix, folders, headers, reach, where):
+    def check_project(self, target, included, prefix, folders, headers, reach, where):
         folder = sorted(self.prefixes[prefix])[0]
-        header = os.path.join(folder, *spec.split("/")[1:])
+        header = os.path.join(folder, *included.split("/")[1:])
         if not os.path.exists(os.path.join(self.root, header)):
             self.fault("%s names no header of this tree" % where)
             return
-        if spec in headers:
+        if included in headers:
             return
         if folder not in folders:
             self.fault("%s: %s may not use %s" % (where, target.name, prefix))
