@@ -38,17 +38,8 @@ push "$work/full.map" >"$work/out" || fail "the first push: $(cat "$work/out")"
 sql game -e "
     CREATE TABLE players (n INT PRIMARY KEY AUTO_INCREMENT, loc INT NOT NULL,
         FOREIGN KEY (loc) REFERENCES zandrel_locations (id) ON DELETE CASCADE) ENGINE=InnoDB;
-    INSERT INTO players (loc) SELECT id FROM zandrel_locations ORDER BY id LIMIT 50;
-    CREATE TABLE writes (kind VARCHAR(6) PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB;
-    INSERT INTO writes VALUES ('insert', 0), ('update', 0), ('delete', 0);
-    CREATE TRIGGER counted_insert AFTER INSERT ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'insert';
-    CREATE TRIGGER counted_update AFTER UPDATE ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'update';
-    CREATE TRIGGER counted_delete AFTER DELETE ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'delete';"
-writes() { sql game -e "SELECT GROUP_CONCAT(kind, ' ', n ORDER BY kind SEPARATOR ', ') FROM writes; UPDATE writes SET n = 0"; }
-players() { sql game -e "SELECT COUNT(*) FROM players"; }
+    INSERT INTO players (loc) SELECT id FROM zandrel_locations ORDER BY id LIMIT 50;"
+count_writes game
 
 # One changed description: one UPDATE, nothing else written, every player kept.
 push "$work/one.map" >"$work/out" || fail "push of one change: $(cat "$work/out")"

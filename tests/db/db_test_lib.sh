@@ -31,6 +31,34 @@ push() { "$zmap" db push --defaults-file="$work/zmap.cnf" "$@"; }
 
 sql() { "${mariadb_client[@]}" --default-character-set=cp1251 -N -B "$@"; }
 
+# count_writes DB: a table `writes` in DB and triggers on its zandrel_locations that count
+# every row inserted, updated and deleted. writes prints the counts of the database game
+# ("delete N, insert N, update N") and sets them back to 0; players counts game's players.
+count_writes() {
+    sql "$1" -e "
+    CREATE TABLE writes (kind VARCHAR(6) PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB;
+    INSERT INTO writes VALUES ('insert', 0), ('update', 0), ('delete', 0);
+    CREATE TRIGGER counted_insert AFTER INSERT ON zandrel_locations FOR EACH ROW
+        UPDATE writes SET n = n + 1 WHERE kind = 'insert';
+    CREATE TRIGGER counted_update AFTER UPDATE ON zandrel_locations FOR EACH ROW
+        UPDATE writes SET n = n + 1 WHERE kind = 'update';
+    CREATE TRIGGER counted_delete AFTER DELETE ON zandrel_locations FOR EACH ROW
+        UPDATE writes SET n = n + 1 WHERE kind = 'delete';"
+}
+writes() { sql game -e "SELECT GROUP_CONCAT(kind, ' ', n ORDER BY kind SEPARATOR ', ') FROM writes; UPDATE writes SET n = 0"; }
+players() { sql game -e "SELECT COUNT(*) FROM players"; }
+
+# kill_server_reaping: kills the server under a push ($pusher) and the session that held its
+# lock ($holder), then reaps both; $status is the push's exit status.
+kill_server_reaping() {
+    mariadb_server_kill
+    set +e
+    wait "$pusher"
+    status=$?
+    wait "$holder"
+    set -e
+}
+
 # Every row as text with the descriptions in hex, in ID order.
 table_rows() {
     sql "$1" -e "SELECT id, HEX(description), north_west, north, north_east, west, east,

@@ -87,17 +87,8 @@ refused "a table that changes a row" "the table does not read back what was writ
 sql game -e "
     CREATE TABLE players (n INT PRIMARY KEY AUTO_INCREMENT, loc INT NOT NULL,
         FOREIGN KEY (loc) REFERENCES zandrel_locations (id) ON DELETE CASCADE) ENGINE=InnoDB;
-    INSERT INTO players (loc) SELECT id FROM zandrel_locations ORDER BY id;
-    CREATE TABLE writes (kind VARCHAR(6) PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB;
-    INSERT INTO writes VALUES ('insert', 0), ('update', 0), ('delete', 0);
-    CREATE TRIGGER counted_insert AFTER INSERT ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'insert';
-    CREATE TRIGGER counted_update AFTER UPDATE ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'update';
-    CREATE TRIGGER counted_delete AFTER DELETE ON zandrel_locations FOR EACH ROW
-        UPDATE writes SET n = n + 1 WHERE kind = 'delete';"
-writes() { sql game -e "SELECT GROUP_CONCAT(kind, ' ', n ORDER BY kind SEPARATOR ', ') FROM writes; UPDATE writes SET n = 0"; }
-players() { sql game -e "SELECT COUNT(*) FROM players"; }
+    INSERT INTO players (loc) SELECT id FROM zandrel_locations ORDER BY id;"
+count_writes game
 all_players=$(players)
 
 # One region pushed: south with one change, by --region and by --ids. The others' rows, and
@@ -252,12 +243,7 @@ waiting_insert() {
         WHERE INFO LIKE 'INSERT INTO _zandrel_locations_ VALUES%' AND TIME_MS > 200")" = 1 ]
 }
 wait_for 60 waiting_insert || fail "push never waited inside its INSERT"
-mariadb_server_kill
-set +e
-wait "$pusher"
-status=$?
-wait "$holder"
-set -e
+kill_server_reaping
 [ "$status" = 2 ] || fail "a world push through a crashed server exits with $status"
 mariadb_server_start --innodb-flush-log-at-trx-commit=1
 rows_where "1" >"$work/after.rows"
