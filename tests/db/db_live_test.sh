@@ -115,9 +115,9 @@ sql -e "INSERT INTO hidden.logbook VALUES (12)"
 printf '[client]\nsocket=%s\nuser=deployer\ndatabase=game\n' "$mariadb_socket" >"$work/deployer.cnf"
 run "$zmap" db diff "$work/mixed.map" --defaults-file="$work/deployer.cnf"
 [ "$status" = 1 ] || fail "db diff as a user without rights on the referring table: $status: $(cat "$work/err")"
-grep -A 2 '^removed 12:' "$work/out" | grep -q logbook && fail "a key the user cannot see was found"
+grep -A 2 '^removed 12:' "$work/out" | grep logbook >/dev/null && fail "a key the user cannot see was found"
 run "$zmap" db diff "$work/mixed.map" --defaults-file="$work/zmap.cnf"
-grep -A 3 '^removed 12:' "$work/out" | grep -qF '1 row of `hidden`.`logbook` (`loc`)' || fail "root does not see the hidden key"
+grep -A 3 '^removed 12:' "$work/out" | grep -F '1 row of `hidden`.`logbook` (`loc`)' >/dev/null || fail "root does not see the hidden key"
 run "$zmap" db push "$work/mixed.map" --allow-removals --allow-cascade --defaults-file="$work/deployer.cnf"
 [ "$status" = 0 ] || fail "push as a user without rights on the referring table: $status: $(cat "$work/err")"
 [ "$(sql -e "SELECT COUNT(*) FROM hidden.logbook")" = 0 ] || fail "the hidden key's rule did not fire"
@@ -209,7 +209,7 @@ echo "every referring key a user may see is found, with its rule, whatever the g
 # (information_schema.INNODB_TRX has been seen to leave out a transaction that waits with
 # thousands of row locks; the server's own status lists every one.)
 waits() { # QUERY: true when a transaction of that query waits for a lock
-    sql -e "SHOW ENGINE INNODB STATUS" | sed 's/\\n/\n/g' | grep -B 3 -F -- "$1" | grep -q '^LOCK WAIT'
+    sql -e "SHOW ENGINE INNODB STATUS" | sed 's/\\n/\n/g' | grep -B 3 -F -- "$1" | grep '^LOCK WAIT' >/dev/null
 }
 waits_or_ends() { # PID QUERY WHAT: true once it waits; fails when the process ended
     waits "$2" && return 0
@@ -274,7 +274,7 @@ set -e
 sql -e "SET GLOBAL innodb_lock_wait_timeout = $lock_wait_timeout"
 [ "$status" = 1 ] || fail "the review: status $status: $(cat "$work/review.err")"
 expect_output "$work/out" "1 added, 115 changed, 9885 removed, 0 left as they were" "the review"
-references | grep -qxF '53:  referred to by 1 row of `game`.`players` (`loc`): ON DELETE CASCADE deletes them' \
+references | grep -xF '53:  referred to by 1 row of `game`.`players` (`loc`): ON DELETE CASCADE deletes them' >/dev/null \
     || fail "the review's counts are not those of its snapshot: $(references | grep '^53:')"
 push "$work/mixed.map" --allow-removals --allow-cascade >/dev/null
 echo "a review locks nothing while its output waits: the game and a push go on"

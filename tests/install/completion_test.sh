@@ -39,12 +39,22 @@ expect() {
         failures=$((failures + 1))
     fi
 }
+# in_list WORD ITEMS...: whether WORD is one of ITEMS (no pipe: a reader that quits at its first
+# match would kill the writer, and pipefail would take that for a miss).
+in_list() {
+    local word=$1 item
+    shift
+    for item in "$@"; do
+        [ "$item" = "$word" ] && return 0
+    done
+    return 1
+}
 # expect_among "WORDS..." "COMPLETIONS": each of these among the completions of the last word.
 expect_among() {
     complete_words "$1"
     local word
     for word in $2; do
-        if ! printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+        if ! in_list "$word" "${COMPREPLY[@]}"; then
             echo "FAIL: \"$1\" does not complete to \"$word\": ${COMPREPLY[*]}" >&2
             failures=$((failures + 1))
         fi

@@ -193,8 +193,8 @@ done
 session=()
 
 # --- Arguments: help, version and one map, made absolute before the workspace is entered. -----
-"$a/usr/bin/mapeditor" --version | grep -qx 'mapeditor (MapEditor) [0-9.]*' || fail "--version"
-"$a/usr/bin/mapeditor" --help | grep -q '^Usage: mapeditor' || fail "--help"
+"$a/usr/bin/mapeditor" --version | grep -x 'mapeditor (MapEditor) [0-9.]*' >/dev/null || fail "--version"
+"$a/usr/bin/mapeditor" --help | grep '^Usage: mapeditor' >/dev/null || fail "--help"
 here=$(realpath "$base")
 for words in "maps/north.map|$here/maps/north.map" "/abs/south.map|/abs/south.map" \
     "--|-odd.map|$here/-odd.map" "--|--help|$here/--help" "Карта 1.map|$here/Карта 1.map"; do

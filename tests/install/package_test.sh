@@ -60,7 +60,7 @@ for f in usr/bin/mapeditor usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mape
     [ -x "$root/$f" ] || fail "$f is missing or not executable"
 done
 for f in usr/bin/zmap usr/lib/mapeditor/MapEditor usr/lib/mapeditor/zmap-qt usr/lib/mapeditor/zmap-db; do
-    file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped: $(file -b "$root/$f")"
+    file -b "$root/$f" | grep ', stripped' >/dev/null || fail "$f is not stripped: $(file -b "$root/$f")"
 done
 for f in "$root"/usr/bin/* "$root"/usr/lib/mapeditor/*; do
     ! grep -qaF "$build_tree" "$f" || fail "${f#"$root"/} names the build tree $build_tree"
@@ -77,12 +77,12 @@ ext=$root/usr/share/mapeditor/tiled/mapeditor.js
 ! grep -qaF "$build_tree" "$ext" || fail "the Tiled extension names the build tree $build_tree"
 for size in 16 24 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/invalid.mapeditor.MapEditor.png
-    file -b "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    file -b "$icon" | grep "PNG image data, $size x $size, 8-bit/color RGBA" >/dev/null ||
         fail "icon of $size: $(file -b "$icon" 2>&1)"
 done
 [ -f "$root/usr/share/bash-completion/completions/zmap" ] || fail "no completion for zmap"
 grep -q '^License: MIT' "$root/usr/share/doc/mapeditor/copyright" || fail "copyright"
-zcat "$root/usr/share/doc/mapeditor/changelog.Debian.gz" | head -n 1 | grep -q '^mapeditor (' ||
+zcat "$root/usr/share/doc/mapeditor/changelog.Debian.gz" | sed -n 1p | grep '^mapeditor (' >/dev/null ||
     fail "changelog"
 
 # --- The desktop's files: the entry, the MIME type (compiled as the system would, into a

@@ -74,7 +74,7 @@ cd "$work/maps"
 zmap new north.map --name North --width 12 --height 11
 zmap number north.map --start 100
 zmap render north.map north.png --grid --id
-file -b north.png | grep -q 'PNG image data, 624 x 572' || fail "render: $(file -b north.png)"
+file -b north.png | grep 'PNG image data, 624 x 572' >/dev/null || fail "render: $(file -b north.png)"
 zmap check north.map >/dev/null || fail "check of a new map found something"
 zmap sql north.map
 grep -q "^INSERT INTO \`zandrel_locations\` VALUES (100, " North.txt || fail "sql: $(head -n 1 North.txt)"
@@ -123,7 +123,7 @@ thumbnail() {
 example=$root/usr/share/doc/mapeditor/examples/north.map
 thumbnail "$example" "$work/thumbnail-out" 128 2>"$work/thumbnail.log" ||
     fail "thumbnail of the example map: $(cat "$work/thumbnail.log")"
-file -b "$work/thumbnail-out" | grep -q '^PNG image data, 128 x 96, ' || fail "thumbnail: $(file -b "$work/thumbnail-out")"
+file -b "$work/thumbnail-out" | grep '^PNG image data, 128 x 96, ' >/dev/null || fail "thumbnail: $(file -b "$work/thumbnail-out")"
 [ "$(identify -format %k "$work/thumbnail-out")" -gt 20 ] || fail "the thumbnail shows no map"
 # A .map of another program, which the glob claims too: refused, and no picture.
 {
