@@ -1,5 +1,7 @@
 #include "db/db_connection.h"
 
+#include "db/db_errors.h"
+
 #include "db/db_tls_options.h"
 
 #include "system/file_texts.h"
@@ -457,13 +459,7 @@ public:
     // True when the last failure undid only the statement and left the transaction open, so
     // that trying its rows again one by one is safe: not the connector's own failures, not a
     // deadlock or a lock wait that may have rolled back everything, not an interruption.
-    bool failed_in_one_statement() {
-        const unsigned number = mysql_stmt_errno(m_stmt);
-        constexpr unsigned kLockWaitTimeout = 1205, kDeadlock = 1213, kInterrupted = 1317,
-                           kConnectionKilled = 1927;
-        return number != 0 && (number < 2000 || number >= 3000) && number != kLockWaitTimeout &&
-               number != kDeadlock && number != kInterrupted && number != kConnectionKilled;
-    }
+    bool failed_in_one_statement() { return statement_only_error(mysql_stmt_errno(m_stmt)); }
     std::string error() { return error_text(m_mysql, m_stmt, "while writing rows"); }
     [[noreturn]] void fail() { throw std::runtime_error(error()); }
 

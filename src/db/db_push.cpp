@@ -1,5 +1,6 @@
 #include "db/db_push.h"
 
+#include "db/db_errors.h"
 #include "db/db_table.h"
 #include "model/text_forms.h"
 #include "reports/map_check.h"
@@ -344,12 +345,11 @@ bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t tab
                                  ") ORDER BY `id`" + mode);
         }
     }
-    constexpr unsigned kLockWaitTimeout = 1205; // what NOWAIT reports
     for (const std::string& statement : statements) {
         try {
             db.query(statement);
         } catch (const std::runtime_error&) {
-            if (wait || db.error_number() != kLockWaitTimeout) {
+            if (wait || db.error_number() != kErLockWaitTimeout) {
                 throw;
             }
             return false;
@@ -671,9 +671,7 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
 // Connector failures and the server's own ending of the session: COMMIT may or may not have
 // been carried out. A failure the server reports otherwise has rolled it back.
 bool outcome_unknown(unsigned error) {
-    constexpr unsigned kServerShutdown = 1053, kConnectionKilled = 1927;
-    return (error >= 2000 && error < 3000) || error == kServerShutdown ||
-           error == kConnectionKilled;
+    return session_lost_error(error);
 }
 
 // The rows the table held when the plan read it: those left as they were, and the old rows of
@@ -725,11 +723,10 @@ void settle_lost_commit(const PushRequest& request, const std::string& session,
     } catch (const std::exception& e) {
         throw unknown(std::string("connecting again failed: ") + e.what());
     }
-    constexpr unsigned kUnknownThread = 1094;
     try {
         again->execute("KILL CONNECTION " + session);
     } catch (const std::exception& e) {
-        if (again->error_number() != kUnknownThread) {
+        if (again->error_number() != kErUnknownThread) {
             throw unknown(std::string("the old session could not be ended: ") + e.what());
         }
     }

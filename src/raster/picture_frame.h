@@ -2,6 +2,7 @@
 // Which part of the map "zmap render" draws and at what size: the options --region, --scale and
 // --size read and checked, and the pixel sizes they give.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 
 #include <functional>
@@ -9,15 +10,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-// A rectangle of cells, 1-based and inclusive.
-struct CellRect {
-    int first_col = 1;
-    int first_row = 1;
-    int last_col = 0;
-    int last_row = 0;
-    bool operator==(const CellRect&) const = default;
-};
 
 // The options as given; each absent when not given.
 struct PictureFrame {
