@@ -97,8 +97,7 @@ std::string layer_csv(const MapDocument& map, const std::set<int32_t>& with_pict
 
 void add_locations(pugi::xml_node group, const MapDocument& map,
                    const std::set<int32_t>& with_picture) {
-    add_property(group.append_child("properties"), tmx::kExportedProperty,
-                 tmx::exported_value(map));
+    add_property(group.append_child("properties"), kExportedProperty, exported_property_value(map));
     int id = 0;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
@@ -113,26 +112,26 @@ void add_locations(pugi::xml_node group, const MapDocument& map,
             object.append_attribute("height") = kCellPixels;
             // In name order, as Tiled keeps them.
             pugi::xml_node properties = object.append_child("properties");
-            add_property(properties, tmx::kDescriptionProperty,
-                         tmx::text_value(desc(map, col, row).view()));
-            add_property(properties, tmx::kIdProperty, std::to_string(c.loc_id), "int");
-            add_property(properties, tmx::kPassableProperty, std::to_string(c.passable), "int");
-            add_property(properties, tmx::kReservedProperty, tmx::reserved_hex(c));
+            add_property(properties, kDescriptionProperty,
+                         tmx_text_value(desc(map, col, row).view()));
+            add_property(properties, kIdProperty, std::to_string(c.loc_id), "int");
+            add_property(properties, kPassableProperty, std::to_string(c.passable), "int");
+            add_property(properties, kReservedProperty, reserved_hex(c));
             // Only where the layer cannot show the tile: there is nothing else to edit.
             if (!with_picture.contains(c.land_tile)) {
-                add_property(properties, tmx::kTileProperty, std::to_string(c.land_tile), "int");
+                add_property(properties, kTileProperty, std::to_string(c.land_tile), "int");
             }
         }
     }
 }
 
 void add_map_properties(pugi::xml_node properties, const MapDocument& map) {
-    add_property(properties, tmx::kNameProperty, tmx::text_value(map.map_name.view()));
+    add_property(properties, kNameProperty, tmx_text_value(map.map_name.view()));
     for (int col = 1; col <= kGridSize; ++col) {
         for (int row = 1; row <= kGridSize; ++row) {
             if (!in_used_area(map, col, row) && cell_holds_anything(map, col, row)) {
-                add_property(properties, tmx::outside_name(col, row),
-                             tmx::outside_value(cell(map, col, row), desc(map, col, row)));
+                add_property(properties, outside_property_name(col, row),
+                             outside_property_value(cell(map, col, row), desc(map, col, row)));
             }
         }
     }
@@ -164,7 +163,7 @@ std::string map_text(const MapDocument& map, const std::set<int32_t>& with_pictu
 
     pugi::xml_node layer = root.append_child("layer");
     layer.append_attribute("id") = 1;
-    layer.append_attribute("name") = std::string(tmx::kLandLayer).c_str();
+    layer.append_attribute("name") = std::string(kLandLayer).c_str();
     layer.append_attribute("width") = map.map_width;
     layer.append_attribute("height") = map.map_height;
     pugi::xml_node data = layer.append_child("data");
@@ -173,7 +172,7 @@ std::string map_text(const MapDocument& map, const std::set<int32_t>& with_pictu
 
     pugi::xml_node group = root.append_child("objectgroup");
     group.append_attribute("id") = 2;
-    group.append_attribute("name") = std::string(tmx::kLocationsLayer).c_str();
+    group.append_attribute("name") = std::string(kLocationsLayer).c_str();
     add_locations(group, map, with_picture);
     return xml_text(doc);
 }
@@ -221,7 +220,7 @@ TmxFiles tmx_files(const MapDocument& map, const std::vector<TilePicture>& pictu
 std::string tsx_path_for(const std::string& tmx_path) {
     const std::string::size_type slash = tmx_path.rfind('/');
     return (slash == std::string::npos ? "" : tmx_path.substr(0, slash + 1)) +
-           std::string(tmx::kTilesetFileName);
+           std::string(kTilesetFileName);
 }
 
 namespace {

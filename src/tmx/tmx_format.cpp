@@ -9,8 +9,6 @@
 #include <span>
 #include <type_traits>
 
-namespace tmx {
-
 namespace {
 
 bool escaped(unsigned char byte) {
@@ -18,7 +16,7 @@ bool escaped(unsigned char byte) {
 }
 
 // The reserved bytes in file order, as views into the cell.
-template <typename Cell> auto reserved_parts(Cell& cell) {
+template <typename Record> auto reserved_parts(Record& cell) {
     using Byte = std::remove_reference_t<decltype(cell.reserved_tail[0])>;
     return std::array<std::span<Byte>, 2>{std::span<Byte>(cell.reserved_after_passable),
                                           std::span<Byte>(cell.reserved_tail)};
@@ -26,7 +24,7 @@ template <typename Cell> auto reserved_parts(Cell& cell) {
 
 } // namespace
 
-std::string text_value(std::string_view cp1251) {
+std::string tmx_text_value(std::string_view cp1251) {
     std::string plain;
     plain.reserve(cp1251.size());
     for (const char c : cp1251) {
@@ -40,7 +38,7 @@ std::string text_value(std::string_view cp1251) {
     return cp1251_to_utf8(plain);
 }
 
-std::string unescaped_bytes(std::string_view bytes) {
+std::string tmx_unescaped_bytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -59,12 +57,12 @@ std::string unescaped_bytes(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped) {
+std::optional<std::string> tmx_text_bytes(std::string_view utf8, char32_t& unmapped) {
     const std::optional<std::string> bytes = utf8_to_cp1251_exact(utf8, &unmapped);
     if (!bytes) {
         return std::nullopt;
     }
-    return unescaped_bytes(*bytes);
+    return tmx_unescaped_bytes(*bytes);
 }
 
 std::string reserved_hex(const TMap& cell) {
@@ -97,19 +95,19 @@ bool set_reserved_hex(TMap& cell, std::string_view hex) {
     return true;
 }
 
-std::string outside_name(int col, int row) {
+std::string outside_property_name(int col, int row) {
     char name[32];
     std::snprintf(name, sizeof name, "%03d,%03d", col, row);
     return std::string(kOutsidePrefix) + name;
 }
 
-std::string outside_value(const TMap& cell, const ShortText& description) {
+std::string outside_property_value(const TMap& cell, const ShortText& description) {
     return std::to_string(cell.loc_id) + ' ' + std::to_string(cell.land_tile) + ' ' +
            std::to_string(cell.passable) + ' ' + reserved_hex(cell) + ' ' +
-           text_value(description.view());
+           tmx_text_value(description.view());
 }
 
-std::string exported_value(const MapDocument& map) {
+std::string exported_property_value(const MapDocument& map) {
     std::string value = std::to_string(map.map_width) + " " + std::to_string(map.map_height) + " ";
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
@@ -120,5 +118,3 @@ std::string exported_value(const MapDocument& map) {
     }
     return value;
 }
-
-} // namespace tmx

@@ -8,7 +8,7 @@
 //                 holds anything: "ID TILE PASSABLE RESERVED DESCRIPTION")
 //     <tileset firstgid=1 source=land.tsx>  an image collection, tile id = tile number
 //     <layer "land">       CSV, gid = firstgid + tile where the tile has a picture, else 0
-//     <objectgroup "locations">  property "exported" (see exported_value);
+//     <objectgroup "locations">  property "exported" (see exported_property_value);
 //                 one 52 x 52 rectangle per cell of the used area, row by row,
 //                 object ids 1..W*H; properties "id" (int), "description" (string),
 //                 "passable" (int 0..255), "reserved" (30 hex digits), and "tile" (int) only
@@ -25,8 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace tmx {
 
 // The tileset file that "zmap tmx export" writes beside the map: one per tile set, so that
 // every map of a folder names the same file, and Tiled, which tells tilesets apart by their
@@ -51,16 +49,16 @@ inline constexpr std::size_t kReservedBytes = 15;
 inline constexpr std::size_t kReservedDigits = 2 * kReservedBytes;
 
 // Windows-1251 bytes as UTF-8 with the escapes above.
-std::string text_value(std::string_view cp1251);
+std::string tmx_text_value(std::string_view cp1251);
 
 // The bytes of a text value: converted to Windows-1251, where every character must have a
 // byte (else nothing, with the first that has none in `unmapped`), and then "\xNN" (two hex
 // digits, either case) turned back into its byte. A backslash that starts no such escape
 // stands for itself, as a person typing one in Tiled means it.
-std::optional<std::string> text_bytes(std::string_view utf8, char32_t& unmapped);
-// The second step of text_bytes alone: Windows-1251 bytes with their "\xNN" escapes turned
+std::optional<std::string> tmx_text_bytes(std::string_view utf8, char32_t& unmapped);
+// The second step of tmx_text_bytes alone: Windows-1251 bytes with their "\xNN" escapes turned
 // back into the bytes they stand for.
-std::string unescaped_bytes(std::string_view bytes);
+std::string tmx_unescaped_bytes(std::string_view bytes);
 
 // The reserved bytes of `cell` as 30 lower-case hex digits.
 std::string reserved_hex(const TMap& cell);
@@ -72,15 +70,13 @@ bool set_reserved_hex(TMap& cell, std::string_view hex);
 // area's size and one hex digit per cell of it, row by row as the object IDs 1..W*H run, bit
 // 0 set for a location ID other than 0, bit 1 for a description. Tiled keeps a layer's
 // properties whatever it does to the objects.
-std::string exported_value(const MapDocument& map);
+std::string exported_property_value(const MapDocument& map);
 inline constexpr int kExportedIdBit = 1;
 inline constexpr int kExportedDescriptionBit = 2;
 
 // "outside CCC,RRR", three digits each, so Tiled's sorted list shows the cells in order.
-std::string outside_name(int col, int row);
+std::string outside_property_name(int col, int row);
 // "ID TILE PASSABLE RESERVED DESCRIPTION": decimal numbers, the reserved hex digits, then the
 // description as a text value: everything after the fourth blank, so it may hold blanks or be
 // empty.
-std::string outside_value(const TMap& cell, const ShortText& description);
-
-} // namespace tmx
+std::string outside_property_value(const TMap& cell, const ShortText& description);

@@ -1,5 +1,6 @@
 #include "tmx/tmx_import.h"
 
+#include "model/cell_place.h"
 #include "model/codec.h"
 #include "model/grid_geometry.h"
 #include "model/text_forms.h"
@@ -88,17 +89,12 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-struct GridCell {
-    int col = 0;
-    int row = 0;
-};
-
-std::string cell_text(GridCell at) {
+std::string cell_text(Cell at) {
     return cell_place(at.col, at.row);
 }
 
 // "N things ...: (1, 2), (3, 4), ..." with the first few cells.
-std::string cell_list(const std::vector<GridCell>& cells) {
+std::string cell_list(const std::vector<Cell>& cells) {
     std::string text;
     for (std::size_t i = 0; i < std::min(cells.size(), kListedCells); ++i) {
         text += (i == 0 ? "" : ", ") + cell_text(cells[i]);
@@ -271,9 +267,9 @@ struct MapShape {
     int width = 0;
     int height = 0;
 
-    bool inside(GridCell at) const { return at.col <= width && at.row <= height; }
+    bool inside(Cell at) const { return at.col <= width && at.row <= height; }
     // Index into the layer's gids, row by row.
-    std::size_t layer_index(GridCell at) const {
+    std::size_t layer_index(Cell at) const {
         return static_cast<std::size_t>(at.row - 1) * width + (at.col - 1);
     }
 };
@@ -540,8 +536,8 @@ void check_kept_layer(pugi::xml_node layer, pugi::xml_node root, Layers& layers,
 Layers map_layers(pugi::xml_node root, Place& place) {
     const std::vector<pugi::xml_node> all = all_layers(root);
     Layers layers;
-    layers.land = named_layer(all, "layer", tmx::kLandLayer, place);
-    layers.locations = named_layer(all, "objectgroup", tmx::kLocationsLayer, place);
+    layers.land = named_layer(all, "layer", kLandLayer, place);
+    layers.locations = named_layer(all, "objectgroup", kLocationsLayer, place);
     if (!layers.land) {
         std::vector<pugi::xml_node> tile_layers;
         std::copy_if(all.begin(), all.end(), std::back_inserter(tile_layers),
@@ -618,8 +614,7 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape
         if (gid == 0) {
             continue;
         }
-        const GridCell at{static_cast<int>(i % shape.width) + 1,
-                          static_cast<int>(i / shape.width) + 1};
+        const Cell at{static_cast<int>(i % shape.width) + 1, static_cast<int>(i / shape.width) + 1};
         const std::string what = layer_text(layer) + ": the tile at " + cell_text(at);
         if ((gid & kFlipBits) != 0) {
             place.fail(data, what + " is flipped or rotated (gid " + std::to_string(gid) + ")");
@@ -740,7 +735,7 @@ int64_t integer_property(pugi::xml_node property, int64_t min, int64_t max, cons
 // A text of at most 32 bytes in Windows-1251, from a text value.
 ShortText short_text(std::string_view value, pugi::xml_node at, const Place& place,
                      const std::string& what) {
-    const TextFit fit = fit_map_text(what, value, &tmx::unescaped_bytes);
+    const TextFit fit = fit_map_text(what, value, &tmx_unescaped_bytes);
     if (!fit.refusal.empty()) {
         place.fail(at, fit.refusal);
     }
@@ -751,7 +746,7 @@ ShortText short_text(std::string_view value, pugi::xml_node at, const Place& pla
 
 void set_reserved(TMap& cell, std::string_view hex, pugi::xml_node at, const Place& place,
                   const std::string& what) {
-    if (!tmx::set_reserved_hex(cell, hex)) {
+    if (!set_reserved_hex(cell, hex)) {
         place.fail(at, what + " is " + quoted(hex) + ", not 30 hex digits");
     }
 }
@@ -802,23 +797,23 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
             first_wrong = first_wrong ? first_wrong : found->second;
         }
     };
-    take(tmx::kIdProperty, true, [&](pugi::xml_node p) {
+    take(kIdProperty, true, [&](pugi::xml_node p) {
         location.cell.loc_id =
             static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
     });
-    take(tmx::kTileProperty, false, [&](pugi::xml_node p) {
+    take(kTileProperty, false, [&](pugi::xml_node p) {
         location.cell.land_tile =
             static_cast<int32_t>(integer_property(p, INT32_MIN, INT32_MAX, place, owner));
         location.has_tile = true;
     });
-    take(tmx::kPassableProperty, true, [&](pugi::xml_node p) {
+    take(kPassableProperty, true, [&](pugi::xml_node p) {
         location.cell.passable = static_cast<uint8_t>(integer_property(p, 0, 255, place, owner));
     });
-    take(tmx::kReservedProperty, true, [&](pugi::xml_node p) {
+    take(kReservedProperty, true, [&](pugi::xml_node p) {
         set_reserved(location.cell, property_value(p, PropertyKind::text, place, owner), p, place,
                      owner + ": property \"reserved\"");
     });
-    take(tmx::kDescriptionProperty, true, [&](pugi::xml_node p) {
+    take(kDescriptionProperty, true, [&](pugi::xml_node p) {
         location.description = short_text(property_value(p, PropertyKind::text, place, owner), p,
                                           place, owner + ": property \"description\"");
     });
@@ -836,9 +831,8 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
         place.fail(missing.empty() ? first_wrong : object, message);
     }
     for (const auto& [name, property] : properties) {
-        if (name != tmx::kIdProperty && name != tmx::kTileProperty &&
-            name != tmx::kPassableProperty && name != tmx::kReservedProperty &&
-            name != tmx::kDescriptionProperty) {
+        if (name != kIdProperty && name != kTileProperty && name != kPassableProperty &&
+            name != kReservedProperty && name != kDescriptionProperty) {
             dropped.add(name, owner);
         }
     }
@@ -848,7 +842,7 @@ Location location_of(pugi::xml_node object, const Place& place, const std::strin
 // The cell that an object covers exactly, or nothing. Its column and row lie within a grid's
 // width of the 100 x 100 grid, where a resize with an offset in Tiled can move an object; the
 // caller tells the cells of the grid from those beyond it.
-std::optional<GridCell> object_cell(pugi::xml_node object) {
+std::optional<Cell> object_cell(pugi::xml_node object) {
     const auto number = [&](const char* name) {
         return real_number(object.attribute(name).value());
     };
@@ -867,7 +861,7 @@ std::optional<GridCell> object_cell(pugi::xml_node object) {
         col != static_cast<int>(col) || row != static_cast<int>(row)) {
         return std::nullopt;
     }
-    return GridCell{static_cast<int>(col), static_cast<int>(row)};
+    return Cell{static_cast<int>(col), static_cast<int>(row)};
 }
 
 // What makes an object other than a plain rectangle, or nothing for a plain one.
@@ -903,15 +897,15 @@ struct Objects {
     // Which of the IDs 1..10000, those the export gives, an object of the layer has, and the
     // cell it lies on, on the grid or beyond it.
     std::vector<bool> present = std::vector<bool>(kCellCount + 1);
-    std::vector<GridCell> cell_of_id = std::vector<GridCell>(kCellCount + 1);
+    std::vector<Cell> cell_of_id = std::vector<Cell>(kCellCount + 1);
 };
 
 Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
     Objects objects;
     std::vector<pugi::xml_node> node_at(kCellCount);
-    std::vector<GridCell> named;   // objects given a name or class (type before Tiled 1.9)
-    std::vector<GridCell> beyond;  // objects on cells beyond the 100 x 100 grid
-    std::vector<GridCell> covered; // cells with two objects, as Paste in Place leaves them
+    std::vector<Cell> named;   // objects given a name or class (type before Tiled 1.9)
+    std::vector<Cell> beyond;  // objects on cells beyond the 100 x 100 grid
+    std::vector<Cell> covered; // cells with two objects, as Paste in Place leaves them
     const auto object_id = [](pugi::xml_node object) {
         return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
     };
@@ -920,7 +914,7 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
         if (const std::optional<std::string> problem = shape_problem(object)) {
             place.fail(object, owner + " " + *problem);
         }
-        const std::optional<GridCell> at = object_cell(object);
+        const std::optional<Cell> at = object_cell(object);
         if (!at) {
             place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
         }
@@ -954,7 +948,7 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
             if (!object) {
                 continue;
             }
-            const GridCell at{col, row};
+            const Cell at{col, row};
             const std::string owner = "object " + quoted(object.attribute("id").value());
             objects.at[index] =
                 location_of(object, place, owner + " of cell " + cell_text(at), dropped);
@@ -969,13 +963,9 @@ Objects locations(pugi::xml_node group, Place& place, Dropped& dropped) {
         }
     }
     if (!covered.empty()) {
-        std::sort(covered.begin(), covered.end(), [](GridCell a, GridCell b) {
-            return std::pair(a.row, a.col) < std::pair(b.row, b.col);
-        });
-        covered.erase(
-            std::unique(covered.begin(), covered.end(),
-                        [](GridCell a, GridCell b) { return a.col == b.col && a.row == b.row; }),
-            covered.end());
+        std::sort(covered.begin(), covered.end(),
+                  [](Cell a, Cell b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
+        covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
         place.warn(counted(covered.size(), "cell has", "cells have") +
                    " more than one object; of those with properties the one added last (the "
                    "highest object ID) is taken, the others dropped: " +
@@ -1006,11 +996,11 @@ struct Exported {
     std::string digits;
 
     // The cell that the export gave the object ID `id`, counted from 1 row by row.
-    GridCell cell_of(int64_t id) const {
+    Cell cell_of(int64_t id) const {
         return {static_cast<int>((id - 1) % width) + 1, static_cast<int>((id - 1) / width) + 1};
     }
     // The object ID the export gave the cell `at`, or 0 for a cell beyond the exported area.
-    int64_t id_of(GridCell at) const {
+    int64_t id_of(Cell at) const {
         return at.col >= 1 && at.row >= 1 && at.col <= width && at.row <= height
                    ? static_cast<int64_t>(at.row - 1) * width + at.col
                    : 0;
@@ -1021,7 +1011,7 @@ constexpr std::size_t kMaxExportedBytes = 16u << 10; // "100 100 " and 10,000 di
 
 std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
     const auto properties = properties_of(locations, place, layer_text(locations));
-    const auto found = properties.find(std::string(tmx::kExportedProperty));
+    const auto found = properties.find(std::string(kExportedProperty));
     if (found == properties.end()) {
         return std::nullopt; // a map made in Tiled, or exported before the property was written
     }
@@ -1050,19 +1040,19 @@ std::optional<Exported> read_exported(pugi::xml_node locations, Place& place) {
 
 // How far a resize with an offset moved the exported objects: the shift that most of those
 // still there share, (0, 0) where none is.
-GridCell resize_shift(const Exported& exported, const Objects& objects) {
-    std::map<std::pair<int, int>, int> shifts;
+Cell resize_shift(const Exported& exported, const Objects& objects) {
+    std::map<Cell, int> shifts;
     for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
         if (objects.present[id]) {
-            const GridCell from = exported.cell_of(id);
-            const GridCell to = objects.cell_of_id[id];
+            const Cell from = exported.cell_of(id);
+            const Cell to = objects.cell_of_id[id];
             ++shifts[{to.col - from.col, to.row - from.row}];
         }
     }
     const auto most =
         std::max_element(shifts.begin(), shifts.end(),
                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    return most == shifts.end() ? GridCell{} : GridCell{most->first.first, most->first.second};
+    return most == shifts.end() ? Cell{} : most->first;
 }
 
 // The exported cells whose objects are gone and would lie beyond the map's new size, as
@@ -1070,14 +1060,14 @@ GridCell resize_shift(const Exported& exported, const Objects& objects) {
 // is lost with them. An object gone from inside the map was deleted, and its cell is warned
 // about as a cell without an object.
 void warn_removed(const Exported& exported, const Objects& objects, MapShape shape,
-                  const std::vector<bool>& given, GridCell shift, Place& place) {
-    std::vector<GridCell> lost;
+                  const std::vector<bool>& given, Cell shift, Place& place) {
+    std::vector<Cell> lost;
     std::size_t ids = 0;
     std::size_t descriptions = 0;
     for (int64_t id = 1; id <= static_cast<int64_t>(exported.digits.size()); ++id) {
         const int bits = exported.digits[id - 1] - '0';
-        const GridCell at = exported.cell_of(id);
-        const GridCell now{at.col + shift.col, at.row + shift.row};
+        const Cell at = exported.cell_of(id);
+        const Cell now{at.col + shift.col, at.row + shift.row};
         const bool on_grid =
             now.col >= 1 && now.col <= kGridSize && now.row >= 1 && now.row <= kGridSize;
         const int index = on_grid ? cell_index(now.col, now.row) : 0;
@@ -1086,8 +1076,8 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
             continue;
         }
         lost.push_back(at);
-        ids += (bits & tmx::kExportedIdBit) != 0;
-        descriptions += (bits & tmx::kExportedDescriptionBit) != 0;
+        ids += (bits & kExportedIdBit) != 0;
+        descriptions += (bits & kExportedDescriptionBit) != 0;
     }
     if (!lost.empty()) {
         const bool moved = shift.col != 0 || shift.row != 0;
@@ -1105,8 +1095,8 @@ void warn_removed(const Exported& exported, const Objects& objects, MapShape sha
 // another cell of the used area, with all the cells that hold it. Without what the export
 // wrote, every object is new.
 void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
-                        const std::optional<Exported>& exported, GridCell shift, Place& place) {
-    std::map<int32_t, std::vector<GridCell>> holders;
+                        const std::optional<Exported>& exported, Cell shift, Place& place) {
+    std::map<int32_t, std::vector<Cell>> holders;
     std::set<int32_t> touched;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
@@ -1124,10 +1114,10 @@ void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
         }
     }
     for (const int32_t id : touched) {
-        const std::vector<GridCell>& cells = holders[id];
+        const std::vector<Cell>& cells = holders[id];
         if (cells.size() >= 2) {
             std::string list;
-            for (const GridCell at : cells) {
+            for (const Cell at : cells) {
                 list += (list.empty() ? "" : ", ") + cell_text(at);
             }
             place.warn("ID " + std::to_string(id) + " is now held by " + list);
@@ -1138,8 +1128,8 @@ void warn_duplicate_ids(const MapDocument& map, const Objects& objects,
 // ---- the map's own properties ----
 
 // Column and row of an "outside CCC,RRR" name.
-std::optional<GridCell> outside_cell(std::string_view name) {
-    name.remove_prefix(tmx::kOutsidePrefix.size());
+std::optional<Cell> outside_cell(std::string_view name) {
+    name.remove_prefix(kOutsidePrefix.size());
     if (name.size() != 7 || name[3] != ',') {
         return std::nullopt;
     }
@@ -1148,10 +1138,10 @@ std::optional<GridCell> outside_cell(std::string_view name) {
     if (!col || !row) {
         return std::nullopt;
     }
-    return GridCell{static_cast<int>(*col), static_cast<int>(*row)};
+    return Cell{static_cast<int>(*col), static_cast<int>(*row)};
 }
 
-void read_outside_cell(MapDocument& map, GridCell at, pugi::xml_node property, const Place& place,
+void read_outside_cell(MapDocument& map, Cell at, pugi::xml_node property, const Place& place,
                        const std::string& owner) {
     const std::string value_text = property_value(property, PropertyKind::text, place, owner);
     const std::string_view value = value_text;
@@ -1203,7 +1193,7 @@ ShortText name_of_file(Place& place) {
 // brought back inside, which have no object of their own.
 struct OutsideCells {
     std::vector<bool> given = std::vector<bool>(kCellCount); // written into the map
-    std::vector<GridCell> under_objects;                     // dropped: the object wins
+    std::vector<Cell> under_objects;                         // dropped: the object wins
 
     void warn(Place& place) const {
         if (!under_objects.empty()) {
@@ -1222,7 +1212,7 @@ OutsideCells read_outside_properties(MapDocument& map,
                                      const std::vector<bool>& covered, const Place& place) {
     OutsideCells cells;
     for (const auto& [key, property] : properties) {
-        if (!key.starts_with(tmx::kOutsidePrefix)) {
+        if (!key.starts_with(kOutsidePrefix)) {
             continue;
         }
         const std::string owner = "property " + quoted(std::string_view(key));
@@ -1230,8 +1220,7 @@ OutsideCells read_outside_properties(MapDocument& map,
         if (!at) {
             // Column and row in three digits each, as the export writes them, keep the list
             // that Tiled sorts by name in the cells' order.
-            const std::string_view cell_part =
-                std::string_view(key).substr(tmx::kOutsidePrefix.size());
+            const std::string_view cell_part = std::string_view(key).substr(kOutsidePrefix.size());
             const bool form = cell_part.size() == 7 && cell_part[3] == ',' &&
                               cell_part.find_first_not_of("0123456789,") == cell_part.npos;
             place.fail(property, owner + (form ? " names no cell of the 100 x 100 grid"
@@ -1252,8 +1241,7 @@ OutsideCells read_outside_properties(MapDocument& map,
 // The map's name; its other properties, "outside" aside, are dropped.
 void read_map_name(MapDocument& map, const std::map<std::string, pugi::xml_node>& properties,
                    Place& place, Dropped& dropped) {
-    if (const auto name = properties.find(std::string(tmx::kNameProperty));
-        name != properties.end()) {
+    if (const auto name = properties.find(std::string(kNameProperty)); name != properties.end()) {
         map.map_name =
             short_text(property_value(name->second, PropertyKind::text, place, "the map"),
                        name->second, place, "the map's property \"name\"");
@@ -1261,7 +1249,7 @@ void read_map_name(MapDocument& map, const std::map<std::string, pugi::xml_node>
         map.map_name = name_of_file(place);
     }
     for (const auto& [key, property] : properties) {
-        if (!key.starts_with(tmx::kOutsidePrefix) && key != tmx::kNameProperty) {
+        if (!key.starts_with(kOutsidePrefix) && key != kNameProperty) {
             dropped.add(key, "the map");
         }
     }
@@ -1281,18 +1269,18 @@ TMap cell_without_location(int32_t tile) {
 // A regular file of at most `limit` bytes, read without waiting (guarded_read.h).
 // The cells that the import tells of in a warning, each list in the order of the cells.
 struct CellNotes {
-    std::vector<GridCell> without_object;
-    std::vector<GridCell> without_tile;
-    std::vector<GridCell> bare;
+    std::vector<Cell> without_object;
+    std::vector<Cell> without_tile;
+    std::vector<Cell> bare;
 };
 
 // One cell of the imported map, decided in this order: an object on the cell wins; else an
 // "outside" property, already read into `result`, keeps the cell; else a cell inside the
 // layer is its tile without a location, and one beyond it stays as `result` has it. `tile`
 // is what the layer paints there (nothing beyond the layer or where it is empty).
-void assemble_cell(MapDocument& result, GridCell at, const std::optional<int32_t>& tile,
-                   bool inside, const Objects& objects, const OutsideCells& outside,
-                   bool has_locations, const LandTiles& tiles, CellNotes& notes) {
+void assemble_cell(MapDocument& result, Cell at, const std::optional<int32_t>& tile, bool inside,
+                   const Objects& objects, const OutsideCells& outside, bool has_locations,
+                   const LandTiles& tiles, CellNotes& notes) {
     const int col = at.col;
     const int row = at.row;
     const int index = cell_index(col, row);
@@ -1370,7 +1358,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     if (layers.locations) {
         for (const pugi::xml_node property :
              layers.locations.child("properties").children("property")) {
-            if (property.attribute("name").value() != tmx::kExportedProperty) {
+            if (property.attribute("name").value() != kExportedProperty) {
                 dropped.add(property.attribute("name").value(), layer_text(layers.locations));
             }
         }
@@ -1390,7 +1378,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     static constexpr std::optional<int32_t> kNone;
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
-            const GridCell at{col, row};
+            const Cell at{col, row};
             const bool inside = shape.inside(at);
             // The tile painted in the layer; a cell beyond the layer has none.
             const std::optional<int32_t>& tile = inside ? painted[shape.layer_index(at)] : kNone;
@@ -1398,9 +1386,9 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
                           tiles, notes);
         }
     }
-    const std::vector<GridCell>& without_object = notes.without_object;
-    const std::vector<GridCell>& without_tile = notes.without_tile;
-    const std::vector<GridCell>& bare = notes.bare;
+    const std::vector<Cell>& without_object = notes.without_object;
+    const std::vector<Cell>& without_tile = notes.without_tile;
+    const std::vector<Cell>& bare = notes.bare;
     if (!without_object.empty()) {
         place.warn(counted(without_object.size(), "cell has", "cells have") +
                    " no object in layer \"locations\" and " +
@@ -1421,7 +1409,7 @@ std::vector<std::string> decode_tmx(std::string_view text, const std::string& na
     }
     const std::optional<Exported> exported =
         layers.locations ? read_exported(layers.locations, place) : std::nullopt;
-    const GridCell shift = exported ? resize_shift(*exported, objects) : GridCell{};
+    const Cell shift = exported ? resize_shift(*exported, objects) : Cell{};
     if (exported) {
         warn_removed(*exported, objects, shape, outside.given, shift, place);
     }

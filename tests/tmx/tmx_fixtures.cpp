@@ -7,8 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace tmx_test {
-
 pugi::xml_node object_at(pugi::xml_node map, int col, int row) {
     const std::string query = "objectgroup/object[@x='" + std::to_string((col - 1) * 52) +
                               "' and @y='" + std::to_string((row - 1) * 52) + "']";
@@ -151,5 +149,3 @@ std::string base64_text(const std::string& bytes) {
     }
     return out;
 }
-
-} // namespace tmx_test

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace tmx_test {
-
 // The object of "locations" on cell (col, row), found by its place.
 pugi::xml_node object_at(pugi::xml_node map, int col, int row);
 // The property NAME of a map or an object.
@@ -39,5 +37,3 @@ void set_xml_tiles(pugi::xml_node map, const std::vector<uint32_t>& gids);
 std::string gid_bytes(const std::vector<uint32_t>& gids);
 std::string packed_gids(const std::vector<uint32_t>& gids, const std::string& compression);
 std::string base64_text(const std::string& bytes);
-
-} // namespace tmx_test

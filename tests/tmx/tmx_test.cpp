@@ -17,7 +17,6 @@
 #include <regex>
 #include <sstream>
 
-using namespace tmx_test;
 using namespace zmap_test;
 
 namespace {
@@ -152,14 +151,14 @@ TEST(TmxText, EscapesControlBytesAndBackslashAndReadsThemBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tmx::text_value(c.bytes), c.value);
+        EXPECT_EQ(tmx_text_value(c.bytes), c.value);
         char32_t unmapped = 0;
-        EXPECT_EQ(tmx::text_bytes(c.value, unmapped), c.bytes);
+        EXPECT_EQ(tmx_text_bytes(c.value, unmapped), c.bytes);
     }
     // What a person types in Tiled: a backslash that starts no escape is a backslash.
     char32_t unmapped = 0;
-    EXPECT_EQ(tmx::text_bytes("a\\b \\x4 \\xZZ \\X41 \\x4A", unmapped), "a\\b \\x4 \\xZZ \\X41 J");
-    EXPECT_EQ(tmx::text_bytes("caf\xc3\xa9", unmapped), std::nullopt);
+    EXPECT_EQ(tmx_text_bytes("a\\b \\x4 \\xZZ \\X41 \\x4A", unmapped), "a\\b \\x4 \\xZZ \\X41 J");
+    EXPECT_EQ(tmx_text_bytes("caf\xc3\xa9", unmapped), std::nullopt);
     EXPECT_EQ(unmapped, U'\u00e9');
 }
 

@@ -31,7 +31,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace tmx_test;
 using namespace zmap_test;
 
 namespace {
