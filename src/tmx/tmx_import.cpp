@@ -1,7 +1,6 @@
 #include "tmx/tmx_import.h"
 
 #include "model/cell_place.h"
-#include "model/grid_geometry.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "tmx/tmx_layers.h"

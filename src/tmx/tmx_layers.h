@@ -32,9 +32,10 @@ struct MapShape {
 // ours, an infinite map and a size outside 10..100.
 MapShape check_map_element(pugi::xml_node root, const TmxPlace& place);
 
-// "layer "NAME"", for messages.
+// A layer as messages name it: layer "NAME".
 std::string layer_text(pugi::xml_node layer);
 
+// The two layers that a .map keeps, and the groups that hold them.
 struct KeptLayers {
     pugi::xml_node land;                // the tile layer of the cells' tiles
     pugi::xml_node locations;           // the object layer of the cells, if there is one

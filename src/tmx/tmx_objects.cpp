@@ -144,6 +144,86 @@ std::optional<std::string> shape_problem(pugi::xml_node object) {
     return std::nullopt;
 }
 
+// ---- the objects on the cells ----
+
+int64_t object_id(pugi::xml_node object) {
+    return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
+}
+
+// The object that each cell of the grid takes, and the objects that no cell takes.
+struct PlacedObjects {
+    std::vector<pugi::xml_node> node_at = std::vector<pugi::xml_node>(kCellCount);
+    std::vector<Cell> beyond;  // objects on cells beyond the 100 x 100 grid
+    std::vector<Cell> covered; // cells with two objects, as Paste in Place leaves them
+};
+
+// Each object of `group` on its cell, after its shape and place are checked; the cell of each
+// ID the export gives goes into `objects`, whether on the grid or beyond it.
+PlacedObjects place_objects(pugi::xml_node group, LocationObjects& objects, TmxPlace& place) {
+    PlacedObjects placed;
+    for (const pugi::xml_node object : group.children("object")) {
+        const std::string owner = "object " + quoted(object.attribute("id").value());
+        if (const std::optional<std::string> problem = shape_problem(object)) {
+            place.fail(object, owner + " " + *problem);
+        }
+        const std::optional<Cell> at = object_cell(object);
+        if (!at) {
+            place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
+        }
+        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
+            objects.present[id] = true;
+            objects.cell_of_id[id] = *at;
+        }
+        if (!kWholeGrid.contains(*at)) {
+            placed.beyond.push_back(*at); // a resize with an offset moved it off the grid
+            continue;
+        }
+        // Of two objects on one cell, the one added last, with the higher ID, is the cell's:
+        // what a paste put over the cell's own. A rectangle without properties drawn over an
+        // object adds nothing to it, so one with properties wins over it.
+        pugi::xml_node& holder = placed.node_at[cell_index(at->col, at->row)];
+        if (holder) {
+            placed.covered.push_back(*at);
+            const auto rank = [&](pugi::xml_node o) {
+                return std::pair(!o.child("properties").children("property").empty(), object_id(o));
+            };
+            if (rank(object) < rank(holder)) {
+                continue;
+            }
+        }
+        holder = object;
+    }
+    return placed;
+}
+
+// The warnings for the cells with more than one object, the objects beyond the grid and the
+// `named` ones.
+void warn_placed(PlacedObjects& placed, const std::vector<Cell>& named, TmxPlace& place) {
+    std::vector<Cell>& covered = placed.covered;
+    const std::vector<Cell>& beyond = placed.beyond;
+    if (!covered.empty()) {
+        std::sort(covered.begin(), covered.end(),
+                  [](Cell a, Cell b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
+        covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+        place.warn(counted(covered.size(), "cell has", "cells have") +
+                   " more than one object; of those with properties the one added last (the "
+                   "highest object ID) is taken, the others dropped: " +
+                   cell_list(covered));
+    }
+    if (!beyond.empty()) {
+        place.warn(counted(beyond.size(), "object lies", "objects lie") +
+                   " beyond the 100 x 100 cells a .map holds and " +
+                   (beyond.size() == 1 ? "is" : "are") + " dropped: " + cell_list(beyond));
+    }
+    if (!named.empty()) {
+        const bool one = named.size() == 1;
+        place.warn(
+            std::string(one ? "the name or class of 1 object is" : "the names or classes of ") +
+            (one ? "" : std::to_string(named.size()) + " objects are") +
+            " dropped, as a .map cannot hold them: " + cell_list(named));
+    }
+}
+
 // ---- what the export wrote ----
 
 // The layer's property "exported" (tmx_format.h): the used area when exported and, for each
@@ -292,49 +372,12 @@ LocationObjects read_location_objects(pugi::xml_node group, TmxPlace& place,
         }
     }
     LocationObjects objects;
-    std::vector<pugi::xml_node> node_at(kCellCount);
-    std::vector<Cell> named;   // objects given a name or class (type before Tiled 1.9)
-    std::vector<Cell> beyond;  // objects on cells beyond the 100 x 100 grid
-    std::vector<Cell> covered; // cells with two objects, as Paste in Place leaves them
-    const auto object_id = [](pugi::xml_node object) {
-        return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
-    };
-    for (const pugi::xml_node object : group.children("object")) {
-        const std::string owner = "object " + quoted(object.attribute("id").value());
-        if (const std::optional<std::string> problem = shape_problem(object)) {
-            place.fail(object, owner + " " + *problem);
-        }
-        const std::optional<Cell> at = object_cell(object);
-        if (!at) {
-            place.fail(object, owner + " is no 52 x 52 rectangle on a cell of the 100 x 100 grid");
-        }
-        if (const int64_t id = object_id(object); id >= 1 && id <= kCellCount) {
-            objects.present[id] = true;
-            objects.cell_of_id[id] = *at;
-        }
-        if (!kWholeGrid.contains(*at)) {
-            beyond.push_back(*at); // a resize with an offset moved it off the grid
-            continue;
-        }
-        // Of two objects on one cell, the one added last, with the higher ID, is the cell's:
-        // what a paste put over the cell's own. A rectangle without properties drawn over an
-        // object adds nothing to it, so one with properties wins over it.
-        pugi::xml_node& holder = node_at[cell_index(at->col, at->row)];
-        if (holder) {
-            covered.push_back(*at);
-            const auto rank = [&](pugi::xml_node o) {
-                return std::pair(!o.child("properties").children("property").empty(), object_id(o));
-            };
-            if (rank(object) < rank(holder)) {
-                continue;
-            }
-        }
-        holder = object;
-    }
+    PlacedObjects placed = place_objects(group, objects, place);
+    std::vector<Cell> named; // objects given a name or class (type before Tiled 1.9)
     for (int row = 1; row <= kGridSize; ++row) {
         for (int col = 1; col <= kGridSize; ++col) {
             const int index = cell_index(col, row);
-            const pugi::xml_node object = node_at[index];
+            const pugi::xml_node object = placed.node_at[index];
             if (!object) {
                 continue;
             }
@@ -352,27 +395,7 @@ LocationObjects read_location_objects(pugi::xml_node group, TmxPlace& place,
             }
         }
     }
-    if (!covered.empty()) {
-        std::sort(covered.begin(), covered.end(),
-                  [](Cell a, Cell b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
-        covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
-        place.warn(counted(covered.size(), "cell has", "cells have") +
-                   " more than one object; of those with properties the one added last (the "
-                   "highest object ID) is taken, the others dropped: " +
-                   cell_list(covered));
-    }
-    if (!beyond.empty()) {
-        place.warn(counted(beyond.size(), "object lies", "objects lie") +
-                   " beyond the 100 x 100 cells a .map holds and " +
-                   (beyond.size() == 1 ? "is" : "are") + " dropped: " + cell_list(beyond));
-    }
-    if (!named.empty()) {
-        const bool one = named.size() == 1;
-        place.warn(
-            std::string(one ? "the name or class of 1 object is" : "the names or classes of ") +
-            (one ? "" : std::to_string(named.size()) + " objects are") +
-            " dropped, as a .map cannot hold them: " + cell_list(named));
-    }
+    warn_placed(placed, named, place);
     return objects;
 }
 

@@ -88,6 +88,32 @@ std::map<std::string, pugi::xml_node> properties_of(pugi::xml_node node, const T
     return found;
 }
 
+void DroppedProperties::add(std::string_view property, const std::string& owner) {
+    if (m_names.size() < kListedCells) {
+        m_names.push_back(quoted(property) + " of " + owner);
+    }
+    ++m_count;
+}
+
+void DroppedProperties::add_all(pugi::xml_node node, const std::string& owner) {
+    for (const pugi::xml_node property : node.child("properties").children("property")) {
+        add(property.attribute("name").value(), owner);
+    }
+}
+
+void DroppedProperties::warn(TmxPlace& place) const {
+    if (m_count == 0) {
+        return;
+    }
+    std::string names;
+    for (const std::string& name : m_names) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    place.warn(counted(m_count, "property", "properties") + " the .map cannot hold " +
+               (m_count == 1 ? "is" : "are") + " dropped: " + names +
+               (m_count > m_names.size() ? ", ..." : ""));
+}
+
 std::string property_value(pugi::xml_node property, PropertyKind kind, const TmxPlace& place,
                            const std::string& owner) {
     const std::string what = owner + ": property " + quoted(property.attribute("name").value());
@@ -136,6 +162,16 @@ void set_reserved_digits(TMap& cell, std::string_view hex, pugi::xml_node at, co
                          const std::string& what) {
     if (!set_reserved_hex(cell, hex)) {
         place.fail(at, what + " is " + quoted(hex) + ", not 30 hex digits");
+    }
+}
+
+void OutsideCells::warn(TmxPlace& place) const {
+    if (!under_objects.empty()) {
+        const bool one = under_objects.size() == 1;
+        place.warn(counted(under_objects.size(), "property", "properties") + " \"outside C,R\" " +
+                   (one ? "is dropped: an object lies on its cell: "
+                        : "are dropped: objects lie on their cells: ") +
+                   cell_list(under_objects));
     }
 }
 

@@ -25,29 +25,12 @@ std::map<std::string, pugi::xml_node> properties_of(pugi::xml_node node, const T
 // The properties found that a .map has no place for, for one warning.
 class DroppedProperties {
 public:
-    void add(std::string_view property, const std::string& owner) {
-        if (m_names.size() < kListedCells) {
-            m_names.push_back(quoted(property) + " of " + owner);
-        }
-        ++m_count;
-    }
-    void add_all(pugi::xml_node node, const std::string& owner) {
-        for (const pugi::xml_node property : node.child("properties").children("property")) {
-            add(property.attribute("name").value(), owner);
-        }
-    }
-    void warn(TmxPlace& place) const {
-        if (m_count == 0) {
-            return;
-        }
-        std::string names;
-        for (const std::string& name : m_names) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        place.warn(counted(m_count, "property", "properties") + " the .map cannot hold " +
-                   (m_count == 1 ? "is" : "are") + " dropped: " + names +
-                   (m_count > m_names.size() ? ", ..." : ""));
-    }
+    // The property `property` of `owner` ("layer "land"", "the map", ...).
+    void add(std::string_view property, const std::string& owner);
+    // Every property of `node`.
+    void add_all(pugi::xml_node node, const std::string& owner);
+    // The one warning, naming the first few; none where nothing was dropped.
+    void warn(TmxPlace& place) const;
 
 private:
     std::vector<std::string> m_names;
@@ -81,16 +64,8 @@ struct OutsideCells {
     std::vector<bool> given = std::vector<bool>(kCellCount); // written into the map
     std::vector<Cell> under_objects;                         // dropped: the object wins
 
-    void warn(TmxPlace& place) const {
-        if (!under_objects.empty()) {
-            const bool one = under_objects.size() == 1;
-            place.warn(counted(under_objects.size(), "property", "properties") +
-                       " \"outside C,R\" " +
-                       (one ? "is dropped: an object lies on its cell: "
-                            : "are dropped: objects lie on their cells: ") +
-                       cell_list(under_objects));
-        }
-    }
+    // The warning for the properties dropped under objects; none where there are none.
+    void warn(TmxPlace& place) const;
 };
 
 // Reads into `map` the cells that the map properties "outside CCC,RRR" among `properties`
