@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-// The flags of a gid, which no tile id of ours may carry.
-inline constexpr uint32_t kFlipBits = 0xF0000000u; // horizontal, vertical, diagonal, hexagonal 120°
+// The flags of a gid, flipped horizontally, vertically or diagonally and rotated by 120° on a
+// hexagonal map, which no tile of ours may carry.
+inline constexpr uint32_t kFlipBits = 0xF0000000u;
 
 // The tile ids that have a picture: those below `sheet_count` in a tileset cut from one sheet,
 // the ids of the tiles with an image of their own in an image collection, as ours; and for
