@@ -13,6 +13,7 @@
 
 namespace {
 
+// The cells that a .map holds, whatever its size.
 constexpr CellRect kWholeGrid{1, 1, kGridSize, kGridSize};
 
 // The part of a refusal after "NAME:LINE: OWNER: ", to join several into one line.
@@ -146,6 +147,7 @@ std::optional<std::string> shape_problem(pugi::xml_node object) {
 
 // ---- the objects on the cells ----
 
+// The ID of `object`, or 0 where it has none that is a whole number.
 int64_t object_id(pugi::xml_node object) {
     return whole_number(object.attribute("id").value(), 0, INT32_MAX).value_or(0);
 }
