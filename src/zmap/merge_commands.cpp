@@ -1,11 +1,11 @@
 #include "zmap/merge_commands.h"
 
+#include "edits/map_merge.h"
 #include "files/map_file.h"
 #include "model/codec.h"
 #include "model/text_forms.h"
 #include "model/typed_int.h"
 #include "raster/picture_frame.h"
-#include "reports/map_merge.h"
 #include "system/same_file.h"
 #include "zmap/exit_status.h"
 #include "zmap/map_input.h"
