@@ -415,7 +415,10 @@ public:
             throw std::runtime_error(error_text(mysql, nullptr, "while preparing a statement"));
         }
         if (mysql_stmt_prepare(m_stmt, sql.data(), sql.size()) != 0) {
-            fail();
+            // The destructor does not run for a constructor that throws.
+            const std::string failure = error();
+            mysql_stmt_close(m_stmt);
+            throw std::runtime_error(failure);
         }
     }
     ~Statement() { mysql_stmt_close(m_stmt); }
