@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -57,6 +58,25 @@ std::string include_line(const std::string& file) {
                                     fault);
     }
     return line + "\n";
+}
+
+// Writes all of `text` at the descriptor's position; false with errno set when the system
+// takes less (a short write, as at a file size limit, is tried on until it fails).
+bool write_whole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 } // namespace
@@ -123,8 +143,7 @@ TlsOptionFile::TlsOptionFile(const std::vector<std::string>& files,
     }
     // m_fd is a member already built, so a throw from here on closes it.
     m_fd = Fd(::memfd_create("zmap-options", MFD_CLOEXEC));
-    if (!m_fd ||
-        ::write(m_fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    if (!m_fd || !write_whole(m_fd.get(), text)) {
         throw std::runtime_error(std::string("cannot hold the TLS options: ") +
                                  std::strerror(errno));
     }

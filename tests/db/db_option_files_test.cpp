@@ -10,6 +10,7 @@
 
 #include <mysql.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -141,13 +142,19 @@ TEST(DbOptionFiles, TheTlsOptionFileIncludesTheFilesThatCanBeReadThenGivesTheSet
 }
 
 TEST(DbOptionFiles, ATlsOptionFileThatCannotBeWrittenLeavesNoDescriptorOpen) {
-    const std::size_t before = open_descriptors();
-    {
-        const FileSizeLimit nothing_fits(0);
-        EXPECT_EQ(test_support::error_text([] {
-                      TlsOptionFile file({}, {{"ssl-enforce", "1"}});
-                  }),
-                  "cannot hold the TLS options: File too large");
+    // Nothing fits, or the first write takes only a part (which is written on until the
+    // limit refuses the rest).
+    for (const rlim_t limit : {8, 0}) {
+        SCOPED_TRACE(limit);
+        const std::size_t before = open_descriptors();
+        {
+            const FileSizeLimit at_most(limit);
+            EXPECT_EQ(test_support::error_text([] {
+                          errno = 0; // the reason shown is the write's own, not an earlier one
+                          TlsOptionFile file({}, {{"ssl-enforce", "1"}});
+                      }),
+                      "cannot hold the TLS options: File too large");
+        }
+        EXPECT_EQ(open_descriptors(), before);
     }
-    EXPECT_EQ(open_descriptors(), before);
 }
