@@ -34,6 +34,22 @@ bool tls_asked_in_files(MYSQL* mysql) {
     return false;
 }
 
+// The TLS settings of `files` as the client takes them, then those of the command line, which
+// win, and the enforcement when TLS is asked for: the connector uses TLS only when told to
+// (its ssl-enforce, which does not refuse a server without TLS), so a CA, a TLS version or a
+// cipher list alone would not get it.
+TlsRequest tls_request(const std::vector<std::string>& files, const DbOptions& options) {
+    TlsRequest tls = tls_in_option_files(files);
+    for (const auto& setting : options.tls) {
+        tls.settings.push_back(setting);
+        tls.required = true;
+    }
+    if (tls.required || tls.wanted) {
+        tls.settings.emplace_back("ssl-enforce", "1");
+    }
+    return tls;
+}
+
 const char* or_null(const std::optional<std::string>& value) {
     return value ? value->c_str() : nullptr;
 }
@@ -55,16 +71,7 @@ DbConnection::DbConnection(const DbOptions& options, std::string* password)
         throw std::runtime_error("out of memory for the database connection");
     }
     const std::vector<std::string> files = option_files_read(options.defaults_file);
-    TlsRequest tls = tls_in_option_files(files);
-    for (const auto& setting : options.tls) {
-        tls.settings.push_back(setting);
-        tls.required = true;
-    }
-    // The connector uses TLS only when told to (its ssl-enforce, which does not refuse a
-    // server without TLS): a CA, a TLS version or a cipher list alone would not get it.
-    if (tls.required || tls.wanted) {
-        tls.settings.emplace_back("ssl-enforce", "1");
-    }
+    const TlsRequest tls = tls_request(files, options);
     std::optional<TlsOptionFile> tls_file;
     if (!tls.settings.empty()) {
         tls_file.emplace(files, tls.settings);
