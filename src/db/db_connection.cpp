@@ -113,8 +113,12 @@ void DbConnection::execute(std::string_view sql) {
     if (mysql_real_query(m_mysql.get(), sql.data(), sql.size()) != 0) {
         fail();
     }
+    // A statement that gives rows has them read and dropped; no result where one was due is a
+    // failure to read it (the connection lost on the way), not a statement without rows.
     if (MYSQL_RES* result = mysql_store_result(m_mysql.get())) {
         mysql_free_result(result);
+    } else if (mysql_field_count(m_mysql.get()) != 0) {
+        fail();
     }
 }
 
