@@ -288,9 +288,9 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
     for (std::size_t n = 0; n < m_tiles.tiles.size() && confined; ++n)
         confined = cache.tile_plan(static_cast<int32_t>(n), m_tiles).confined_to_cell();
 
-    const CellBlock reach = block_in_reach(at);
+    const CellRect reach = block_in_reach(at);
     // A pass over `block`: draw(col, row, origin) for each of its cells in the drawing order.
-    const auto pass = [&](CellBlock block, auto&& draw) {
+    const auto pass = [&](CellRect block, auto&& draw) {
         for_cells(block, [&](int col, int row) { draw(col, row, cell_point(col, row, at)); });
     };
     if (confined) {
@@ -335,11 +335,11 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
     // A text pass, one row band at a time (texts overlap only within their row), the cells of
     // the band in column order; `text_of` gives the kept text of a cell or nullptr.
     const auto text_pass = [&](QPoint offset, int max_width, auto text_of) {
-        for (int row = reach.rows.first; row <= reach.rows.last; ++row) {
+        for (int row = reach.first_row; row <= reach.last_row; ++row) {
             const int y = cell_point(1, row, at).y() + offset.y();
             if (y >= cache.target.height || y + kViewTextHeight <= 0)
                 continue;
-            for (int col = reach.cols.first; col <= reach.cols.last; ++col) {
+            for (int col = reach.first_col; col <= reach.last_col; ++col) {
                 const int x = cell_point(col, row, at).x() + offset.x();
                 if (x >= cache.target.width)
                     break;

@@ -17,7 +17,7 @@ void compose_view(QImage& image, const MapDocument& map, const TileCatalogue& ti
     painter.setFont(view_font());
 
     // Each pass visits every cell within reach; later passes draw over earlier ones.
-    const CellBlock reach = block_in_reach(at);
+    const CellRect reach = block_in_reach(at);
     const auto pass = [&](auto&& draw) {
         for_cells(reach, [&](int col, int row) { draw(col, row, cell_point(col, row, at)); });
     };

@@ -14,7 +14,7 @@ template <typename T> bool same_bytes(const T& a, const T& b) {
 
 // Compares the cells and descriptions of `block` with `inputs`, copying them over as it goes.
 // True when all were equal.
-bool compare_and_copy(const MapDocument& map, CellBlock block, TickInputs& inputs) {
+bool compare_and_copy(const MapDocument& map, CellRect block, TickInputs& inputs) {
     bool equal = true;
     std::size_t slot = 0;
     for_cells(block, [&](int col, int row) {
