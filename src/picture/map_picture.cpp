@@ -179,9 +179,9 @@ public:
         m_slots.reserve(parts.size());
         for (PicturePart& part : parts) {
             auto slot = std::make_unique<PartSlot>();
-            slot->first_row = part.row - 1;
-            slot->end_row = slot->first_row + (part.cells.last_row - part.cells.first_row + 1);
-            slot->first_col = part.col - geometry.cells.first_col;
+            slot->first_row = part.at.row - 1;
+            slot->end_row = slot->first_row + part.cells.rows();
+            slot->first_col = part.at.col - geometry.cells.first_col;
             slot->part = std::move(part);
             if (whole != nullptr)
                 slot->fixed = std::shared_ptr<const MapDocument>(whole, [](const MapDocument*) {});
@@ -354,7 +354,7 @@ private:
 
     // The pieces of one source line of the strip from the parts' tiles: white where no part is.
     void line_pieces(Worker& worker, const Held& held, int row, int line) const {
-        const int columns = m_geometry.cells.last_col - m_geometry.cells.first_col + 1;
+        const int columns = m_geometry.cells.cols();
         worker.pieces.clear();
         if (!m_covers_all) {
             m_fill->pieces_of(0, line, worker.part_pieces);
@@ -563,7 +563,7 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
                        PictureTimes* times, const CellMarks* marks) {
     // The map is the picture's one part, its cells numbered as the map's.
-    PicturePart part{nullptr, geometry.cells, geometry.cells.first_col, geometry.cells.first_row};
+    PicturePart part{nullptr, geometry.cells, {geometry.cells.first_col, geometry.cells.first_row}};
     write_picture({std::move(part)}, &map, tiles, system, switches, geometry, sink, times, marks);
 }
 

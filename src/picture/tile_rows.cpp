@@ -79,7 +79,7 @@ std::optional<TileRows> TileRows::of(const MapDocument& map, const TileCatalogue
                                      std::shared_ptr<Bank> bank) {
     TileRows rows;
     rows.m_bank = bank ? std::move(bank) : new_bank();
-    rows.m_columns = cells.last_col - cells.first_col + 1;
+    rows.m_columns = cells.cols();
     for (int row = cells.first_row; row <= cells.last_row; ++row) {
         for (int col = cells.first_col; col <= cells.last_col; ++col) {
             const CellMark mark = marks ? marks->at(col, row) : CellMark::none;

@@ -88,8 +88,8 @@ PictureGeometry area_geometry(int width, int height, const PictureFrame& frame) 
         geometry.cells = r;
     }
     const CellRect& c = geometry.cells;
-    geometry.source_width = (c.last_col - c.first_col + 1) * kCellPixels;
-    geometry.source_height = (c.last_row - c.first_row + 1) * kCellPixels;
+    geometry.source_width = c.cols() * kCellPixels;
+    geometry.source_height = c.rows() * kCellPixels;
     geometry.width = geometry.source_width;
     geometry.height = geometry.source_height;
     if (frame.scale && *frame.scale < 1) {

@@ -48,9 +48,8 @@ struct PicturePart {
     // that the maps of a large picture are never held at once. Called on any thread; throws
     // std::runtime_error.
     std::function<std::unique_ptr<MapDocument>()> load;
-    CellRect cells; // of the map, inside its used area
-    int col = 1;    // where cells.first_col goes
-    int row = 1;    // where cells.first_row goes
+    CellRect cells;   // of the map, inside its used area
+    Cell at = {1, 1}; // the picture's cell where the first of `cells` goes
 };
 
 // The geometry of a picture of `width` x `height` cells (its numbering from 1), with the

@@ -200,8 +200,7 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
     const CellRect from = parse_region(*region_text);
     const Cell at = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
                                        : Cell{from.first_col, from.first_row};
-    const CellRect to{at.col, at.row, at.col + from.last_col - from.first_col,
-                      at.row + from.last_row - from.first_row};
+    const CellRect to{at.col, at.row, at.col + from.cols() - 1, at.row + from.rows() - 1};
     if (to.last_col > kGridSize || to.last_row > kGridSize) {
         throw std::invalid_argument("region " + *region_text + " does not fit at " +
                                     std::to_string(at.col) + "," + std::to_string(at.row) +

@@ -196,7 +196,7 @@ int run_world_render(const ParsedArgs& args, ViewSwitches switches,
         parts.push_back(
             {[region] { return load_region_map(nullptr, region); },
              CellRect{first_col - a.col, first_row - a.row, last_col - a.col, last_row - a.row},
-             first_col, first_row});
+             Cell{first_col, first_row}});
     }
     render(std::move(parts), switches, geometry, target);
     return kDone;
