@@ -24,28 +24,35 @@ void compose_view(QImage& image, const MapDocument& map, const TileCatalogue& ti
     pass([&](int col, int row, QPoint origin) {
         const int32_t tile = cell(map, col, row).land_tile;
         // A tile number without a picture (a map made with a larger catalogue) shows nothing.
-        if (tiles.has_tile(tile))
+        if (tiles.has_tile(tile)) {
             painter.drawImage(origin, tiles.tiles[static_cast<std::size_t>(tile)]);
+        }
     });
-    if (switches.grid)
+    if (switches.grid) {
         pass([&](int, int, QPoint origin) { painter.drawImage(origin, system.grid); });
-    if (switches.pass)
+    }
+    if (switches.pass) {
         pass([&](int col, int row, QPoint origin) {
-            if (cell(map, col, row).passable == 0)
+            if (cell(map, col, row).passable == 0) {
                 painter.drawImage(origin, system.impassable);
+            }
         });
-    if (switches.id)
+    }
+    if (switches.id) {
         pass([&](int col, int row, QPoint origin) {
             draw_cell_text(painter, origin + kIdOffset,
                            QString::number(cell(map, col, row).loc_id));
         });
-    if (switches.number)
+    }
+    if (switches.number) {
         pass([&](int col, int row, QPoint origin) {
             draw_cell_text(painter, origin + kNumberOffset,
                            QString::number(cell(map, col, row).land_tile));
         });
-    if (switches.desc)
+    }
+    if (switches.desc) {
         pass([&](int col, int row, QPoint origin) {
             draw_cell_text(painter, origin + kDescOffset, from_cp1251(desc(map, col, row).view()));
         });
+    }
 }

@@ -23,8 +23,9 @@ bool compare_and_copy(const MapDocument& map, CellRect block, TickInputs& inputs
         ShortText& kept_desc = inputs.descs[slot];
         ++slot;
         if (equal && same_bytes(map.map_cells[i], kept_cell) &&
-            same_bytes(map.map_desc[i], kept_desc))
+            same_bytes(map.map_desc[i], kept_desc)) {
             return;
+        }
         equal = false;
         std::memcpy(&kept_cell, &map.map_cells[i], sizeof(TMap));
         std::memcpy(&kept_desc, &map.map_desc[i], sizeof(ShortText));
