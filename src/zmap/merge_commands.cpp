@@ -1,11 +1,11 @@
 #include "zmap/merge_commands.h"
 
+#include "edits/map_merge.h"
 #include "files/map_file.h"
 #include "model/cell_place.h"
 #include "model/codec.h"
 #include "model/text_forms.h"
 #include "model/typed_int.h"
-#include "reports/map_merge.h"
 #include "system/same_file.h"
 #include "zmap/exit_status.h"
 #include "zmap/map_input.h"
@@ -169,10 +169,10 @@ int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) 
     }
     std::unique_ptr<MapDocument> base;
     if (!no_common_ancestor(base_path)) {
-        base = load_map_named(err, base_path, names.side(base_path, "base"));
+        base = load_map_argument(err, args, 0, names.side(base_path, "base"));
     }
-    const auto ours = load_map_named(err, ours_path, names.side(ours_path, "ours"));
-    const auto theirs = load_map_named(err, theirs_path, names.side(theirs_path, "theirs"));
+    const auto ours = load_map_argument(err, args, 1, names.side(ours_path, "ours"));
+    const auto theirs = load_map_argument(err, args, 2, names.side(theirs_path, "theirs"));
     auto merged = std::make_unique<MapDocument>();
     const MergeReport report = base ? merge_maps(*base, *ours, *theirs, *merged)
                                     : merge_unrelated_maps(*ours, *theirs, *merged);
@@ -207,8 +207,8 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
                                     ": it would reach " + cell_place({to.last_col, to.last_row}) +
                                     ", beyond the grid of 100 x 100 cells");
     }
-    const auto source = load_map_for_command(args.positional[0]);
-    const auto target = load_map_noting_rest(err, args.positional[1]);
+    const auto source = load_map_argument(err, args, 0);
+    const auto target = load_map_argument(err, args, 1);
     int outside = 0;
     for (int row = to.first_row; row <= to.last_row; ++row) {
         for (int col = to.first_col; col <= to.last_col; ++col) {
@@ -239,7 +239,7 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
     }
     const int32_t new_width = width ? map_size_value("--width", *width) : 0;
     const int32_t new_height = height ? map_size_value("--height", *height) : 0;
-    auto map = load_map_noting_rest(err, args.positional[0]);
+    auto map = load_map_argument(err, args, 0);
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
@@ -252,7 +252,7 @@ int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     if (!fit.refusal.empty()) {
         throw std::invalid_argument(fit.refusal);
     }
-    auto map = load_map_noting_rest(err, args.positional[0]);
+    auto map = load_map_argument(err, args, 0);
     if (!fit.note.empty()) {
         err << "zmap: note: " << fit.note << '\n';
     }

@@ -1,4 +1,4 @@
-#include "reports/map_merge.h"
+#include "edits/map_merge.h"
 
 #include "model/map_ops.h"
 #include "model/text_forms.h"
