@@ -2,10 +2,10 @@
 
 #include "edits/map_merge.h"
 #include "files/map_file.h"
+#include "model/cell_place.h"
 #include "model/codec.h"
 #include "model/text_forms.h"
 #include "model/typed_int.h"
-#include "raster/picture_frame.h"
 #include "system/same_file.h"
 #include "zmap/exit_status.h"
 #include "zmap/map_input.h"
@@ -86,26 +86,23 @@ namespace {
 // One warning line for every location ID that cells of `rect` share with another cell of the
 // used area, naming all cells that hold it.
 void warn_duplicate_ids(std::ostream& err, const MapDocument& map, const CellRect& rect) {
-    std::map<int32_t, std::vector<std::pair<int, int>>> holders;
+    std::map<int32_t, std::vector<Cell>> holders;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
             if (const int32_t id = cell(map, col, row).loc_id; id >= 1) {
-                holders[id].emplace_back(col, row);
+                holders[id].push_back({col, row});
             }
         }
     }
     for (const auto& [id, cells] : holders) {
-        const auto copied = [&](const std::pair<int, int>& c) {
-            return c.first >= rect.first_col && c.first <= rect.last_col &&
-                   c.second >= rect.first_row && c.second <= rect.last_row;
-        };
+        const auto copied = [&](Cell c) { return rect.contains(c); };
         if (cells.size() < 2 || std::none_of(cells.begin(), cells.end(), copied)) {
             continue;
         }
         std::string line = "zmap: warning: ID " + std::to_string(id) + " is now held by";
         const char* between = " ";
-        for (const auto& [col, row] : cells) {
-            line += between + cell_place(col, row);
+        for (const Cell c : cells) {
+            line += between + cell_place(c);
             between = ", ";
         }
         err << line << '\n';
@@ -201,14 +198,13 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
         throw std::invalid_argument("'copy' needs --region C1,R1,C2,R2 (see 'zmap copy --help')");
     }
     const CellRect from = parse_region(*region_text);
-    const auto [at_col, at_row] = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
-                                                     : std::pair{from.first_col, from.first_row};
-    const CellRect to{at_col, at_row, at_col + from.last_col - from.first_col,
-                      at_row + from.last_row - from.first_row};
+    const Cell at = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
+                                       : Cell{from.first_col, from.first_row};
+    const CellRect to{at.col, at.row, at.col + from.cols() - 1, at.row + from.rows() - 1};
     if (to.last_col > kGridSize || to.last_row > kGridSize) {
         throw std::invalid_argument("region " + *region_text + " does not fit at " +
-                                    std::to_string(at_col) + "," + std::to_string(at_row) +
-                                    ": it would reach " + cell_place(to.last_col, to.last_row) +
+                                    std::to_string(at.col) + "," + std::to_string(at.row) +
+                                    ": it would reach " + cell_place({to.last_col, to.last_row}) +
                                     ", beyond the grid of 100 x 100 cells");
     }
     const auto source = load_map_argument(err, args, 0);

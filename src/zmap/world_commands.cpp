@@ -196,7 +196,7 @@ int run_world_render(std::ostream& err, const ParsedArgs& args, ViewSwitches swi
         parts.push_back(
             {[&err, &args, region] { return load_region_map(err, args, region); },
              CellRect{first_col - a.col, first_row - a.row, last_col - a.col, last_row - a.row},
-             first_col, first_row});
+             Cell{first_col, first_row}});
     }
     render(std::move(parts), switches, geometry, target);
     return kDone;
