@@ -1,6 +1,7 @@
 #include "tmx/tmx_layers.h"
 
 #include "model/grid_geometry.h"
+#include "model/text_forms.h"
 #include "tmx/tmx_format.h"
 #include "tmx/tmx_layer_data.h"
 
@@ -217,7 +218,7 @@ std::vector<std::optional<int32_t>> painted_tiles(pugi::xml_node layer, MapShape
             continue;
         }
         const Cell at{static_cast<int>(i % shape.width) + 1, static_cast<int>(i / shape.width) + 1};
-        const std::string what = layer_text(layer) + ": the tile at " + cell_text(at);
+        const std::string what = layer_text(layer) + ": the tile at " + cell_place(at);
         if ((gid & kFlipBits) != 0) {
             place.fail(data, what + " is flipped or rotated (gid " + std::to_string(gid) + ")");
         }

@@ -1,6 +1,7 @@
 #include "tmx/tmx_objects.h"
 
 #include "model/grid_geometry.h"
+#include "model/text_forms.h"
 #include "tmx/tmx_format.h"
 
 #include <algorithm>
@@ -357,7 +358,7 @@ void warn_duplicate_ids(const MapDocument& map, const LocationObjects& objects,
         if (cells.size() >= 2) {
             std::string list;
             for (const Cell at : cells) {
-                list += (list.empty() ? "" : ", ") + cell_text(at);
+                list += (list.empty() ? "" : ", ") + cell_place(at);
             }
             place.warn("ID " + std::to_string(id) + " is now held by " + list);
         }
@@ -386,7 +387,7 @@ LocationObjects read_location_objects(pugi::xml_node group, TmxPlace& place,
             const Cell at{col, row};
             const std::string owner = "object " + quoted(object.attribute("id").value());
             objects.at[index] =
-                location_of(object, place, owner + " of cell " + cell_text(at), dropped);
+                location_of(object, place, owner + " of cell " + cell_place(at), dropped);
             objects.found[index] = true;
             objects.id_at[index] = object_id(object);
             for (const char* label : {"name", "class", "type"}) {

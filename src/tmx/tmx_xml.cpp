@@ -11,14 +11,10 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string cell_text(Cell at) {
-    return cell_place(at.col, at.row);
-}
-
 std::string cell_list(const std::vector<Cell>& cells) {
     std::string text;
     for (std::size_t i = 0; i < std::min(cells.size(), kListedCells); ++i) {
-        text += (i == 0 ? "" : ", ") + cell_text(cells[i]);
+        text += (i == 0 ? "" : ", ") + cell_place(cells[i]);
     }
     return cells.size() > kListedCells ? text + ", ..." : text;
 }

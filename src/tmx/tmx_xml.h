@@ -52,8 +52,6 @@ private:
 inline constexpr std::size_t kListedCells = 5; // cells named in a warning, the rest counted
 
 std::string quoted(std::string_view text);
-// "(COLUMN, ROW)".
-std::string cell_text(Cell at);
 // "N things ...: (1, 2), (3, 4), ..." with the first few cells.
 std::string cell_list(const std::vector<Cell>& cells);
 // "1 ONE" or "N MANY".
