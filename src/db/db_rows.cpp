@@ -8,6 +8,21 @@
 
 namespace {
 
+// The columns of `kind`, in their order.
+template <ColumnKind kind> constexpr std::array<int, location_columns_of(kind)> columns_of() {
+    std::array<int, location_columns_of(kind)> columns{};
+    std::size_t n = 0;
+    for (int k = 0; k < kTableColumns; ++k) {
+        if (kLocationColumns[k] == kind) {
+            columns[n++] = k;
+        }
+    }
+    return columns;
+}
+
+constexpr auto kNumberColumns = columns_of<ColumnKind::number>();
+constexpr auto kTextColumns = columns_of<ColumnKind::text>();
+
 std::string_view id_of(const DbRow& row) {
     return !row.empty() && row[kIdColumn] ? std::string_view(*row[kIdColumn])
                                           : std::string_view("NULL");
@@ -46,15 +61,14 @@ int32_t number_value(const LocationRow& row, int column) {
 }
 
 RowText::RowText(const LocationRow& row) {
-    int number = 0;
-    for (int k = 0; k < kTableColumns; ++k) {
-        if (is_text_column(k)) {
-            m_values[k] = text_value(row, k);
-        } else {
-            char* room = m_numbers[number++];
-            char* end = std::to_chars(room, room + sizeof m_numbers[0], number_value(row, k)).ptr;
-            m_values[k] = std::string_view(room, end - room);
-        }
+    for (std::size_t n = 0; n < kNumberColumns.size(); ++n) {
+        char* room = m_numbers[n];
+        const int32_t number = number_value(row, kNumberColumns[n]);
+        char* end = std::to_chars(room, room + sizeof m_numbers[n], number).ptr;
+        m_values[kNumberColumns[n]] = std::string_view(room, end - room);
+    }
+    for (const int k : kTextColumns) {
+        m_values[k] = text_value(row, k);
     }
 }
 
