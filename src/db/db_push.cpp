@@ -152,16 +152,25 @@ std::vector<std::string> removed_ids(const TablePlan& plan) {
 // consistent snapshot that locks nothing (diff and --dry-run).
 enum class PlanRead { locking, snapshot };
 
-// " WHERE (`id` BETWEEN 1 AND 10000 OR ...)" of the push's ranges, "" for the whole table. The
-// server reads each range through the primary key, so a push of a few ranges never reads the
-// rows of the others.
-std::string spans_where(const std::vector<IdSpan>& spans) {
-    std::string where;
+// The rows a push covers, as its statements name them: the table's ID column (the first, on
+// which check_table found the primary key), quoted, and the condition of the push's ranges.
+struct PushScope {
+    std::string id;    // "`id`"
+    std::string where; // " WHERE (`id` BETWEEN 1 AND 10000 OR ...)", "" for the whole table
+};
+
+// The scope of the push's ranges on the ID column named `id`. The server reads each range
+// through the primary key, so a push of a few ranges never reads the rows of the others.
+PushScope push_scope(const std::vector<IdSpan>& spans, const std::string& id) {
+    PushScope scope{quoted_name(id), ""};
     for (const IdSpan& span : spans) {
-        where += (where.empty() ? " WHERE (" : " OR ") + std::string("`id` BETWEEN ") +
-                 std::to_string(span.first) + " AND " + std::to_string(span.last);
+        scope.where += (scope.where.empty() ? " WHERE (" : " OR ") + scope.id + " BETWEEN " +
+                       std::to_string(span.first) + " AND " + std::to_string(span.last);
     }
-    return where.empty() ? where : where + ")";
+    if (!scope.where.empty()) {
+        scope.where += ")";
+    }
+    return scope;
 }
 
 // Every row of the push's ranges, in the order of their IDs.
@@ -176,13 +185,12 @@ std::string plan_select(PlanRead read, const std::string& where) {
 
 // The rows outside the push's ranges, counted from the transaction's snapshot: a plain
 // consistent read that locks none of them, so the game never waits on them for this push.
-long long count_outside(DbConnection& db, const std::vector<IdSpan>& spans) {
-    if (spans.empty()) {
+long long count_outside(DbConnection& db, const PushScope& scope) {
+    if (scope.where.empty()) {
         return -1;
     }
-    const std::string where = spans_where(spans);
     const std::vector<DbRow> count = db.query("SELECT COUNT(*) FROM " + kTableSql + " WHERE NOT " +
-                                              where.substr(std::string(" WHERE ").size()));
+                                              scope.where.substr(std::string(" WHERE ").size()));
     return std::stoll(count.at(0).at(0).value_or("0"));
 }
 
@@ -211,23 +219,25 @@ std::vector<int64_t> ids_to_write(const TablePlan& plan) {
 }
 
 // Locks for writing the rows of `ids` (ascending), in one statement (a few for a long list) in
-// ascending ID order, or all the rows of the push's ranges (`where`) in one pass when they are
+// ascending ID order, or all the rows of the push's ranges (`scope`) in one pass when they are
 // most of their `table_rows`.
 // With `wait` false the statements wait for no lock (NOWAIT): they fail at once on a row that
 // another transaction holds, and then this returns false; the rows locked so far stay locked
 // until the transaction ends.
 bool lock_ids(DbConnection& db, const std::vector<int64_t>& ids, std::size_t table_rows, bool wait,
-              const std::string& where) {
+              const PushScope& scope) {
     if (ids.empty()) {
         return true;
     }
     const std::string mode = wait ? " FOR UPDATE" : " FOR UPDATE NOWAIT";
     std::vector<std::string> statements;
     if (ids.size() * 2 > table_rows) {
-        statements.push_back("SELECT `id` FROM " + kTableSql + where + " ORDER BY `id`" + mode);
+        statements.push_back("SELECT " + scope.id + " FROM " + kTableSql + scope.where +
+                             " ORDER BY " + scope.id + mode);
     } else {
-        statements = in_list_statements("SELECT `id` FROM " + kTableSql + " WHERE `id`", ids,
-                                        " ORDER BY `id`" + mode);
+        statements =
+            in_list_statements("SELECT " + scope.id + " FROM " + kTableSql + " WHERE " + scope.id,
+                               ids, " ORDER BY " + scope.id + mode);
     }
     for (const std::string& statement : statements) {
         try {
@@ -444,7 +454,7 @@ void compare_read_back(const std::vector<DbRow>& table, const std::vector<TableR
 // equal to `rows`, so no one can have changed them or added a row; when the push wrote most of
 // the table, it is read whole instead.
 void read_back(DbConnection& db, const TablePlan& plan, const std::vector<LocationRow>& rows,
-               const std::vector<std::string>& names, const std::string& where) {
+               const std::vector<std::string>& names, const PushScope& scope) {
     std::vector<std::string> written;
     for (const TableChange& change : plan.changes) {
         if (change.kind != TableChange::Kind::removed) {
@@ -452,7 +462,8 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
         }
     }
     if ((written.size() + plan.added_rows.size()) * 2 > rows.size()) {
-        compare_read_back_streamed(db, select_rows(where) + " LOCK IN SHARE MODE", rows, names);
+        compare_read_back_streamed(db, select_rows(scope.where) + " LOCK IN SHARE MODE", rows,
+                                   names);
         return;
     }
     std::vector<TableRow> meant;
@@ -467,8 +478,8 @@ void read_back(DbConnection& db, const TablePlan& plan, const std::vector<Locati
     }
     std::vector<DbRow> read;
     for (const std::string& statement :
-         in_list_statements("SELECT * FROM " + kTableSql + " WHERE `id`", id_numbers(written),
-                            " LOCK IN SHARE MODE")) {
+         in_list_statements("SELECT * FROM " + kTableSql + " WHERE " + scope.id,
+                            id_numbers(written), " LOCK IN SHARE MODE")) {
         for (DbRow& row : db.query(statement)) {
             read.push_back(std::move(row));
         }
@@ -489,7 +500,7 @@ constexpr std::chrono::seconds kLockTrying(10);
 // first the rows it found to write, before it reads the plan once more. After kLockTrying it
 // waits for the locks, and a game transaction may then meet such a deadlock.
 TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& rows,
-                             std::optional<Transaction>& transaction, const std::string& where) {
+                             std::optional<Transaction>& transaction, const PushScope& scope) {
     const bool can_try = db.has_lock_nowait();
     std::vector<int64_t> tried;
     std::size_t table_rows = 0;
@@ -497,11 +508,11 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
     for (int attempt = 1;; ++attempt) {
         const bool wait = !can_try || std::chrono::steady_clock::now() > until;
         transaction.emplace(db);
-        if (lock_ids(db, tried, table_rows, wait, where)) {
-            TablePlan plan = read_plan(db, rows, PlanRead::locking, where);
+        if (lock_ids(db, tried, table_rows, wait, scope)) {
+            TablePlan plan = read_plan(db, rows, PlanRead::locking, scope.where);
             table_rows = plan.changed + plan.removed + plan.unchanged;
             std::vector<int64_t> ids = ids_to_write(plan);
-            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait, where)) {
+            if (lock_ids(db, ids_besides(ids, tried), table_rows, wait, scope)) {
                 return plan;
             }
             tried = std::move(ids);
@@ -515,10 +526,10 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
 // transaction ends before a line is written, so that a reader who keeps the output waiting
 // (a pager left open) holds nothing in the database.
 TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
-                      const TableLayout& layout, const std::vector<IdSpan>& spans) {
+                      const TableLayout& layout, const PushScope& scope) {
     Snapshot snapshot(db);
-    TablePlan plan = read_plan(db, rows, PlanRead::snapshot, spans_where(spans));
-    plan.outside = count_outside(db, spans);
+    TablePlan plan = read_plan(db, rows, PlanRead::snapshot, scope.where);
+    plan.outside = count_outside(db, scope);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
     snapshot.end();
@@ -617,7 +628,7 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
     }
     const TableLayout layout = check_table(db, rows);
     const std::vector<std::string>& names = layout.names;
-    const std::string where = spans_where(request.spans);
+    const PushScope scope = push_scope(request.spans, names[kIdColumn]);
     const auto summary = [&](const TablePlan& plan) {
         out << plan_summary(plan) << '\n';
         if (!request.spans.empty()) {
@@ -625,14 +636,14 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
         }
     };
     if (request.mode == PushMode::dry_run) {
-        const TablePlan plan = review_plan(db, rows, layout, request.spans);
+        const TablePlan plan = review_plan(db, rows, layout, scope);
         print_plan(plan, names, out);
         summary(plan);
         return plan;
     }
 
     std::optional<Transaction> transaction;
-    TablePlan plan = read_plan_and_lock(db, rows, transaction, where);
+    TablePlan plan = read_plan_and_lock(db, rows, transaction, scope);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::locking);
     // Not counted here: a count reads every row of the table's primary key, and a push's cost
@@ -640,7 +651,7 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
     if (!plan.changes.empty() || !plan.added_rows.empty()) {
         refuse_without_consent(plan, request);
         write_plan(db, maps, plan, rows, names);
-        read_back(db, plan, rows, names, where);
+        read_back(db, plan, rows, names, scope);
         const std::string session = db.query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
         try {
             transaction->commit();
@@ -650,7 +661,7 @@ TablePlan push_maps(DbConnection& db, const std::vector<PushedMap>& maps,
             }
             const std::vector<TableRow> new_rows = table_rows(rows);
             settle_lost_commit(request.reconnect, session, e.what(), rows_before(plan, new_rows),
-                               new_rows, names, select_rows(where), note);
+                               new_rows, names, select_rows(scope.where), note);
         }
     }
     summary(plan);
