@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 Rgb mix(Rgb a, Rgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
@@ -72,7 +70,7 @@ Cellular cellular(float x, float y, int cells, uint32_t seed) {
     const float size = float(kTileSize) / cells;
     const int i0 = int(std::floor(x / size)), j0 = int(std::floor(y / size));
     Cellular out{1e9f, 1e9f, 0};
-    for (int j = j0 - 1; j <= j0 + 1; ++j)
+    for (int j = j0 - 1; j <= j0 + 1; ++j) {
         for (int i = i0 - 1; i <= i0 + 1; ++i) {
             const uint32_t ci = uint32_t(((i % cells) + cells) % cells);
             const uint32_t cj = uint32_t(((j % cells) + cells) % cells);
@@ -87,6 +85,7 @@ Cellular cellular(float x, float y, int cells, uint32_t seed) {
                 out.f2 = d;
             }
         }
+    }
     return out;
 }
 
@@ -99,8 +98,9 @@ float sd_ellipse(float x, float y, float cx, float cy, float rx, float ry) {
     // ellipses of a tile and smooth everywhere.
     const float nx = (x - cx) / rx, ny = (y - cy) / ry;
     const float k = std::hypot(nx, ny);
-    if (k < 1e-4f)
+    if (k < 1e-4f) {
         return -std::min(rx, ry);
+    }
     const float grad = std::hypot(nx / rx, ny / ry) / k;
     return (k - 1) / grad;
 }
@@ -124,8 +124,9 @@ float sd_polygon(float x, float y, const Pt* pts, int n) {
     for (int i = 0, j = n - 1; i < n; j = i++) {
         const Pt a = pts[j], b = pts[i];
         d = std::min(d, sd_segment(x, y, a.x, a.y, b.x, b.y));
-        if ((b.y > y) != (a.y > y) && x < (a.x - b.x) * (y - b.y) / (a.y - b.y) + b.x)
+        if ((b.y > y) != (a.y > y) && x < (a.x - b.x) * (y - b.y) / (a.y - b.y) + b.x) {
             inside = !inside;
+        }
     }
     return inside ? -d : d;
 }
@@ -133,20 +134,20 @@ float sd_polygon(float x, float y, const Pt* pts, int n) {
 Canvas::Canvas() = default;
 
 void Canvas::blend(int x, int y, Rgb c, float alpha) {
-    if (x < 0 || y < 0 || x >= kTileSize || y >= kTileSize)
+    if (x < 0 || y < 0 || x >= kTileSize || y >= kTileSize) {
         return;
+    }
     set(x, y, mix(at(x, y), c, clamp01(alpha)));
 }
 
 QImage Canvas::to_image() const {
     QImage img(kTileSize, kTileSize, QImage::Format_ARGB32);
     auto channel = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 255.0f))); };
-    for (int y = 0; y < kTileSize; ++y)
+    for (int y = 0; y < kTileSize; ++y) {
         for (int x = 0; x < kTileSize; ++x) {
             const Rgb c = at(x, y);
             img.setPixel(x, y, qRgba(channel(c.r), channel(c.g), channel(c.b), 255));
         }
+    }
     return img;
 }
-
-} // namespace tiles

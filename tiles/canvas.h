@@ -11,8 +11,6 @@
 #include <array>
 #include <cstdint>
 
-namespace tiles {
-
 inline constexpr int kTileSize = 52;
 
 struct Rgb {
@@ -74,27 +72,33 @@ public:
 
     // Sets every pixel to f(px, py), the pixel centre (x + 0.5, y + 0.5).
     template <class F> void fill(F f) {
-        for (int y = 0; y < kTileSize; ++y)
-            for (int x = 0; x < kTileSize; ++x)
+        for (int y = 0; y < kTileSize; ++y) {
+            for (int x = 0; x < kTileSize; ++x) {
                 set(x, y, f(x + 0.5f, y + 0.5f));
+            }
+        }
     }
     // Replaces every pixel by f(px, py, old colour).
     template <class F> void filter(F f) {
-        for (int y = 0; y < kTileSize; ++y)
-            for (int x = 0; x < kTileSize; ++x)
+        for (int y = 0; y < kTileSize; ++y) {
+            for (int x = 0; x < kTileSize; ++x) {
                 set(x, y, f(x + 0.5f, y + 0.5f, at(x, y)));
+            }
+        }
     }
     // Paints the shape sdf(px, py) < 0 with colour col(px, py, d), edge pixels by coverage,
     // scaled by opacity.
     template <class S, class C> void paint(S sdf, C col, float opacity = 1.0f) {
-        for (int y = 0; y < kTileSize; ++y)
+        for (int y = 0; y < kTileSize; ++y) {
             for (int x = 0; x < kTileSize; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
                 const float d = sdf(px, py);
                 const float cover = clamp01(0.5f - d);
-                if (cover > 0)
+                if (cover > 0) {
                     blend(x, y, col(px, py, d), cover * opacity);
+                }
             }
+        }
     }
     // The same shape in one colour.
     template <class S> void paint_flat(S sdf, Rgb c, float opacity = 1.0f) {
@@ -105,13 +109,15 @@ public:
     template <class S>
     void shadow(S sdf, float dx, float dy, float strength, float soft = 1.5f,
                 Rgb colour = rgb(0x10180c)) {
-        for (int y = 0; y < kTileSize; ++y)
+        for (int y = 0; y < kTileSize; ++y) {
             for (int x = 0; x < kTileSize; ++x) {
                 const float d = sdf(x + 0.5f - dx, y + 0.5f - dy);
                 const float a = clamp01((soft - d) / (2 * soft)) * strength;
-                if (a > 0)
+                if (a > 0) {
                     blend(x, y, colour, a);
+                }
             }
+        }
     }
 
     // The finished tile: every pixel fully opaque.
@@ -120,5 +126,3 @@ public:
 private:
     std::array<Rgb, kTileSize * kTileSize> m_px{};
 };
-
-} // namespace tiles

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 namespace {
 
 constexpr float kMid = kTileSize / 2.0f;
@@ -23,10 +21,12 @@ float dome_light(float nx, float ny) {
 }
 
 float network_distance(float x, float y, int exits) {
-    if (exits == (kNorth | kSouth))
+    if (exits == (kNorth | kSouth)) {
         return std::abs(x - kMid);
-    if (exits == (kEast | kWest))
+    }
+    if (exits == (kEast | kWest)) {
         return std::abs(y - kMid);
+    }
     // Two neighbouring exits: a quarter circle about the corner between them.
     const struct {
         int exits;
@@ -35,18 +35,22 @@ float network_distance(float x, float y, int exits) {
                  {kEast | kSouth, kTileSize, kTileSize},
                  {kSouth | kWest, 0, kTileSize},
                  {kWest | kNorth, 0, 0}};
-    for (const auto& b : bends)
-        if (exits == b.exits)
+    for (const auto& b : bends) {
+        if (exits == b.exits) {
             return std::abs(std::hypot(x - b.cx, y - b.cy) - kMid);
+        }
+    }
     const struct {
         int exit;
         float x, y;
     } ends[] = {
         {kNorth, kMid, 0}, {kEast, kTileSize, kMid}, {kSouth, kMid, kTileSize}, {kWest, 0, kMid}};
     float d = 1e9f;
-    for (const auto& e : ends)
-        if (exits & e.exit)
+    for (const auto& e : ends) {
+        if (exits & e.exit) {
             d = std::min(d, sd_segment(x, y, kMid, kMid, e.x, e.y));
+        }
+    }
     return d;
 }
 
@@ -89,8 +93,9 @@ void draw_tree(Canvas& c, float cx, float cy, float r, Rgb leaves, uint32_t seed
     }
     auto crown = [&](float x, float y) {
         float d = 1e9f;
-        for (const Blob& b : blobs)
+        for (const Blob& b : blobs) {
             d = std::min(d, sd_circle(x, y, b.x, b.y, b.r));
+        }
         return d;
     };
     c.shadow(crown, r * 0.35f, r * 0.45f, 0.45f, 1.2f);
@@ -106,22 +111,25 @@ void draw_tree(Canvas& c, float cx, float cy, float r, Rgb leaves, uint32_t seed
 }
 
 void draw_fir(Canvas& c, float cx, float base, float h, bool snowy, Rgb needles) {
-    if (is_zero(needles))
+    if (is_zero(needles)) {
         needles = rgb(0x2b5e34);
+    }
     struct Tier {
         float top, bottom, half;
     } tiers[3];
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         tiers[k] = {base - h + k * h * 0.22f, base - h + k * h * 0.22f + h * 0.46f,
                     h * (0.2f + 0.09f * k)};
+    }
     auto tier_sd = [&](const Tier& t, float x, float y) {
         const Pt tri[3] = {{cx, t.top}, {cx + t.half, t.bottom}, {cx - t.half, t.bottom}};
         return sd_polygon(x, y, tri, 3);
     };
     auto body = [&](float x, float y) {
         float d = 1e9f;
-        for (const Tier& t : tiers)
+        for (const Tier& t : tiers) {
             d = std::min(d, tier_sd(t, x, y));
+        }
         return d;
     };
     const float sr = h * 0.32f;
@@ -138,8 +146,9 @@ void draw_fir(Canvas& c, float cx, float base, float h, bool snowy, Rgb needles)
                     const float side = clamp01(0.5f - (x - cx) / (t.half * 1.4f));
                     const float depth = (y - t.top) / (t.bottom - t.top);
                     Rgb col = mix(dark, light, side * (1.1f - 0.5f * depth));
-                    if (snowy && (depth < 0.45f || (t.bottom - y < 1.6f && x < cx + 1)))
+                    if (snowy && (depth < 0.45f || (t.bottom - y < 1.6f && x < cx + 1))) {
                         col = mix(rgb(0xc9daea), rgb(0xf8fbff), side);
+                    }
                     return col;
                 });
     }
@@ -153,14 +162,16 @@ void draw_hill(Canvas& c, float cx, float cy, float rx, float ry, Rgb shade) {
         const float nx = (x - cx) / rx, ny = (y - cy) / ry;
         // The lit upper rim melts into the ground; the lower flank ends in a crisp dark edge.
         const float cover = ny < 0 ? 1 - smoothstep(-2.5f, 0.5f, d) : clamp01(0.5f - d);
-        if (cover <= 0)
+        if (cover <= 0) {
             return old;
+        }
         const float l = dome_light(nx, ny);
         Rgb top = lift(old, (l - 0.5f) * 0.25f);
         top = mix(top, lift(old, 0.12f), smoothstep(0.55f, 0.9f, l) * 0.5f);
         top = mix(top, shade, (1 - l) * 0.45f);
-        if (ny > 0)
+        if (ny > 0) {
             top = mix(top, shade, smoothstep(-1.6f, -0.2f, d) * 0.7f);
+        }
         return mix(old, top, cover);
     });
 }
@@ -187,8 +198,9 @@ void draw_mountain(Canvas& c, float x0, float x1, float base, float px, float py
         const float gully = std::sin((x - px) * 1.3f / std::max(t, 0.15f) + seed);
         col = lift(col, gully > 0.85f ? -0.06f : 0.0f);
         const float snow_line = py + cap + 2.5f * (pnoise(x, y, 26, seed + 1) - 0.5f);
-        if (cap > 0 && y < snow_line)
+        if (cap > 0 && y < snow_line) {
             col = lit ? rgb(0xf4f8fc) : rgb(0xb4c6da);
+        }
         return col;
     });
 }
@@ -206,8 +218,9 @@ void draw_boulder(Canvas& c, float cx, float cy, float rx, float ry, uint32_t se
 }
 
 void draw_house(Canvas& c, float cx, float base, float w, Rgb roof, Rgb wall, bool snowy) {
-    if (is_zero(wall))
+    if (is_zero(wall)) {
         wall = rgb(0xd9c7a0);
+    }
     const float hw = w / 2, wall_h = w * 0.42f, roof_h = w * 0.62f;
     const float wall_top = base - wall_h, roof_top = wall_top - roof_h + 2;
     auto whole = [&](float x, float y) {
@@ -222,10 +235,11 @@ void draw_house(Canvas& c, float cx, float base, float w, Rgb roof, Rgb wall, bo
                 const bool door = std::abs(x - cx) < w * 0.12f && y > base - wall_h * 0.75f;
                 const bool window = std::abs(std::abs(x - cx) - w * 0.3f) < w * 0.08f &&
                                     std::abs(y - (base - wall_h * 0.55f)) < wall_h * 0.17f;
-                if (door)
+                if (door) {
                     col = rgb(0x5a3a22);
-                else if (window)
+                } else if (window) {
                     col = rgb(0x3a4a5a);
+                }
                 return col;
             });
     const float ridge = roof_top + roof_h * 0.42f;
@@ -233,12 +247,14 @@ void draw_house(Canvas& c, float cx, float base, float w, Rgb roof, Rgb wall, bo
                 float y) { return sd_box(x, y, cx, roof_top + roof_h / 2, hw + 1, roof_h / 2); },
             [&](float x, float y, float) {
                 Rgb col = y < ridge ? lift(roof, 0.06f) : lift(roof, -0.06f);
-                if (snowy && y < roof_top + roof_h - 2.2f)
+                if (snowy && y < roof_top + roof_h - 2.2f) {
                     return y < ridge ? rgb(0xf6f9fc) : rgb(0xc8d8e8);
-                if (std::abs(y - ridge) < 0.6f)
+                }
+                if (std::abs(y - ridge) < 0.6f) {
                     col = lift(roof, -0.2f);
-                else if (int(y - roof_top) % 3 == 2)
+                } else if (int(y - roof_top) % 3 == 2) {
                     col = lift(col, -0.05f);
+                }
                 return lift(col, (hash01(uint32_t(x), uint32_t(y), 311) - 0.5f) * 0.03f);
             });
 }
@@ -260,15 +276,15 @@ void draw_tower(Canvas& c, float cx, float base, float r, float h, Rgb stone, Rg
         Rgb col = lift(stone, 0.08f - 0.16f * (nx + 1) / 2);
         const int row = int(y - top) / 3;
         const bool joint = int(y - top) % 3 == 0 || int(x + (row % 2) * 2) % 4 == 0;
-        if (joint)
+        if (joint) {
             col = lift(col, -0.06f);
-        if (std::abs(x - cx) < 0.9f && std::abs(y - (top + h * 0.35f)) < 2)
+        }
+        if (std::abs(x - cx) < 0.9f && std::abs(y - (top + h * 0.35f)) < 2) {
             col = rgb(0x1e1a18);
+        }
         return col;
     });
     c.paint(roof_sd, [&](float x, float, float) {
         return lift(roof, 0.06f - 0.14f * clamp01((x - cx + r) / (2 * r)));
     });
 }
-
-} // namespace tiles

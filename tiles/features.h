@@ -7,8 +7,6 @@
 
 #include "canvas.h"
 
-namespace tiles {
-
 inline constexpr Rgb kStone{168, 162, 150}; // dressed stone of walls and towers
 inline constexpr Rgb kOutline{34, 28, 24};  // the dark rim round every object
 
@@ -48,5 +46,3 @@ void draw_house(Canvas& c, float cx, float base, float w, Rgb roof, Rgb wall = {
                 bool snowy = false);
 // A round tower of radius r with its foot at (cx, base), h tall, with a pointed roof.
 void draw_tower(Canvas& c, float cx, float base, float r, float h, Rgb stone, Rgb roof);
-
-} // namespace tiles

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(dir, error);
         const std::filesystem::path path = dir / (std::string(argv[2]) + ".png");
-        if (error || !tiles::draw_icon(size).save(QString::fromStdString(path.string()), "PNG")) {
+        if (error || !draw_icon(size).save(QString::fromStdString(path.string()), "PNG")) {
             std::fprintf(stderr, "generate_icons: Cannot write %s\n", path.c_str());
             return 1;
         }

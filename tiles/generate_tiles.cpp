@@ -18,19 +18,21 @@ namespace {
 void write_config(const std::filesystem::path& dir) {
     const std::filesystem::path path = dir / "config.ini";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "[gfx]\ntiles=" << tiles::kHighestTile << "\n";
+    out << "[gfx]\ntiles=" << kHighestTile << "\n";
     out.close();
-    if (!out)
+    if (!out) {
         throw std::runtime_error("Cannot write " + path.string());
+    }
 }
 
 void write_tiles(const std::filesystem::path& dir) {
     const std::filesystem::path land = dir / "land";
     std::filesystem::create_directories(land);
-    for (int n = 0; n <= tiles::kHighestTile; ++n) {
+    for (int n = 0; n <= kHighestTile; ++n) {
         const std::filesystem::path path = land / (std::to_string(n) + ".png");
-        if (!tiles::draw_tile(n).save(QString::fromStdString(path.string()), "PNG"))
+        if (!draw_tile(n).save(QString::fromStdString(path.string()), "PNG")) {
             throw std::runtime_error("Cannot write " + path.string());
+        }
     }
 }
 

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-namespace tiles {
-
 namespace {
 
 constexpr int kTile = 52;
@@ -19,9 +17,11 @@ constexpr int kIsland[3][3] = {{45, 53, 46}, {50, 43, 51}, {48, 52, 47}};
 QImage island() {
     QImage map(3 * kTile, 3 * kTile, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&map);
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
             p.drawImage(col * kTile, row * kTile, draw_tile(kIsland[row][col]));
+        }
+    }
     return map;
 }
 
@@ -49,5 +49,3 @@ QImage draw_icon(int size) {
     p.end();
     return icon.convertToFormat(QImage::Format_ARGB32);
 }
-
-} // namespace tiles

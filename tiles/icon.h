@@ -3,9 +3,5 @@
 
 #include <QImage>
 
-namespace tiles {
-
 // The icon as a size x size picture with transparent corners, the same pixels on every call.
 QImage draw_icon(int size);
-
-} // namespace tiles

@@ -4,8 +4,6 @@
 
 #include "canvas.h"
 
-namespace tiles {
-
 // Open country and wild land on grass, ash and rock (tiles_wild.cpp).
 void paint_meadow(Canvas& c);
 void paint_woods(Canvas& c);
@@ -67,5 +65,3 @@ void paint_pyramid(Canvas& c);
 void paint_snow_village(Canvas& c);
 void paint_harbour(Canvas& c);
 void paint_dungeon(Canvas& c);
-
-} // namespace tiles

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace tiles {
-
 namespace {
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
@@ -28,10 +26,11 @@ Rgb grass(float x, float y) {
     Rgb c = mix(rgb(0x4c8a32), rgb(0x6fa644), fbm(x, y, 11));
     c = lift(c, (pnoise(x, y, 16, 12) - 0.5f) * 0.07f);
     const float g = hash01(uint32_t(int(x)), uint32_t(int(y)), 13);
-    if (g < 0.07f)
+    if (g < 0.07f) {
         c = mix(c, rgb(0x3a6b26), 0.45f);
-    else if (g > 0.95f)
+    } else if (g > 0.95f) {
         c = mix(c, rgb(0x9cc75c), 0.4f);
+    }
     return lift(c, grain(x, y, 14) * 0.012f);
 }
 
@@ -70,10 +69,11 @@ Rgb water(float x, float y) {
 Rgb dirt(float x, float y) {
     Rgb c = mix(rgb(0x93704a), rgb(0xb08c5c), fbm(x, y, 51, 3, 4));
     const float g = hash01(uint32_t(int(x)), uint32_t(int(y)), 52);
-    if (g < 0.06f)
+    if (g < 0.06f) {
         c = mix(c, rgb(0x6e5236), 0.5f);
-    else if (g > 0.96f)
+    } else if (g > 0.96f) {
         c = mix(c, rgb(0xcdb48a), 0.5f);
+    }
     return lift(c, grain(x, y, 53) * 0.02f);
 }
 
@@ -87,18 +87,24 @@ Rgb rock(float x, float y) {
 float shore_distance(float x, float y, int sides, float radius) {
     float d[2];
     int n = 0;
-    if (sides & kLeft)
+    if (sides & kLeft) {
         d[n++] = x;
-    if (sides & kTop)
+    }
+    if (sides & kTop) {
         d[n++] = y;
-    if (sides & kRight && n < 2)
+    }
+    if (sides & kRight && n < 2) {
         d[n++] = kTileSize - x;
-    if (sides & kBottom && n < 2)
+    }
+    if (sides & kBottom && n < 2) {
         d[n++] = kTileSize - y;
-    if (n == 1)
+    }
+    if (n == 1) {
         return d[0];
-    if (d[0] < radius && d[1] < radius)
+    }
+    if (d[0] < radius && d[1] < radius) {
         return radius - std::hypot(radius - d[0], radius - d[1]);
+    }
     return std::min(d[0], d[1]);
 }
 
@@ -111,8 +117,9 @@ void draw_empty(Canvas& c) {
         col = mix(col, rgb(0x5a5c63), clamp01(1.2f - cross) * 0.8f);
         const float edge = std::min({x, y, kTileSize - x, kTileSize - y});
         const bool dash = int((x + y) / 4) % 2 == 0;
-        if (edge > 2 && edge < 3 && dash)
+        if (edge > 2 && edge < 3 && dash) {
             col = rgb(0x4a4c52);
+        }
         return col;
     });
 }
@@ -132,8 +139,9 @@ void draw_sand_coast(Canvas& c, int sides) {
                     smoothstep(17, 22, nd));
         const float gd = d + 8 * (fbm(x, y, 73, 3, 4) - 0.5f);
         s = lift(s, -smoothstep(30, 34, gd) * 0.06f);
-        if (tuft(x, y, 74) < smoothstep(27, 35, gd) * 0.35f)
+        if (tuft(x, y, 74) < smoothstep(27, 35, gd) * 0.35f) {
             s = mix(s, rgb(0x5d9238), 0.75f);
+        }
         return mix(s, grass(x, y), smoothstep(33.5f, 36, gd));
     });
 }
@@ -150,8 +158,9 @@ void draw_desert_rim(Canvas& c, int sides) {
         const float lee =
             smoothstep(crest, crest + 1, nd) * (1 - smoothstep(crest + 1, crest + 8, nd));
         s = lift(s, rise * 0.05f - lee * 0.07f);
-        if (tuft(x, y, 83) < (1 - smoothstep(6, 18, nd)) * 0.35f)
+        if (tuft(x, y, 83) < (1 - smoothstep(6, 18, nd)) * 0.35f) {
             s = mix(s, rgb(0x689a3a), 0.75f);
+        }
         return mix(grass(x, y), s, smoothstep(5, 8, nd));
     });
 }
@@ -171,5 +180,3 @@ void draw_ice_shore(Canvas& c, int sides) {
         return mix(col, snow(x, y), smoothstep(20, 24, nd));
     });
 }
-
-} // namespace tiles

@@ -7,8 +7,6 @@
 
 #include "canvas.h"
 
-namespace tiles {
-
 Rgb grass(float x, float y);
 Rgb sand(float x, float y);
 Rgb snow(float x, float y); // the ice field
@@ -32,5 +30,3 @@ void draw_sand_coast(Canvas& c, int sides);
 void draw_desert_rim(Canvas& c, int sides);
 // Water with drifting floes on `sides`, then the edge of the ice shelf and the ice field.
 void draw_ice_shore(Canvas& c, int sides);
-
-} // namespace tiles

@@ -7,8 +7,6 @@
 #include <cassert>
 #include <functional>
 
-namespace tiles {
-
 namespace {
 
 struct TileEntry {
@@ -158,5 +156,3 @@ QImage draw_tile(int n) {
 const char* tile_name(int n) {
     return entry(n).name;
 }
-
-} // namespace tiles

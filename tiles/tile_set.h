@@ -3,8 +3,6 @@
 
 #include <QImage>
 
-namespace tiles {
-
 // The highest tile number of the set; tiles 0 to kHighestTile exist.
 inline constexpr int kHighestTile = 99;
 
@@ -14,5 +12,3 @@ QImage draw_tile(int n);
 
 // A short English name of the terrain that tile n shows.
 const char* tile_name(int n);
-
-} // namespace tiles

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 namespace {
 
 constexpr float kTau = 6.28318531f;
@@ -61,21 +59,23 @@ void paint_volcano(Canvas& c) {
         Rgb col = mix(basalt(x, y), rgb(0x4a2e26), 0.4f);
         col = lift(col, x < 26 - (y - 17) * 0.15f ? 0.03f : -0.07f);
         const float flow = std::abs(x - 24 - 3 * std::sin(y * 0.3f)) - (1.0f + (y - 17) * 0.03f);
-        if (flow < 0 && y < 45)
+        if (flow < 0 && y < 45) {
             col = mix(rgb(0xffa42e), rgb(0xc8381a), clamp01((y - 17) / 26));
+        }
         return col;
     });
     c.paint([](float x, float y) { return sd_ellipse(x, y, 26, 17.5f, 6.5f, 2.2f); },
             [](float x, float, float) {
                 return mix(rgb(0xffd84a), rgb(0xd8461a), std::abs(x - 26) / 6);
             });
-    for (const Pt p : {Pt{27, 11}, Pt{24, 7}, Pt{29, 3.5f}})
+    for (const Pt p : {Pt{27, 11}, Pt{24, 7}, Pt{29, 3.5f}}) {
         c.paint([&](float x, float y) { return sd_circle(x, y, p.x, p.y, 2.8f); },
                 [&](float x, float y, float) {
                     return mix(rgb(0x7a7470), rgb(0xb8b2ac),
                                dome_light((x - p.x) / 3, (y - p.y) / 3));
                 },
                 0.9f);
+    }
 }
 
 void paint_lava(Canvas& c) {
@@ -101,8 +101,9 @@ void paint_canyon(Canvas& c) {
         if (std::abs(d) < 7) {
             const float depth = 1 - std::abs(d) / 7;
             col = d < 0 ? lift(col, -0.1f - 0.25f * depth) : lift(col, 0.04f - 0.12f * depth);
-            if (std::abs(d) < 1.6f)
+            if (std::abs(d) < 1.6f) {
                 col = mix(rgb(0x3a6a8a), rgb(0x5a8aa6), pnoise(x, y, 13, 223));
+            }
         } else if (std::abs(d) < 8.2f) {
             col = rgb(0x6a3420);
         }
@@ -118,13 +119,14 @@ void paint_tundra(Canvas& c) {
         const float cover = smoothstep(0.46f, 0.62f, fbm(x, y, 231, 3, 4));
         return mix(moss, snow(x, y), cover);
     });
-    for (const Pt p : {Pt{12, 14}, Pt{38, 30}, Pt{20, 42}, Pt{41, 9}})
+    for (const Pt p : {Pt{12, 14}, Pt{38, 30}, Pt{20, 42}, Pt{41, 9}}) {
         c.paint([&](float x,
                     float y) { return sd_circle(x, y, p.x, p.y, 2.4f) + pnoise(x, y, 26, 235); },
                 [&](float x, float y, float) {
                     return mix(rgb(0x2e4630), rgb(0x587448),
                                dome_light((x - p.x) / 2.4f, (y - p.y) / 2.4f));
                 });
+    }
     draw_boulder(c, 30, 17, 3, 2, 236);
     draw_boulder(c, 8, 34, 2.5f, 1.8f, 237);
 }
@@ -164,8 +166,9 @@ void paint_mesa(Canvas& c) {
         };
         auto body = [=](float x, float y) {
             float d = plateau(x, y);
-            for (float k = 1; k <= cliff; k += 1)
+            for (float k = 1; k <= cliff; k += 1) {
                 d = std::min(d, plateau(x, y - k));
+            }
             return d;
         };
         c.shadow(body, 3, 1.5f, 0.35f);
@@ -173,8 +176,9 @@ void paint_mesa(Canvas& c) {
         c.paint(body, [=](float x, float y, float) {
             const float strata = std::sin((y - top) * 1.3f + 1.5f * pnoise(x, y, 8, seed + 2));
             Rgb face = mix(rgb(0x8e4226), rgb(0xc06a3a), 0.5f + 0.5f * strata);
-            if (std::sin(x * 1.9f + seed) > 0.8f)
+            if (std::sin(x * 1.9f + seed) > 0.8f) {
                 face = lift(face, -0.06f);
+            }
             return lift(face, x < cx ? 0.02f : -0.08f);
         });
         c.paint(plateau, [=](float x, float y, float) {
@@ -198,7 +202,7 @@ void paint_dunes(Canvas& c) {
 
 void paint_snowy_forest(Canvas& c) {
     c.fill(snow);
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i + 30);
             const float x = 10 + 15 * i + (j % 2 ? 3 : 0) + 2 * (hash01(s, 3) - 0.5f);
@@ -206,6 +210,7 @@ void paint_snowy_forest(Canvas& c) {
             draw_fir(c, std::clamp(x, 10.0f, 41.0f), base, 16 + 2 * hash01(s, 5), true,
                      rgb(0x2a5a44));
         }
+    }
 }
 
 void paint_snowy_mountains(Canvas& c) {
@@ -257,7 +262,7 @@ void paint_sea_rocks(Canvas& c) {
     const struct {
         float x, y, rx, ry;
     } rocks[] = {{16, 17, 7, 5}, {36, 30, 8, 6}, {17, 39, 4, 3}, {41, 11, 3, 2.5f}};
-    for (const auto& r : rocks)
+    for (const auto& r : rocks) {
         c.paint([&](float x,
                     float y) { return sd_ellipse(x, y, r.x, r.y + 0.5f, r.rx + 2.5f, r.ry + 2); },
                 [&](float x, float y, float d) {
@@ -265,9 +270,11 @@ void paint_sea_rocks(Canvas& c) {
                     return mix(rgb(0xa8d0ea), rgb(0xf4fafd), 0.5f + 0.5f * ring);
                 },
                 0.75f);
+    }
     uint32_t seed = 292;
-    for (const auto& r : rocks)
+    for (const auto& r : rocks) {
         draw_boulder(c, r.x, r.y, r.rx, r.ry, seed++);
+    }
 }
 
 void paint_islet(Canvas& c) {
@@ -290,8 +297,9 @@ void paint_ice_floes(Canvas& c) {
     c.fill([](float x, float y) {
         const Rgb w = mix(water(x, y), rgb(0x1b4677), 0.3f);
         const Cellular floe = cellular(x, y, 4, 311);
-        if (floe.id > 0.7f)
+        if (floe.id > 0.7f) {
             return w;
+        }
         // Distance inside the floe from the channel that parts it from its neighbours.
         const float inside = (floe.f2 - floe.f1) / 2 - 2.2f + 1.2f * (pnoise(x, y, 26, 312) - 0.5f);
         Rgb ice = mix(rgb(0xdae8f3), rgb(0xf4f9fc), smoothstep(0, 2, inside));
@@ -311,8 +319,9 @@ void paint_glacier(Canvas& c) {
         const float u = (2 * x - y) / 26 + 0.7f * fbm(x, y, 323, 2);
         const float t = u - std::floor(u);
         const float width = 0.3f * smoothstep(0.4f, 0.7f, pnoise(x, y, 4, 324));
-        if (width < 0.02f)
+        if (width < 0.02f) {
             return col;
+        }
         const float lo = 0.5f - width;
         const float lip =
             smoothstep(lo - 0.1f, lo - 0.04f, t) * (1 - smoothstep(lo - 0.02f, lo, t));
@@ -322,5 +331,3 @@ void paint_glacier(Canvas& c) {
         return mix(col, deep, cleft);
     });
 }
-
-} // namespace tiles

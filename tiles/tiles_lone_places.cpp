@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 namespace {
 
 void draw_gravestone(Canvas& c, float cx, float base, bool cross) {
     auto shape = [&](float x, float y) {
-        if (cross)
+        if (cross) {
             return std::min(sd_box(x, y, cx, base - 4, 0.8f, 4),
                             sd_box(x, y, cx, base - 5.5f, 2.6f, 0.8f));
+        }
         return std::min(sd_box(x, y, cx, base - 2.5f, 2.2f, 2.5f),
                         sd_circle(x, y, cx, base - 5, 2.2f));
     };
@@ -30,8 +29,9 @@ void draw_tent(Canvas& c, float cx, float base, float w, Rgb canvas) {
     c.shadow(shape, 3, 1, 0.4f);
     c.paint_flat([&](float x, float y) { return shape(x, y) - 0.7f; }, kOutline);
     c.paint(shape, [&](float x, float y, float) {
-        if (std::abs(x - cx) < (y - (base - w * 0.4f)) * 0.35f)
+        if (std::abs(x - cx) < (y - (base - w * 0.4f)) * 0.35f) {
             return rgb(0x2a1e16);
+        }
         return lift(canvas, x < cx ? 0.05f : -0.1f);
     });
 }
@@ -56,10 +56,12 @@ void paint_windmill(Canvas& c) {
     c.paint_flat([&](float x, float y) { return tower(x, y) - 0.7f; }, kOutline);
     c.paint(tower, [](float x, float y, float) {
         Rgb col = lift(rgb(0xe4dcc8), x < 26 ? 0.02f : -0.1f);
-        if (std::abs(x - 26) < 2 && y > 40)
+        if (std::abs(x - 26) < 2 && y > 40) {
             col = rgb(0x5a3a22);
-        if (std::abs(x - 26) < 1.2f && std::abs(y - 30) < 1.5f)
+        }
+        if (std::abs(x - 26) < 1.2f && std::abs(y - 30) < 1.5f) {
             col = rgb(0x3a4a5a);
+        }
         return col;
     });
     const Pt cap[3] = {{26, 12}, {32, 22}, {20, 22}};
@@ -125,10 +127,12 @@ void paint_graveyard(Canvas& c) {
     // A picket fence round the plot.
     c.filter([](float x, float y, Rgb old) {
         const float d = std::abs(sd_box(x, y, 26, 27, 21, 20));
-        if (d < 0.7f)
+        if (d < 0.7f) {
             return rgb(0x4a3422);
-        if (d < 1.6f && int(x + y) % 3 == 0)
+        }
+        if (d < 1.6f && int(x + y) % 3 == 0) {
             return rgb(0x6a4a2e);
+        }
         return old;
     });
     const struct {
@@ -136,8 +140,9 @@ void paint_graveyard(Canvas& c) {
         bool cross;
     } stones[] = {{14, 17, false}, {24, 16, true},  {34, 17, false}, {13, 28, true},
                   {23, 29, false}, {33, 28, false}, {15, 40, false}, {25, 41, true}};
-    for (const auto& s : stones)
+    for (const auto& s : stones) {
         draw_gravestone(c, s.x, s.base, s.cross);
+    }
     c.paint_flat([](float x, float y) { return sd_segment(x, y, 42, 44, 42, 30) - 0.9f; },
                  rgb(0x2e2620));
     c.paint_flat([](float x, float y) { return sd_segment(x, y, 42, 36, 46, 31) - 0.5f; },
@@ -174,9 +179,10 @@ void paint_mage_tower(Canvas& c) {
         return mix(old, rgb(0xb070f0), (1 - smoothstep(0.3f, 1.2f, ring)) * 0.8f);
     });
     draw_tower(c, 26, 45, 5.5f, 27, rgb(0x8c84a4), rgb(0x3a2a8c));
-    for (const float wy : {24.0f, 33.0f})
+    for (const float wy : {24.0f, 33.0f}) {
         c.paint_flat([=](float x, float y) { return sd_box(x, y, 26, wy, 0.8f, 1.5f); },
                      rgb(0xffe27a));
+    }
     draw_sparkle(c, 14, 10, 2.5f, rgb(0xc8f0ff));
     draw_sparkle(c, 39, 6, 2, rgb(0xf0d0ff));
     draw_sparkle(c, 40, 22, 1.5f, rgb(0xc8f0ff));
@@ -192,10 +198,12 @@ void paint_pyramid(Canvas& c) {
     c.paint(shape, [](float x, float y, float) {
         const bool lit = x < 25 + (y - 6) * 0.12f;
         Rgb col = lit ? rgb(0xe2c488) : rgb(0xa8884e);
-        if (int(y - 6) % 4 == 3)
+        if (int(y - 6) % 4 == 3) {
             col = lift(col, -0.08f);
-        if (std::abs(x - 25.5f) < 2 && y > 38)
+        }
+        if (std::abs(x - 25.5f) < 2 && y > 38) {
             col = rgb(0x2a1e12);
+        }
         return lift(col, (hash01(uint32_t(x), uint32_t(y), 511) - 0.5f) * 0.04f);
     });
 }
@@ -210,13 +218,15 @@ void paint_snow_village(Canvas& c) {
     draw_house(c, 38, 20, 12, rgb(0x7a3a2a), wall, true);
     draw_house(c, 14, 24, 13, rgb(0x5a4a6a), wall, true);
     draw_house(c, 27, 45, 14, rgb(0x7a3a2a), wall, true);
-    for (const Pt p : {Pt{17, 9}, Pt{41, 7}})
-        for (int k = 0; k < 3; ++k)
+    for (const Pt p : {Pt{17, 9}, Pt{41, 7}}) {
+        for (int k = 0; k < 3; ++k) {
             c.paint_flat(
                 [=](float x, float y) {
                     return sd_circle(x, y, p.x + k * 1.5f, p.y - k * 1.8f, 1.2f + k * 0.3f);
                 },
                 rgb(0x9aa4ae), 0.7f - k * 0.15f);
+        }
+    }
 }
 
 void paint_harbour(Canvas& c) {
@@ -230,14 +240,16 @@ void paint_harbour(Canvas& c) {
         const bool along = y < 27;
         const int plank = along ? int(y) / 2 : int(x) / 2;
         Rgb col = mix(rgb(0x8a6238), rgb(0xa87a48), hash01(uint32_t(plank), along ? 1u : 2u, 521));
-        if ((along ? int(y) : int(x)) % 2 == 0)
+        if ((along ? int(y) : int(x)) % 2 == 0) {
             col = lift(col, -0.08f);
+        }
         return d > -0.7f ? rgb(0x4a3220) : col;
     });
     for (const Pt p : {Pt{12.5f, 27.5f}, Pt{39.5f, 27.5f}, Pt{12.5f, 34.5f}, Pt{39.5f, 34.5f},
-                       Pt{22.5f, 2}, Pt{29.5f, 2}})
+                       Pt{22.5f, 2}, Pt{29.5f, 2}}) {
         c.paint_flat([=](float x, float y) { return sd_circle(x, y, p.x, p.y, 1.2f); },
                      rgb(0x3a2618));
+    }
     auto boat = [](float bx, float by) {
         return [=](float x, float y) { return sd_ellipse(x, y, bx, by, 3, 6.5f); };
     };
@@ -285,5 +297,3 @@ void paint_dungeon(Canvas& c) {
         c.paint_flat([&](float x, float y) { return sd_polygon(x, y, flame, 3); }, rgb(0xffb030));
     }
 }
-
-} // namespace tiles

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 namespace {
 
 Rgb cobbles(float x, float y) {
@@ -31,8 +29,9 @@ void draw_wall(Canvas& c, float x0, float x1, float top, float walk, float face,
         if (y < y1) {
             Rgb col = lift(kStone,
                            0.06f + (hash01(uint32_t(x / 2), uint32_t(y / 2), 402) - 0.5f) * 0.05f);
-            if (crenels && y > y1 - 1.5f && int(x - x0) % 4 < 2)
+            if (crenels && y > y1 - 1.5f && int(x - x0) % 4 < 2) {
                 col = lift(kStone, 0.12f);
+            }
             return col;
         }
         const int row = int(y - y1) / 2;
@@ -85,23 +84,27 @@ void paint_town(Canvas& c) {
     c.filter([&](float x, float y, Rgb old) {
         const float d = std::abs(ring(x, y)) - 1.6f;
         const float cover = clamp01(0.5f - d);
-        if (cover <= 0 || (y > 40 && std::abs(x - 26) < 5))
+        if (cover <= 0 || (y > 40 && std::abs(x - 26) < 5)) {
             return old;
+        }
         Rgb col = lift(kStone, ring(x, y) < 0 ? -0.1f : 0.05f);
-        if (d > -0.6f)
+        if (d > -0.6f) {
             col = kOutline;
+        }
         return mix(old, col, cover);
     });
-    for (const Pt p : {Pt{6, 7}, Pt{46, 7}, Pt{6, 45}, Pt{46, 45}, Pt{20.5f, 46}, Pt{31.5f, 46}})
+    for (const Pt p : {Pt{6, 7}, Pt{46, 7}, Pt{6, 45}, Pt{46, 45}, Pt{20.5f, 46}, Pt{31.5f, 46}}) {
         c.paint(
             [&](float x, float y) {
                 return sd_circle(x, y, p.x, p.y, p.x > 10 && p.x < 42 ? 2.5f : 3.5f);
             },
             [&](float x, float y, float d) {
-                if (d > -0.7f)
+                if (d > -0.7f) {
                     return kOutline;
+                }
                 return lift(kStone, (dome_light((x - p.x) / 3.5f, (y - p.y) / 3.5f) - 0.4f) * 0.3f);
             });
+    }
 }
 
 void paint_castle(Canvas& c) {
@@ -119,13 +122,16 @@ void paint_castle(Canvas& c) {
     c.shadow(keep, 2.5f, 1.5f, 0.4f);
     c.paint_flat([&](float x, float y) { return keep(x, y) - 0.7f; }, kOutline);
     c.paint(keep, [](float x, float y, float) {
-        if (y < 21)
+        if (y < 21) {
             return lift(rgb(0xa8442c), y < 18.5f ? 0.06f : -0.04f);
+        }
         Rgb col = lift(kStone, x < 26 ? -0.04f : -0.12f);
-        if (std::abs(x - 26) < 1.5f && y > 26)
+        if (std::abs(x - 26) < 1.5f && y > 26) {
             col = rgb(0x2a1e16);
-        if (std::abs(std::abs(x - 26) - 4) < 0.8f && std::abs(y - 25) < 1.2f)
+        }
+        if (std::abs(std::abs(x - 26) - 4) < 0.8f && std::abs(y - 25) < 1.2f) {
             col = rgb(0x1e1a18);
+        }
         return col;
     });
     draw_flag(c, 26, 9, rgb(0xd8342a));
@@ -140,8 +146,9 @@ void paint_ruins(Canvas& c) {
     c.fill([](float x, float y) {
         Rgb col = grass(x, y);
         const float rubble = pnoise(x, y, 26, 421);
-        if (sd_box(x, y, 26, 26, 21, 19) < 0)
+        if (sd_box(x, y, 26, 26, 21, 19) < 0) {
             col = mix(col, lift(kStone, -0.1f), smoothstep(0.68f, 0.74f, rubble));
+        }
         return col;
     });
     // Broken walls: their tops fall away in steps where the stones have gone.
@@ -157,8 +164,9 @@ void paint_ruins(Canvas& c) {
         c.paint_flat([&](float x, float y) { return shape(x, y) - 0.7f; }, kOutline);
         c.paint(shape, [=](float x, float y, float) {
             const float top = foot - height(x);
-            if (y < top + 2)
+            if (y < top + 2) {
                 return mix(lift(kStone, 0.08f), rgb(0x6a8a40), 0.35f);
+            }
             const int row = int(foot - y) / 2;
             const bool joint = int(foot - y) % 2 == 0 || int(x + row * 2) % 5 == 0;
             return lift(kStone, joint ? -0.2f : -0.08f);
@@ -175,8 +183,9 @@ void paint_ruins(Canvas& c) {
         c.shadow(stump, 1.5f, 1.5f, 0.4f);
         c.paint_flat([&](float x, float y) { return stump(x, y) - 0.6f; }, kOutline);
         c.paint(stump, [=](float x, float y, float) {
-            if (sd_ellipse(x, y, p.x, p.y - 3, 2.6f, 1.2f) < 0)
+            if (sd_ellipse(x, y, p.x, p.y - 3, 2.6f, 1.2f) < 0) {
                 return lift(kStone, 0.12f);
+            }
             return lift(kStone, x < p.x ? 0.0f : -0.12f);
         });
     }
@@ -232,9 +241,10 @@ void paint_temple(Canvas& c) {
         return lift(marble, int(y - 37) % 3 == 2 ? -0.15f : -0.05f);
     });
     c.paint_flat([](float x, float y) { return sd_box(x, y, 26, 28, 16, 9); }, rgb(0x3a342c));
-    for (float x0 : {12.0f, 19.0f, 26.0f, 33.0f, 40.0f})
+    for (float x0 : {12.0f, 19.0f, 26.0f, 33.0f, 40.0f}) {
         c.paint([=](float x, float y) { return sd_box(x, y, x0, 28, 2, 9); },
                 [=](float x, float, float) { return lift(marble, x < x0 ? 0.02f : -0.12f); });
+    }
     c.paint_flat([](float x, float y) { return sd_box(x, y, 26, 18.5f, 19, 1.8f) - 0.6f; },
                  kOutline);
     c.paint_flat([](float x, float y) { return sd_box(x, y, 26, 18.5f, 19, 1.8f); },
@@ -258,12 +268,15 @@ void paint_mine(Canvas& c) {
     });
     // Rails from the adit down to the south edge.
     c.filter([](float x, float y, Rgb old) {
-        if (y < 34 || y > 49)
+        if (y < 34 || y > 49) {
             return old;
-        if (std::abs(x - 26) < 5 && int(y) % 3 == 0)
+        }
+        if (std::abs(x - 26) < 5 && int(y) % 3 == 0) {
             return rgb(0x5a3c22);
-        if (std::abs(std::abs(x - 26) - 3) < 0.6f)
+        }
+        if (std::abs(std::abs(x - 26) - 3) < 0.6f) {
             return rgb(0x6a6a72);
+        }
         return old;
     });
     c.paint_flat([](float x, float y) { return sd_box(x, y, 26, 29, 7, 7); }, rgb(0x5a3c22));
@@ -276,8 +289,9 @@ void paint_mine(Canvas& c) {
     c.shadow(cart, 1.5f, 1.5f, 0.4f);
     c.paint_flat([&](float x, float y) { return cart(x, y) - 0.6f; }, kOutline);
     c.paint(cart, [](float x, float y, float) {
-        if (y < 42.5f)
+        if (y < 42.5f) {
             return hash01(uint32_t(x), uint32_t(y), 442) < 0.3f ? rgb(0xf0c840) : rgb(0x5a5048);
+        }
         return rgb(0x6e6a66);
     });
     draw_boulder(c, 10, 44, 3.5f, 2.5f, 443);
@@ -285,16 +299,18 @@ void paint_mine(Canvas& c) {
 
 void paint_farmstead(Canvas& c) {
     c.fill(grass);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         c.paint([=](float x, float y) { return sd_box(x, y, 14 + 24 * i, 10, 10, 7, 1); },
                 [=](float x, float y, float d) {
-                    if (d > -0.8f)
+                    if (d > -0.8f) {
                         return rgb(0x3d5a26);
+                    }
                     const float row = std::sin(x * 2.2f);
                     return i == 0 ? mix(rgb(0xc9a74a), rgb(0xdcc064), 0.5f + 0.5f * row)
                                   : lift(mix(rgb(0x5c8e34), rgb(0x7aa844), 0.5f + 0.5f * row),
                                          hash01(uint32_t(x), uint32_t(y), 451) * 0.03f);
                 });
+    }
     c.filter([](float x, float y, Rgb old) {
         return mix(old, dirt(x, y), 1 - smoothstep(-1, 2, sd_ellipse(x, y, 28, 42, 16, 6)));
     });
@@ -306,5 +322,3 @@ void paint_farmstead(Canvas& c) {
                            dome_light((x - 27) / 2.5f, (y - 46) / 2.5f));
             });
 }
-
-} // namespace tiles

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-namespace tiles {
-
 void paint_road(Canvas& c, int exits) {
     c.fill(grass);
     draw_road(c, exits);
@@ -36,10 +34,12 @@ void paint_bridge(Canvas& c, int road_exits) {
         const Pt p = uv(x, y);
         Rgb col =
             mix(rgb(0x8a6238), rgb(0xa87a48), hash01(uint32_t(std::floor(p.x / 2) + 20), 331));
-        if (int(std::floor(p.x + 11)) % 2 == 0)
+        if (int(std::floor(p.x + 11)) % 2 == 0) {
             col = lift(col, -0.07f);
-        if (std::abs(p.y) > 4)
+        }
+        if (std::abs(p.y) > 4) {
             col = rgb(0x5a3c22);
+        }
         return col;
     });
 }
@@ -63,5 +63,3 @@ void paint_pass(Canvas& c) {
     draw_mountain(c, 2, 27, 50, 13, 33, 0, 344);
     draw_mountain(c, 24, 49, 50, 37, 35, 0, 345);
 }
-
-} // namespace tiles

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tiles {
-
 namespace {
 
 constexpr Rgb kGrassShade = {36, 64, 26};
@@ -68,24 +66,26 @@ void paint_woods(Canvas& c) {
 void paint_forest(Canvas& c) {
     c.fill(forest_floor);
     const Rgb leaves[] = {rgb(0x2f6a26), rgb(0x3b7a2c), rgb(0x346e2a), rgb(0x427f30)};
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i);
             const float x = 10 + 16 * i + (j % 2 ? 3 : -1) + 3 * (hash01(s, 1) - 0.5f);
             const float y = 10 + 16 * j + 3 * (hash01(s, 2) - 0.5f);
             draw_tree(c, std::clamp(x, 10.0f, 42.0f), y, 8.5f, leaves[s % 4], s + 10);
         }
+    }
 }
 
 void paint_pine_forest(Canvas& c) {
     c.fill(forest_floor);
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i);
             const float x = 9 + 16 * i + (j % 2 ? 4 : 0) + 2 * (hash01(s, 3) - 0.5f);
             const float base = 19.5f + 14 * j + hash01(s, 4);
             draw_fir(c, std::min(x, 43.0f), base, 16 + 2 * hash01(s, 5), false);
         }
+    }
 }
 
 void paint_hills(Canvas& c) {
@@ -116,32 +116,37 @@ void paint_swamp(Canvas& c) {
         return mix(ground, pool, smoothstep(0.56f, 0.58f, p));
     });
     // Reeds and bulrushes where the ground meets the pools.
-    for (int j = 1; j < 17; ++j)
+    for (int j = 1; j < 17; ++j) {
         for (int i = 0; i < 17; ++i) {
             const float x = i * 3 + 1 + 2 * hash01(i, j, 134),
                         y = j * 3 + 1 + 2 * hash01(i, j, 135);
             const float p = fbm(x, y, 131, 3, 4);
-            if (p < 0.5f || p > 0.57f || hash01(i, j, 136) > 0.5f || x > 50 || y > 51)
+            if (p < 0.5f || p > 0.57f || hash01(i, j, 136) > 0.5f || x > 50 || y > 51) {
                 continue;
+            }
             const float lean = (hash01(i, j, 138) - 0.5f) * 1.5f;
             c.paint_flat(
                 [=](float px, float py) {
                     return sd_segment(px, py, x, y, x + lean, y - 4.5f) - 0.35f;
                 },
                 rgb(0x2e4a18));
-            if (hash01(i, j, 137) < 0.4f)
+            if (hash01(i, j, 137) < 0.4f) {
                 c.paint_flat(
                     [=](float px, float py) {
                         return sd_box(px, py, x + lean, y - 4.5f, 0.6f, 1.1f);
                     },
                     rgb(0x5a3a1e));
+            }
         }
-    for (const Pt p : {Pt{9, 41}, Pt{33, 9}, Pt{44, 46}})
-        if (fbm(p.x, p.y, 131, 3, 4) > 0.6f)
+    }
+    for (const Pt p : {Pt{9, 41}, Pt{33, 9}, Pt{44, 46}}) {
+        if (fbm(p.x, p.y, 131, 3, 4) > 0.6f) {
             c.paint([&](float x, float y) { return sd_ellipse(x, y, p.x, p.y, 2, 1.3f); },
                     [](float x, float y, float) {
                         return std::abs(y - x * 0.3f - 5) < 0.4f ? rgb(0x3a6a2a) : rgb(0x6aa040);
                     });
+        }
+    }
 }
 
 void paint_farmland(Canvas& c) {
@@ -175,10 +180,11 @@ void paint_wheat(Canvas& c) {
         const float row = std::sin(2 * 3.14159265f * 9 * (x + 0.5f * y) / kTileSize);
         col = lift(col, row > 0.6f ? -0.07f : 0.02f * row);
         const float ear = hash01(uint32_t(x), uint32_t(y), 152);
-        if (ear < 0.08f)
+        if (ear < 0.08f) {
             col = mix(col, rgb(0xf4df8a), 0.6f);
-        else if (ear > 0.95f)
+        } else if (ear > 0.95f) {
             col = mix(col, rgb(0x9a7228), 0.5f);
+        }
         return col;
     });
 }
@@ -192,27 +198,31 @@ void paint_lake(Canvas& c) {
     c.paint(shore, [&](float x, float y, float d) {
         return mix(river_water(x, y), rgb(0x68acc8), smoothstep(-5, 0, d) * 0.6f);
     });
-    for (const Pt p : {Pt{16, 22}, Pt{34, 34}, Pt{30, 18}})
+    for (const Pt p : {Pt{16, 22}, Pt{34, 34}, Pt{30, 18}}) {
         c.paint([&](float x, float y) { return sd_circle(x, y, p.x, p.y, 2); },
                 [](float x, float y, float) {
                     return (std::abs(y - x - 4) < 0.8f) ? rgb(0x3c7a3a) : rgb(0x5aa04a);
                 });
+    }
 }
 
 void paint_dark_forest(Canvas& c) {
     c.fill([](float x, float y) { return mix(forest_floor(x, y), rgb(0x1e2222), 0.55f); });
     const Rgb leaves[] = {rgb(0x2a4438), rgb(0x33403c), rgb(0x2c3c44)};
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             const uint32_t s = uint32_t(j * 3 + i);
             const float x = 10 + 16 * i + (j % 2 ? 3 : -1), y = 10 + 16 * j;
             draw_tree(c, std::clamp(x, 10.0f, 42.0f), y, 8.5f, leaves[s % 3], s + 40);
         }
+    }
     // Eyes in the dark between the trees.
-    for (const Pt e : {Pt{19, 25}, Pt{37, 42}})
-        for (float dx : {-1.5f, 1.5f})
+    for (const Pt e : {Pt{19, 25}, Pt{37, 42}}) {
+        for (float dx : {-1.5f, 1.5f}) {
             c.paint_flat([&](float x, float y) { return sd_circle(x, y, e.x + dx, e.y, 0.7f); },
                          rgb(0xe8f060));
+        }
+    }
 }
 
 void paint_dead_forest(Canvas& c) {
@@ -257,10 +267,9 @@ void paint_peak(Canvas& c) {
         col = lift(col, -smoothstep(30, 51, y) * 0.1f);
         const float snow_line =
             12 + (std::abs(x - 26) * 0.15f) + 3 * (pnoise(x, y, 26, 193) - 0.5f);
-        if (y < snow_line)
+        if (y < snow_line) {
             col = lit ? rgb(0xf2f6fa) : rgb(0xaebfd2);
+        }
         return col;
     });
 }
-
-} // namespace tiles

@@ -3,6 +3,10 @@
 // option files as the connector reads them (groups [client], [client-server], [client-mariadb]
 // and [zmap]), or only --defaults-file; then what the command line gives.
 
+// The option files and the password prompt, which the users of a connection call too.
+#include "db/db_option_files.h"
+#include "db/db_password_prompt.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,8 +75,8 @@ public:
     // writing out every number: the numbers are written here, in the decimal text the text
     // protocol gives (without the padding of ZEROFILL), the texts are the bytes it gives.
     void each_row_prepared(std::string_view sql, const std::function<void(const DbRowView&)>& row);
-    // The connector's or the server's number for the last failure; 2000 to 2999 are the
-    // connector's own (such as a lost connection), the others the server's.
+    // The connector's or the server's number for the last failure; db/db_errors.h tells the
+    // connector's own (such as a lost connection) from the server's.
     unsigned error_number();
     // One execution of the prepared `sql` for each row of `columns`: column k holds the k-th
     // parameter of every row, all columns of one length. Integers go as binary 32- or 64-bit
@@ -108,16 +112,3 @@ private:
     };
     std::unique_ptr<MYSQL, Close> m_mysql;
 };
-
-// The line of an option file, line end included, from which MariaDB Connector/C reads the
-// setting `name` with exactly the bytes of `value`. Throws std::invalid_argument, naming the
-// option, when the line would be longer than the connector reads whole.
-std::string option_file_line(const std::string& name, const std::string& value);
-
-// Reads a password from the terminal without echo, after the prompt "Enter password: ". A
-// signal that ends the process at the prompt (Ctrl-C, Ctrl-\, SIGHUP, SIGTERM) first turns
-// echo back on. The bytes read are held in the returned string alone, which has room for the
-// longest password from the start and so never leaves a copy behind: wiping it wipes them
-// all. Throws std::runtime_error when there is no terminal or the password is longer than 4095
-// bytes.
-std::string ask_password_on_terminal();

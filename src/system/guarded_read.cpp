@@ -49,8 +49,9 @@ int open_regular_file(const std::string& path, int access, std::string& reason) 
         reason = std::strerror(errno);
         return -1;
     }
-    if (refuse(st))
+    if (refuse(st)) {
         return -1;
+    }
     // O_NONBLOCK: a named pipe swapped in since the stat would otherwise block the open for good.
     Fd fd(::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -61,8 +62,9 @@ int open_regular_file(const std::string& path, int access, std::string& reason) 
         reason = std::strerror(errno);
         return -1;
     }
-    if (refuse(st))
+    if (refuse(st)) {
         return -1;
+    }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd.release();
 }
@@ -70,11 +72,13 @@ int open_regular_file(const std::string& path, int access, std::string& reason) 
 GuardedRead read_regular_file(const std::string& path, std::size_t limit) {
     std::string reason;
     const Fd fd(open_regular_file(path, O_RDONLY, reason));
-    if (fd.get() < 0)
+    if (fd.get() < 0) {
         return failed(GuardedRead::Failure::open, std::move(reason));
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.get(), &st) != 0) {
         return failed(GuardedRead::Failure::open, std::strerror(errno));
+    }
 
     // The size the file has now is only a first guess: it may grow or shrink while it is read.
     const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
@@ -83,15 +87,19 @@ GuardedRead read_regular_file(const std::string& path, std::size_t limit) {
     GuardedRead result;
     result.data = std::make_unique_for_overwrite<char[]>(capacity);
     while (result.size < limit) {
-        if (result.size == capacity)
+        if (result.size == capacity) {
             grow(result, capacity, limit);
+        }
         const ssize_t n = ::read(fd.get(), result.data.get() + result.size, capacity - result.size);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n < 0)
+        }
+        if (n < 0) {
             return failed(GuardedRead::Failure::read, std::strerror(errno));
-        if (n == 0)
+        }
+        if (n == 0) {
             break;
+        }
         result.size += static_cast<std::size_t>(n);
     }
     return result;
