@@ -1,5 +1,6 @@
 #include "files/map_file.h"
 
+#include "model/text_forms.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "system/replace_file.h"
@@ -125,10 +126,8 @@ void check_map_file(std::string_view bytes, const std::string& path) {
     for (int i = 0; i < kCellCount; ++i) {
         const uint8_t length = text_length(data + kDescOffset + i * kTextFieldSize);
         if (length > kTextCapacity) {
-            const int col = i / kGridSize + 1;
-            const int row = i % kGridSize + 1;
-            throw_invalid(path, "description of cell (" + std::to_string(col) + ", " +
-                                    std::to_string(row) + ")" + too_long(length));
+            const Cell at{i / kGridSize + 1, i % kGridSize + 1};
+            throw_invalid(path, "description of cell " + cell_place(at) + too_long(length));
         }
     }
 }

@@ -4,6 +4,7 @@
 // both directions. The brush, the renderer, the tick check and zmap's tiling all use these, so
 // the mouse and the drawing can never disagree about where a cell is.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ constexpr int palette_slot_top(int n, int tiles) {
     return kCellPixels * (n - tiles - 1);
 }
 
+// A run of columns, of rows, or of the palette's tile numbers: one side of a rectangle of cells.
 struct CellSpan {
     int first = 1; // inclusive
     int last = 0;  // inclusive; last < first when empty
@@ -90,28 +92,28 @@ constexpr CellSpan palette_tiles_in_reach(int32_t tile_count, int tiles) {
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
-// A block of cells: the columns `cols` of the rows `rows`.
-struct CellBlock {
-    CellSpan cols;
-    CellSpan rows;
-};
+// The rectangle of the columns `cols` and the rows `rows`.
+constexpr CellRect cell_rect(CellSpan cols, CellSpan rows) {
+    return {cols.first, rows.first, cols.last, rows.last};
+}
 
 // The cells every pass of a composition at `at` visits.
-constexpr CellBlock block_in_reach(ViewPosition at) {
-    return {cells_in_reach(at.columns), cells_in_reach(at.rows)};
+constexpr CellRect block_in_reach(ViewPosition at) {
+    return cell_rect(cells_in_reach(at.columns), cells_in_reach(at.rows));
 }
 
 // The cells the view shows at `at`.
-constexpr CellBlock visible_block(ViewPosition at) {
-    return {visible_cells(at.columns), visible_cells(at.rows)};
+constexpr CellRect visible_block(ViewPosition at) {
+    return cell_rect(visible_cells(at.columns), visible_cells(at.rows));
 }
 
-// Calls visit(col, row) for every cell of `block`, column by column, each column from the top:
+// Calls visit(col, row) for every cell of `rect`, column by column, each column from the top:
 // the order that decides which of two overlapping drawings is on top, and the order in which
-// the document holds the cells.
-template <typename Visit> constexpr void for_cells(CellBlock block, Visit&& visit) {
-    for (int col = block.cols.first; col <= block.cols.last; ++col) {
-        for (int row = block.rows.first; row <= block.rows.last; ++row) {
+// the document holds the cells. The column and row come apart, as the document's accessors
+// take them, so the renderer's passes index the cells with nothing in between.
+template <typename Visit> constexpr void for_cells(CellRect rect, Visit&& visit) {
+    for (int col = rect.first_col; col <= rect.last_col; ++col) {
+        for (int row = rect.first_row; row <= rect.last_row; ++row) {
             visit(col, row);
         }
     }

@@ -66,8 +66,12 @@ std::string escaped_byte(unsigned char byte) {
     return out;
 }
 
+std::string cell_place(Cell cell) {
+    return "(" + std::to_string(cell.col) + ", " + std::to_string(cell.row) + ")";
+}
+
 std::string cell_place(int col, int row) {
-    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+    return cell_place(Cell{col, row});
 }
 
 std::string unmapped_character_refusal(std::string_view what, char32_t unmapped) {

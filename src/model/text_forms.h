@@ -2,6 +2,8 @@
 // How zmap prints the texts a map stores: in double quotes for people and version control, and
 // as JSON string literals for programs; and how its messages name a cell.
 
+#include "model/cell_place.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,8 @@ std::string quoted_text(std::string_view bytes);
 std::string json_string(std::string_view utf8);
 
 // A cell's place in messages and reports: "(COLUMN, ROW)", both counted from 1.
+std::string cell_place(Cell cell);
+// The same for a column and a row held apart.
 std::string cell_place(int col, int row);
 
 // Why a text given as UTF-8 cannot go into one of the map's text fields as it is, with WHAT

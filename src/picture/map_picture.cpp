@@ -68,8 +68,9 @@ struct ColumnView {
 
 std::vector<Strip> strips_of(const CellRect& cells) {
     std::vector<Strip> strips;
-    for (int row = cells.first_row - 1; row < cells.last_row; row += kStripCells)
+    for (int row = cells.first_row - 1; row < cells.last_row; row += kStripCells) {
         strips.push_back({row, std::min(kStripCells, cells.last_row - row)});
+    }
     return strips;
 }
 
@@ -80,8 +81,9 @@ std::vector<ColumnView> column_views_of(const MapDocument& map, const CellRect& 
     for (const ViewBand& band : view_bands(map.map_width)) {
         const int first = std::max(band.scroll, cells.first_col - 1);
         const int end = std::min(band.scroll + band.count, cells.last_col);
-        if (first < end)
+        if (first < end) {
             views.push_back({band.scroll, first, end - first});
+        }
     }
     return views;
 }
@@ -98,8 +100,9 @@ public:
         m_ready.emplace(index, std::move(item));
         while (!m_busy) {
             const auto due = m_ready.find(m_next);
-            if (due == m_ready.end())
+            if (due == m_ready.end()) {
                 return;
+            }
             Item current = std::move(due->second);
             m_ready.erase(due);
             m_busy = true;
@@ -179,14 +182,16 @@ public:
         m_slots.reserve(parts.size());
         for (PicturePart& part : parts) {
             auto slot = std::make_unique<PartSlot>();
-            slot->first_row = part.row - 1;
-            slot->end_row = slot->first_row + (part.cells.last_row - part.cells.first_row + 1);
-            slot->first_col = part.col - geometry.cells.first_col;
+            slot->first_row = part.at.row - 1;
+            slot->end_row = slot->first_row + part.cells.rows();
+            slot->first_col = part.at.col - geometry.cells.first_col;
             slot->part = std::move(part);
-            if (whole != nullptr)
+            if (whole != nullptr) {
                 slot->fixed = std::shared_ptr<const MapDocument>(whole, [](const MapDocument*) {});
-            for (const Strip& strip : m_strips)
+            }
+            for (const Strip& strip : m_strips) {
                 slot->strips_left += overlaps(*slot, strip);
+            }
             m_slots.push_back(std::move(slot));
         }
         m_covers_all = whole != nullptr;
@@ -214,8 +219,9 @@ public:
                 make_strip(worker, i, times);
             } catch (...) {
                 const std::lock_guard lock(m_error_mutex);
-                if (!m_error)
+                if (!m_error) {
                     m_error = std::current_exception();
+                }
                 m_failed = true;
             }
         }
@@ -226,8 +232,9 @@ public:
     }
 
     void finish() const {
-        if (m_error)
+        if (m_error) {
             std::rethrow_exception(m_error);
+        }
     }
 
 private:
@@ -261,9 +268,10 @@ private:
             loaded->map =
                 slot.fixed ? slot.fixed : std::shared_ptr<const MapDocument>(slot.part.load());
             loaded->views = column_views_of(*loaded->map, slot.part.cells);
-            if (m_from_tiles)
+            if (m_from_tiles) {
                 loaded->tile_rows = TileRows::of(*loaded->map, m_tiles, slot.part.cells, kViewFill,
                                                  m_marks, m_bank);
+            }
             slot.loaded = std::move(loaded);
         }
         return slot.loaded;
@@ -272,19 +280,23 @@ private:
     // Lets go of the parts of a finished strip; a part no later strip needs is dropped.
     void release(const Strip& strip) {
         for (const auto& slot : m_slots) {
-            if (!overlaps(*slot, strip))
+            if (!overlaps(*slot, strip)) {
                 continue;
+            }
             const std::lock_guard lock(slot->mutex);
-            if (--slot->strips_left == 0)
+            if (--slot->strips_left == 0) {
                 slot->loaded.reset();
+            }
         }
     }
 
     Held held_parts(const Strip& strip) {
         Held held;
-        for (const auto& slot : m_slots)
-            if (overlaps(*slot, strip))
+        for (const auto& slot : m_slots) {
+            if (overlaps(*slot, strip)) {
                 held.emplace_back(slot.get(), hold(*slot));
+            }
+        }
         return held;
     }
 
@@ -316,10 +328,11 @@ private:
             const int from = cell_origin(cv.first + 1, 1, ViewPosition{cv.scroll, 0, 0}).x;
             uint8_t* out = first_line + 1 +
                            std::size_t(slot.first_col + cv.first - first_col) * kCellPixels * 3;
-            for (int line = 0; line < lines; ++line, out += row_bytes)
+            for (int line = 0; line < lines; ++line, out += row_bytes) {
                 pack_pixels(reinterpret_cast<const QRgb*>(view.constScanLine(skipped + line)) +
                                 from,
                             cv.count * kCellPixels, out);
+            }
             times.pack += ms_since(start);
         }
     }
@@ -330,14 +343,18 @@ private:
         const int lines = strip.rows * kCellPixels;
         worker.rows.resize(row_bytes * static_cast<std::size_t>(lines));
         // Where no part is, the picture shows the white of an empty view.
-        if (!m_covers_all)
-            for (int line = 0; line < lines; ++line)
+        if (!m_covers_all) {
+            for (int line = 0; line < lines; ++line) {
                 std::memset(worker.rows.data() + std::size_t(line) * row_bytes + 1, 0xff,
                             row_bytes - 1);
-        for (const auto& [slot, loaded] : held)
+            }
+        }
+        for (const auto& [slot, loaded] : held) {
             compose_part(worker, strip, *slot, *loaded, times);
-        if (m_marks)
+        }
+        if (m_marks) {
             mark_strip(worker, strip);
+        }
     }
 
     // The marks laid on a strip's composed rows, cell by cell.
@@ -347,22 +364,24 @@ private:
         for (int line = 0; line < strip.rows * kCellPixels; ++line) {
             const int row = strip.first_row + 1 + line / kCellPixels;
             uint8_t* out = worker.rows.data() + std::size_t(line) * row_bytes + 1;
-            for (int col = cells.first_col; col <= cells.last_col; ++col, out += kCellPixels * 3)
+            for (int col = cells.first_col; col <= cells.last_col; ++col, out += kCellPixels * 3) {
                 mark_cell_line(m_marks->at(col, row), line % kCellPixels, out);
+            }
         }
     }
 
     // The pieces of one source line of the strip from the parts' tiles: white where no part is.
     void line_pieces(Worker& worker, const Held& held, int row, int line) const {
-        const int columns = m_geometry.cells.last_col - m_geometry.cells.first_col + 1;
+        const int columns = m_geometry.cells.cols();
         worker.pieces.clear();
         if (!m_covers_all) {
             m_fill->pieces_of(0, line, worker.part_pieces);
             worker.pieces.assign(std::size_t(columns), worker.part_pieces[0]);
         }
         for (const auto& [slot, loaded] : held) {
-            if (row < slot->first_row || row >= slot->end_row)
+            if (row < slot->first_row || row >= slot->end_row) {
                 continue;
+            }
             loaded->tile_rows->pieces_of(row - slot->first_row, line, worker.part_pieces);
             if (m_covers_all) {
                 worker.pieces = worker.part_pieces;
@@ -399,9 +418,10 @@ private:
         const std::size_t row_bytes = png_row_bytes(m_geometry.source_width);
         const std::size_t lines = worker.rows.size() / row_bytes;
         worker.sums.resize(sums_per_row * lines);
-        for (std::size_t line = 0; line < lines; ++line)
+        for (std::size_t line = 0; line < lines; ++line) {
             m_scaler->reduce_row(worker.rows.data() + line * row_bytes + 1,
                                  worker.sums.data() + line * sums_per_row);
+        }
         times.scale += ms_since(start);
         return lines;
     }
@@ -460,8 +480,9 @@ private:
             index, std::move(segment),
             [&](const std::optional<PngSegment>& due) {
                 const auto start = Clock::now();
-                if (due)
+                if (due) {
                     m_assembler.add(*due);
+                }
                 times.write += ms_since(start);
                 return 0;
             },
@@ -519,8 +540,9 @@ unsigned picture_threads(int strips) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     int cpus = 1;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
         cpus = std::max(1, CPU_COUNT(&allowed));
+    }
     return static_cast<unsigned>(
         std::clamp(std::min(cpus, static_cast<int>(kMaxThreads)), 1, std::max(strips, 1)));
 }
@@ -536,8 +558,9 @@ void write_picture(std::vector<PicturePart> parts, const MapDocument* whole,
     std::vector<StageTimes> stage_times(threads);
     {
         std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
+        for (unsigned t = 1; t < threads; ++t) {
             helpers.emplace_back([&job, &stage_times, t] { job.work(stage_times[t]); });
+        }
         job.work(stage_times[0]);
     } // joins: every strip is written or a thread failed
     job.finish();
@@ -563,7 +586,7 @@ void write_map_picture(const MapDocument& map, const TileCatalogue& tiles,
                        const PictureGeometry& geometry, const PngAssembler::Sink& sink,
                        PictureTimes* times, const CellMarks* marks) {
     // The map is the picture's one part, its cells numbered as the map's.
-    PicturePart part{nullptr, geometry.cells, geometry.cells.first_col, geometry.cells.first_row};
+    PicturePart part{nullptr, geometry.cells, {geometry.cells.first_col, geometry.cells.first_row}};
     write_picture({std::move(part)}, &map, tiles, system, switches, geometry, sink, times, marks);
 }
 
@@ -604,8 +627,9 @@ void render_picture_file(const DrawPicture& draw, const std::string& tile_dir,
             tiles, system, &times);
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
-        if (what.starts_with("Cannot "))
+        if (what.starts_with("Cannot ")) {
             throw;
+        }
         throw std::runtime_error("Cannot write file \"" + out_path + "\". " + what);
     }
     const double picture_ms = clock.lap_ms();

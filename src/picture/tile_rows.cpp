@@ -17,8 +17,9 @@ std::vector<uint32_t> running_sums(const std::vector<uint8_t>& rgb) {
     for (int y = 0; y < kCellPixels; ++y) {
         uint32_t* row = sums.data() + stride * std::size_t(y);
         const uint8_t* pixel = rgb.data() + std::size_t(y) * kCellPixels * 3;
-        for (int x = 0; x < kCellPixels * 3; ++x)
+        for (int x = 0; x < kCellPixels * 3; ++x) {
             row[x + 3] = row[x] + pixel[x];
+        }
     }
     return sums;
 }
@@ -31,35 +32,40 @@ public:
     // an opaque picture of one cell. Its address stays while the bank lives.
     const Tile* prepared(const TileCatalogue& tiles, int32_t n, CellMark mark, QRgb fill) {
         const std::lock_guard lock(m_mutex);
-        if (const auto found = m_prepared.find({n, mark}); found != m_prepared.end())
+        if (const auto found = m_prepared.find({n, mark}); found != m_prepared.end()) {
             return found->second;
+        }
         return m_prepared[{n, mark}] = prepare(tiles, n, mark, fill);
     }
 
 private:
     const Tile* prepare(const TileCatalogue& tiles, int32_t n, CellMark mark, QRgb fill) {
         QImage picture(kCellPixels, kCellPixels, QImage::Format_ARGB32_Premultiplied);
-        if (n < 0)
+        if (n < 0) {
             picture.fill(fill);
-        else
+        } else {
             picture =
                 tiles.tiles[std::size_t(n)].convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (picture.width() != kCellPixels || picture.height() != kCellPixels)
+        }
+        if (picture.width() != kCellPixels || picture.height() != kCellPixels) {
             return nullptr;
+        }
         Tile tile;
         tile.rgb.reserve(std::size_t(kCellPixels) * kCellPixels * 3);
         for (int y = 0; y < kCellPixels; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             for (int x = 0; x < kCellPixels; ++x) {
-                if (qAlpha(line[x]) != 255)
+                if (qAlpha(line[x]) != 255) {
                     return nullptr;
+                }
                 tile.rgb.push_back(static_cast<uint8_t>(qRed(line[x])));
                 tile.rgb.push_back(static_cast<uint8_t>(qGreen(line[x])));
                 tile.rgb.push_back(static_cast<uint8_t>(qBlue(line[x])));
             }
         }
-        for (int y = 0; y < kCellPixels; ++y)
+        for (int y = 0; y < kCellPixels; ++y) {
             mark_cell_line(mark, y, tile.rgb.data() + std::size_t(y) * kCellPixels * 3);
+        }
         tile.sums = running_sums(tile.rgb);
         m_tiles.push_back(std::move(tile));
         return &m_tiles.back();
@@ -79,14 +85,15 @@ std::optional<TileRows> TileRows::of(const MapDocument& map, const TileCatalogue
                                      std::shared_ptr<Bank> bank) {
     TileRows rows;
     rows.m_bank = bank ? std::move(bank) : new_bank();
-    rows.m_columns = cells.last_col - cells.first_col + 1;
+    rows.m_columns = cells.cols();
     for (int row = cells.first_row; row <= cells.last_row; ++row) {
         for (int col = cells.first_col; col <= cells.last_col; ++col) {
             const CellMark mark = marks ? marks->at(col, row) : CellMark::none;
             const int32_t n = cell(map, col, row).land_tile;
             const Tile* tile = rows.m_bank->prepared(tiles, tiles.has_tile(n) ? n : -1, mark, fill);
-            if (tile == nullptr)
+            if (tile == nullptr) {
                 return std::nullopt;
+            }
             rows.m_cell_tiles.push_back(tile);
         }
     }

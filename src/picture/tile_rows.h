@@ -4,9 +4,9 @@
 // every picture used is opaque and exactly one cell in size, the rows of the full-size picture
 // are the tiles' rows side by side and can be downscaled from them without being composed.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 #include "raster/cell_marks.h"
-#include "raster/picture_frame.h"
 #include "raster/picture_scaler.h"
 #include "view/tile_catalogue.h"
 

@@ -4,7 +4,7 @@
 // cell) before it is scaled, the same way whether the picture is composed or read from the
 // tiles.
 
-#include "raster/picture_frame.h"
+#include "model/cell_place.h"
 
 #include <cstdint>
 #include <vector>

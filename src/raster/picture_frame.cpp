@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -21,8 +20,9 @@ namespace {
 std::optional<long long> whole_number(std::string_view text) {
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -30,31 +30,10 @@ std::optional<double> decimal_number(const std::string& text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
-    return value;
-}
-
-// `count` whole numbers from 1 to 100 separated by commas, or the refusal `wanted`.
-std::vector<int> cell_numbers(const std::string& option, const std::string& text, std::size_t count,
-                              const char* wanted) {
-    std::vector<int> numbers;
-    std::size_t from = 0;
-    while (numbers.size() <= count) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const auto number = whole_number(std::string_view(text).substr(from, comma - from));
-        if (!number)
-            bad_value(option, text, wanted);
-        if (*number < 1 || *number > kGridSize)
-            bad_value(option, text, "columns and rows run from 1 to 100");
-        numbers.push_back(static_cast<int>(*number));
-        if (comma == text.size())
-            break;
-        from = comma + 1;
     }
-    if (numbers.size() != count)
-        bad_value(option, text, wanted);
-    return numbers;
+    return value;
 }
 
 int scaled_side(int side, double factor) {
@@ -63,40 +42,28 @@ int scaled_side(int side, double factor) {
 
 } // namespace
 
-CellRect parse_region(const std::string& text) {
-    const std::vector<int> n = cell_numbers("--region", text, 4,
-                                            "four whole numbers C1,R1,C2,R2: the first and last "
-                                            "column and row, from 1");
-    const CellRect rect{n[0], n[1], n[2], n[3]};
-    if (rect.last_col < rect.first_col || rect.last_row < rect.first_row)
-        bad_value("--region", text, "the last column and row may not come before the first");
-    return rect;
-}
-
-std::pair<int, int> parse_cell_place(const std::string& option, const std::string& text) {
-    const std::vector<int> n =
-        cell_numbers(option, text, 2, "two whole numbers C,R: a column and a row, from 1");
-    return {n[0], n[1]};
-}
-
 PictureFrame parse_picture_frame(const std::optional<std::string>& region,
                                  const std::optional<std::string>& scale,
                                  const std::optional<std::string>& size) {
-    if (scale && size)
+    if (scale && size) {
         throw std::invalid_argument("options '--scale' and '--size' cannot be used together");
+    }
     PictureFrame frame;
-    if (region)
+    if (region) {
         frame.region = parse_region(*region);
+    }
     if (scale) {
         const auto value = decimal_number(*scale);
-        if (!value || !(*value > 0 && *value <= 1))
+        if (!value || !(*value > 0 && *value <= 1)) {
             bad_value("--scale", *scale, "a number above 0 and at most 1");
+        }
         frame.scale = *value;
     }
     if (size) {
         const auto value = whole_number(*size);
-        if (!value || *value < 1 || *value > std::numeric_limits<int>::max())
+        if (!value || *value < 1 || *value > std::numeric_limits<int>::max()) {
             bad_value("--size", *size, "a whole number of pixels, at least 1");
+        }
         frame.size = static_cast<int>(*value);
     }
     return frame;
@@ -111,17 +78,18 @@ PictureGeometry area_geometry(int width, int height, const PictureFrame& frame) 
     geometry.cells = CellRect{1, 1, width, height};
     if (frame.region) {
         const CellRect& r = *frame.region;
-        if (r.last_col > width || r.last_row > height)
+        if (r.last_col > width || r.last_row > height) {
             throw std::invalid_argument(
                 "region " + std::to_string(r.first_col) + "," + std::to_string(r.first_row) + "," +
                 std::to_string(r.last_col) + "," + std::to_string(r.last_row) +
                 " lies outside the used area of " + std::to_string(width) + " x " +
                 std::to_string(height) + " cells");
+        }
         geometry.cells = r;
     }
     const CellRect& c = geometry.cells;
-    geometry.source_width = (c.last_col - c.first_col + 1) * kCellPixels;
-    geometry.source_height = (c.last_row - c.first_row + 1) * kCellPixels;
+    geometry.source_width = c.cols() * kCellPixels;
+    geometry.source_height = c.rows() * kCellPixels;
     geometry.width = geometry.source_width;
     geometry.height = geometry.source_height;
     if (frame.scale && *frame.scale < 1) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 // The options as given; each absent when not given.
 struct PictureFrame {
@@ -29,16 +28,9 @@ struct PictureGeometry {
     bool scaled() const { return width != source_width || height != source_height; }
 };
 
-// The value of --region: "C1,R1,C2,R2", columns and rows from 1 to 100, the last not before
-// the first. Throws std::invalid_argument naming the option and what it takes.
-CellRect parse_region(const std::string& text);
-
-// A cell "C,R" given to `option`, column and row from 1 to 100. Throws as parse_region does.
-std::pair<int, int> parse_cell_place(const std::string& option, const std::string& text);
-
-// Reads the values of --region, --scale and --size. Throws std::invalid_argument with the
-// option's name and what it takes for a value that is no number, out of its range, a reversed
-// region, or --scale and --size together.
+// Reads the values of --region (through parse_region), --scale and --size. Throws
+// std::invalid_argument with the option's name and what it takes for a value that is no number,
+// out of its range, a reversed region, or --scale and --size together.
 PictureFrame parse_picture_frame(const std::optional<std::string>& region,
                                  const std::optional<std::string>& scale,
                                  const std::optional<std::string>& size);
@@ -56,9 +48,8 @@ struct PicturePart {
     // that the maps of a large picture are never held at once. Called on any thread; throws
     // std::runtime_error.
     std::function<std::unique_ptr<MapDocument>()> load;
-    CellRect cells; // of the map, inside its used area
-    int col = 1;    // where cells.first_col goes
-    int row = 1;    // where cells.first_row goes
+    CellRect cells;   // of the map, inside its used area
+    Cell at = {1, 1}; // the picture's cell where the first of `cells` goes
 };
 
 // The geometry of a picture of `width` x `height` cells (its numbering from 1), with the

@@ -106,8 +106,9 @@ void PictureScaler::finish(const std::vector<uint64_t>& sums, std::vector<uint8_
     std::size_t at = rows.size();
     rows.resize(at + 1 + sums.size());
     rows[at++] = 0;
-    for (const uint64_t sum : sums)
+    for (const uint64_t sum : sums) {
         rows[at++] = static_cast<uint8_t>((sum + total / 2) / total);
+    }
 }
 
 ScaledStrip PictureScaler::scale_strip(int first, int count, const uint32_t* sums) const {
@@ -116,20 +117,22 @@ ScaledStrip PictureScaler::scale_strip(int first, int count, const uint32_t* sum
     std::vector<uint64_t> acc(row_sums, 0);
     const auto add = [&](const uint32_t* source, int64_t weight) {
         const auto w = static_cast<uint64_t>(weight);
-        for (std::size_t i = 0; i < row_sums; ++i)
+        for (std::size_t i = 0; i < row_sums; ++i) {
             acc[i] += w * source[i];
+        }
     };
     // Source row y covers [y * height, (y + 1) * height), result row r [r * source_height,
     // (r + 1) * source_height); a source row touches at most two result rows.
     int row = static_cast<int>(int64_t{first} * m_height / m_source_height);
     bool begun_before = int64_t{row} * m_source_height < int64_t{first} * m_height;
     const auto done = [&](bool ends_here) {
-        if (begun_before)
+        if (begun_before) {
             strip.head = PartialRow{row, ends_here, acc};
-        else if (ends_here)
+        } else if (ends_here) {
             finish(acc, strip.rows);
-        else
+        } else {
             strip.tail = PartialRow{row, false, acc};
+        }
         std::fill(acc.begin(), acc.end(), 0);
     };
     for (int y = first; y < first + count; ++y, sums += row_sums) {
@@ -141,20 +144,23 @@ ScaledStrip PictureScaler::scale_strip(int first, int count, const uint32_t* sum
             done(true);
             ++row;
             begun_before = false;
-            if (bottom > row_end)
+            if (bottom > row_end) {
                 add(sums, bottom - row_end);
+            }
         }
     }
-    if (int64_t{row} * m_source_height < int64_t{first + count} * m_height)
+    if (int64_t{row} * m_source_height < int64_t{first + count} * m_height) {
         done(false); // touched, not finished
+    }
     return strip;
 }
 
 void PictureScaler::Joiner::join(ScaledStrip& strip, std::vector<uint8_t>& rows) {
     if (strip.head.row >= 0) {
         assert(m_carry.row == strip.head.row);
-        for (std::size_t i = 0; i < m_carry.sums.size(); ++i)
+        for (std::size_t i = 0; i < m_carry.sums.size(); ++i) {
             m_carry.sums[i] += strip.head.sums[i];
+        }
         if (strip.head.ends_here) {
             m_scaler.finish(m_carry.sums, rows);
             m_carry = PartialRow{};

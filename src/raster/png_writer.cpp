@@ -30,8 +30,9 @@ std::runtime_error encoding_failed(const std::string& reason) {
 
 // zlib takes a null buffer as the question for the initial value, so nothing is added as such.
 uint32_t crc_of(uint32_t crc, std::string_view bytes) {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return crc;
+    }
     return static_cast<uint32_t>(
         crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
@@ -72,8 +73,9 @@ struct PngSegmentCompressor::Stream {
     std::size_t out_size = 0;
     std::size_t most = 0; // of `out`, the most bytes a segment wrote
     ~Stream() {
-        if (open)
+        if (open) {
             deflateEnd(&z);
+        }
     }
 };
 
@@ -91,8 +93,9 @@ PngSegment PngSegmentCompressor::compress(std::span<uint8_t> rows, int width, bo
     const int status = m_stream->open ? deflateReset(&z)
                                       : deflateInit2(&z, m_options.zlib_level, Z_DEFLATED,
                                                      kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY);
-    if (status != Z_OK)
+    if (status != Z_OK) {
         throw encoding_failed(status == Z_MEM_ERROR ? "Out of memory" : "zlib cannot start");
+    }
     m_stream->open = true;
 
     PngSegment segment;
@@ -104,21 +107,24 @@ PngSegment PngSegmentCompressor::compress(std::span<uint8_t> rows, int width, bo
     if (bound > m_stream->out_size) {
         m_stream->out.reset(new (std::nothrow) char[bound]);
         m_stream->out_size = m_stream->out ? bound : 0;
-        if (!m_stream->out)
+        if (!m_stream->out) {
             throw encoding_failed("Out of memory");
+        }
     }
     char* const out = m_stream->out.get();
     const std::size_t out_size = m_stream->out_size;
     z.next_in = rows.data();
     z.next_out = reinterpret_cast<Bytef*>(out);
     // zlib counts in uInt; a segment is far below 4 GiB, but say so rather than wrap.
-    if (rows.size() > UINT_MAX || out_size > UINT_MAX)
+    if (rows.size() > UINT_MAX || out_size > UINT_MAX) {
         throw encoding_failed("segment too large");
+    }
     z.avail_in = static_cast<uInt>(rows.size());
     z.avail_out = static_cast<uInt>(out_size);
     const int done = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0)
+    if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0) {
         throw encoding_failed(z.msg != nullptr ? z.msg : "deflate did not finish the segment");
+    }
     const std::size_t written = out_size - z.avail_out;
     m_stream->most = std::max(m_stream->most, written);
     try {
@@ -139,9 +145,10 @@ std::size_t PngSegmentCompressor::bytes_held() const {
 PngAssembler::PngAssembler(int width, int height, PngOptions options, Sink sink)
     : m_sink(std::move(sink)), m_zlib_level(options.zlib_level) {
     if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxSide ||
-        static_cast<uint32_t>(height) > kMaxSide)
+        static_cast<uint32_t>(height) > kMaxSide) {
         throw encoding_failed("no picture of " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels");
+    }
     std::string header;
     put_u32_be(header, static_cast<uint32_t>(width));
     put_u32_be(header, static_cast<uint32_t>(height));
@@ -161,8 +168,9 @@ void PngAssembler::add(const PngSegment& segment) {
     m_adler = static_cast<uint32_t>(
         adler32_combine(m_adler, segment.adler, static_cast<z_off_t>(segment.raw_bytes)));
     std::string tail;
-    if (segment.last)
+    if (segment.last) {
         put_u32_be(tail, m_adler);
+    }
     chunk("IDAT", head, &segment, tail);
     if (segment.last) {
         chunk("IEND", {}, nullptr, {});
@@ -176,21 +184,24 @@ void PngAssembler::chunk(std::string_view type, std::string_view head, const Png
                          std::string_view tail) {
     const std::size_t body_bytes = body != nullptr ? body->deflated.size() : 0;
     const std::size_t length = head.size() + body_bytes + tail.size();
-    if (length > kMaxSide)
+    if (length > kMaxSide) {
         throw encoding_failed("a chunk of " + std::to_string(length) + " bytes");
+    }
     std::string opening;
     put_u32_be(opening, static_cast<uint32_t>(length));
     opening += type;
     opening += head;
     uint32_t crc = crc_of(crc_of(0, type), head);
-    if (body != nullptr)
+    if (body != nullptr) {
         crc =
             static_cast<uint32_t>(crc32_combine(crc, body->crc, static_cast<z_off_t>(body_bytes)));
+    }
     crc = crc_of(crc, tail);
     std::string closing(tail);
     put_u32_be(closing, crc);
     m_sink(opening);
-    if (body != nullptr)
+    if (body != nullptr) {
         m_sink(body->deflated);
+    }
     m_sink(closing);
 }

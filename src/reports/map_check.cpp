@@ -28,7 +28,7 @@ std::vector<Finding> findings_where(const MapDocument& map, FindingKind kind, Me
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         std::string text = message(c);
         if (!text.empty()) {
-            found.push_back({kind, col, row, std::move(text)});
+            found.push_back({kind, {col, row}, std::move(text)});
         }
     });
     return found;
@@ -51,7 +51,7 @@ struct Groups {
 Groups walkable_groups(const MapDocument& map) {
     Groups groups;
     groups.of_cell.fill(-1);
-    std::vector<std::array<int, 2>> pending;
+    std::vector<Cell> pending;
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         if (!walkable(c) || groups.of_cell[cell_index(col, row)] >= 0) {
             return;
@@ -84,31 +84,32 @@ Groups walkable_groups(const MapDocument& map) {
 } // namespace
 
 std::string finding_line(const Finding& finding) {
-    return cell_place(finding.col, finding.row) + ": " + finding.message;
+    return cell_place(finding.cell) + ": " + finding.message;
 }
 
 std::string place_of_id(const MapDocument& map, int32_t id) {
     std::string place;
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         if (place.empty() && c.loc_id == id) {
-            place = cell_place(col, row);
+            place = cell_place({col, row});
         }
     });
     return place;
 }
 
 std::vector<Finding> duplicate_ids(const MapDocument& map) {
-    std::unordered_map<int32_t, std::array<int, 2>> first_at;
+    std::unordered_map<int32_t, Cell> first_at;
     std::vector<Finding> found;
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         if (!exported(c)) {
             return;
         }
-        const auto [it, inserted] = first_at.try_emplace(c.loc_id, std::array<int, 2>{col, row});
+        const auto [it, inserted] = first_at.try_emplace(c.loc_id, Cell{col, row});
         if (!inserted) {
-            found.push_back({FindingKind::duplicate_id, col, row,
+            found.push_back({FindingKind::duplicate_id,
+                             {col, row},
                              "duplicate location ID " + std::to_string(c.loc_id) + " (also at " +
-                                 cell_place(it->second[0], it->second[1]) + ")"});
+                                 cell_place(it->second) + ")"});
         }
     });
     return found;
@@ -168,7 +169,8 @@ std::vector<Finding> unreachable_cells(const MapDocument& map) {
     for_each_cell(map, [&](int col, int row, const TMap& c) {
         const int group = groups.of_cell[cell_index(col, row)];
         if (group >= 0 && group != main_group) {
-            found.push_back({FindingKind::unreachable, col, row,
+            found.push_back({FindingKind::unreachable,
+                             {col, row},
                              "location " + std::to_string(c.loc_id) +
                                  " unreachable: outside the main passable area of " + main_size +
                                  " cells"});

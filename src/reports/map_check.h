@@ -2,6 +2,7 @@
 // The findings of "zmap check": what would go wrong when the map's script is loaded into the
 // game or played there. Each finding names one cell of the used area.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 
 #include <cstdint>
@@ -21,8 +22,7 @@ enum class FindingKind {
 
 struct Finding {
     FindingKind kind = FindingKind::duplicate_id;
-    int col = 0; // 1-based
-    int row = 0;
+    Cell cell;
     std::string message;
     bool operator==(const Finding&) const = default;
 };

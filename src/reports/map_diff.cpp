@@ -44,7 +44,8 @@ MapDiff diff_maps(const MapDocument& a, const MapDocument& b) {
         for (int col = 1; col <= kGridSize; ++col) {
             const TMap& x = cell(a, col, row);
             const TMap& y = cell(b, col, row);
-            CellChange change{col, row, !in_used_area(a, col, row), !in_used_area(b, col, row), {}};
+            CellChange change{
+                {col, row}, !in_used_area(a, col, row), !in_used_area(b, col, row), {}};
             compare_number(change.fields, "tile", x.land_tile, y.land_tile);
             compare_number(change.fields, "passable", x.passable, y.passable);
             compare_number(change.fields, "id", x.loc_id, y.loc_id);
@@ -98,7 +99,7 @@ std::string diff_text(const MapDiff& diff) {
         text += field_change_text(change) + "\n";
     }
     for (const CellChange& c : diff.cells) {
-        text += cell_place(c.col, c.row);
+        text += cell_place(c.cell);
         if (c.outside_old && c.outside_new) {
             text += " outside both used areas";
         } else {
@@ -125,7 +126,8 @@ std::string diff_json(const MapDiff& diff) {
     for (const CellChange& c : diff.cells) {
         json += between;
         between = ", ";
-        json += "{\"column\": " + std::to_string(c.col) + ", \"row\": " + std::to_string(c.row);
+        json += "{\"column\": " + std::to_string(c.cell.col) +
+                ", \"row\": " + std::to_string(c.cell.row);
         json += std::string(", \"outside_old\": ") + (c.outside_old ? "true" : "false");
         json += std::string(", \"outside_new\": ") + (c.outside_new ? "true" : "false");
         for (const FieldChange& change : c.fields) {

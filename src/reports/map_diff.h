@@ -3,6 +3,7 @@
 // cell of the 100 x 100 grid the file holds, inside the used areas or not. Two maps that it
 // finds equal are equal in every field the map file holds.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 
 #include <string>
@@ -20,8 +21,7 @@ struct FieldChange {
 };
 
 struct CellChange {
-    int col = 0; // 1-based
-    int row = 0;
+    Cell cell;
     bool outside_old = false; // outside the used area of the first map
     bool outside_new = false; // outside the used area of the second
     std::vector<FieldChange> fields;

@@ -48,8 +48,9 @@ QScrollBar* make_scroll_bar(Qt::Orientation orientation, QWidget* parent) {
 
 // A scroll bar refuses a maximum below its minimum of 0.
 void set_scroll_max(QScrollBar& bar, int maximum) {
-    if (maximum < 0)
+    if (maximum < 0) {
         throw std::runtime_error("Scrollbar property out of range");
+    }
     bar.setMaximum(maximum);
 }
 
@@ -72,8 +73,9 @@ public:
         m_timer.stop();
     }
     ~TimerPause() {
-        if (m_was_active)
+        if (m_was_active) {
             m_timer.start();
+        }
     }
     TimerPause(const TimerPause&) = delete;
     TimerPause& operator=(const TimerPause&) = delete;
@@ -97,8 +99,9 @@ QString literal_window_title(const QString& title) {
 // the user's next press on the map or the palette only to close itself.
 void hide_completion_lists(QFileDialog& dialog) {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-        if (completer->popup() && completer->popup()->isVisible())
+        if (completer->popup() && completer->popup()->isVisible()) {
             completer->popup()->hide();
+        }
     }
 }
 
@@ -257,11 +260,13 @@ void Tmapper::FormCreate() {
     m_system = make_system_overlays();
 
     TileLoad load = m_tile_load.get();
-    if (load.tile_bar_max)
+    if (load.tile_bar_max) {
         set_scroll_max(*ui.TileBar, *load.tile_bar_max);
+    }
     m_tiles = std::move(load.catalogue);
-    if (load.error)
+    if (load.error) {
         std::rethrow_exception(load.error);
+    }
     m_renderer = std::make_unique<MapRenderer>(m_tiles, m_system);
     m_skip_allowed = m_renderer->recomposition_is_idempotent();
 
@@ -286,8 +291,10 @@ Tmapper::TileLoad Tmapper::read_tiles(std::string exe_dir, std::string tile_dir)
 void Tmapper::disable_commands() {
     // Nothing may draw from an incomplete catalogue or work on a map that was never set up.
     ui.client->setEnabled(false);
-    for (QAction* action : {ui.N2, ui.SQL1, ui.map2, ui.map1, ui.N6, ui.N8, ui.N9, ui.N10, ui.N13})
+    for (QAction* action :
+         {ui.N2, ui.SQL1, ui.map2, ui.map1, ui.N6, ui.N8, ui.N9, ui.N10, ui.N13}) {
         action->setEnabled(false);
+    }
 }
 
 void Tmapper::attach_dialogs(Tabout& about, TNewMap& new_map, TMapOptions& map_options) {
@@ -323,8 +330,9 @@ void Tmapper::TimerTimer() {
     const ViewSwitches switches{ui.grid->isChecked(), ui.pass->isChecked(), ui.id->isChecked(),
                                 ui.number->isChecked(), ui.Opisanie_CB->isChecked()};
     // Composing the same inputs again would give the same pixels, so an unchanged tick is done.
-    if (m_skip_allowed && m_last_tick.unchanged(m_map, at, switches))
+    if (m_skip_allowed && m_last_tick.unchanged(m_map, at, switches)) {
         return;
+    }
     ++m_composed;
     setWindowTitle(literal_window_title(QString::fromStdString(window_title(m_map))));
     m_renderer->compose_view(m_view_bmp, m_map, at, switches);
@@ -338,11 +346,13 @@ ViewPosition Tmapper::view_position() const {
 }
 
 void Tmapper::frame_painted() {
-    if (m_frame_painted)
+    if (m_frame_painted) {
         return;
+    }
     m_frame_painted = true;
-    for (const auto& callback : m_first_frame)
+    for (const auto& callback : m_first_frame) {
         callback();
+    }
 }
 
 void Tmapper::FormMouseMove(QPoint at) {
@@ -362,10 +372,12 @@ void Tmapper::FormMouseDown(Qt::MouseButton button, QPoint at) {
                                name_tile,
                                calc_id};
         const BrushPickup pickup = apply_brush(m_map, press);
-        if (pickup.name_tile)
+        if (pickup.name_tile) {
             ui.Name_tile->setText(from_cp1251(*pickup.name_tile));
-        if (pickup.calc_id)
+        }
+        if (pickup.calc_id) {
             ui.calc_id->setText(from_cp1251(*pickup.calc_id));
+        }
     });
 }
 
@@ -388,8 +400,9 @@ void Tmapper::brushClick(int index) {
 }
 
 void Tmapper::calcClick() {
-    if (const Refusal refusal = calc_click(m_map, start_id_text()))
+    if (const Refusal refusal = calc_click(m_map, start_id_text())) {
         show_refusal(this, *refusal);
+    }
 }
 
 std::optional<std::string> Tmapper::choose_map_file(QFileDialog*& dialog, bool save) {
@@ -405,12 +418,14 @@ std::optional<std::string> Tmapper::choose_map_file(QFileDialog*& dialog, bool s
         dialog->setDefaultSuffix(QStringLiteral("map"));
     }
     QString& last = save ? m_save_path : m_open_path;
-    if (!last.isEmpty())
+    if (!last.isEmpty()) {
         dialog->selectFile(last);
+    }
     const int result = dialog->exec();
     hide_completion_lists(*dialog);
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
+    }
     last = dialog->selectedFiles().constFirst();
     return QFile::encodeName(last).toStdString();
 }
@@ -425,8 +440,9 @@ void Tmapper::SQL1Click() {
 
 void Tmapper::map2Click() {
     const std::optional<std::string> path = choose_map_file(m_open_map, false);
-    if (!path)
+    if (!path) {
         return;
+    }
     read_map_file(*path);
 }
 
@@ -453,8 +469,9 @@ void Tmapper::open_map_argument(const std::string& path) {
 
 void Tmapper::map1Click() {
     const std::optional<std::string> path = choose_map_file(m_save_map, true);
-    if (!path)
+    if (!path) {
         return;
+    }
     TimerPause pause(m_timer);
     save_map_file(m_map, *path);
 }

@@ -33,6 +33,7 @@ void TMapOptions::ChangeClick() {
 void TMapOptions::showEvent(QShowEvent* event) {
     EditorDialog::showEvent(event);
     // The window system showing the dialog again (after a minimise) keeps what was typed.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_mapname_e->setText(from_cp1251(host().document().map_name.view()));
+    }
 }

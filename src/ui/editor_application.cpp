@@ -31,8 +31,9 @@ EditorArguments read_editor_arguments(int argc, char** argv) {
             arguments.map = std::string(word);
         }
     }
-    if (!arguments.error.empty())
+    if (!arguments.error.empty()) {
         arguments.map.reset();
+    }
     return arguments;
 }
 

@@ -10,8 +10,9 @@
 
 void centre_on_screen(QWidget& window) {
     const QScreen* screen = window.screen();
-    if (!screen)
+    if (!screen) {
         return;
+    }
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
@@ -30,8 +31,9 @@ QFont font_fitting(QFont font, const QString& text, int width) {
         return metrics.horizontalAdvance(text) <= width &&
                metrics.boundingRect(text).right() < width;
     };
-    for (int stretch = 100; stretch > kNarrowest && !fits(font); --stretch)
+    for (int stretch = 100; stretch > kNarrowest && !fits(font); --stretch) {
         font.setStretch(stretch - 1);
+    }
     return font;
 }
 
@@ -51,8 +53,9 @@ EditorDialog::EditorDialog(DialogHost& host, const char* object_name, const QStr
 void EditorDialog::open_dialog() {
     // The window system keeps a dialog above its main window.
     winId();
-    if (windowHandle() && m_host.main_window().windowHandle())
+    if (windowHandle() && m_host.main_window().windowHandle()) {
         windowHandle()->setTransientParent(m_host.main_window().windowHandle());
+    }
     centre_on_screen(*this);
     show();
     raise();

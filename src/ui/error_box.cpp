@@ -10,8 +10,9 @@ void show_in_message_box(QWidget* parent, const BoxMessage& message) {
 
 std::string with_full_stop(std::string_view text) {
     std::string result(text);
-    if (!result.empty() && static_cast<unsigned char>(result.back()) > '.')
+    if (!result.empty() && static_cast<unsigned char>(result.back()) > '.') {
         result += '.';
+    }
     return result;
 }
 

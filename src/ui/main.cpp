@@ -44,13 +44,14 @@ int main(int argc, char** argv) {
                   QFile::encodeName(QDir::currentPath()).toStdString());
 
     const QByteArray launch_ns = qgetenv("MAPEDITOR_STARTUP_STATS");
-    if (!launch_ns.isEmpty())
+    if (!launch_ns.isEmpty()) {
         editor.mapper.on_first_frame([launch = launch_ns.toLongLong()] {
             const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch());
             std::fprintf(stderr, "startup_ms %.1f\n",
                          static_cast<double>(now.count() - launch) / 1e6);
         });
+    }
 
     // The window icon once the first frame is on screen (the next turn of the event loop, after
     // the frame has gone to the window system): decoding its pictures and handing them over
@@ -59,14 +60,16 @@ int main(int argc, char** argv) {
         [] { QTimer::singleShot(0, [] { QApplication::setWindowIcon(application_icon()); }); });
 
     editor.mapper.show();
-    if (arguments.map)
+    if (arguments.map) {
         editor.mapper.open_map_argument(*arguments.map);
+    }
     QElapsedTimer running;
     running.start();
     const int status = QApplication::exec();
-    if (qEnvironmentVariableIsSet("MAPEDITOR_TICK_STATS") && running.elapsed() > 0)
+    if (qEnvironmentVariableIsSet("MAPEDITOR_TICK_STATS") && running.elapsed() > 0) {
         std::fprintf(stderr, "ticks_per_second %.1f\n",
                      static_cast<double>(editor.mapper.tick_count()) * 1000.0 /
                          static_cast<double>(running.elapsed()));
+    }
     return status;
 }

@@ -17,8 +17,9 @@ void ClientArea::show_frame() {
 }
 
 void ClientArea::paintEvent(QPaintEvent*) {
-    if (!m_has_frame)
+    if (!m_has_frame) {
         return;
+    }
     QPainter painter(this);
     painter.drawImage(0, 0, m_frame);
     emit frame_painted();
@@ -28,15 +29,17 @@ void ClientArea::paintEvent(QPaintEvent*) {
 // own.
 void ClientArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (childAt(at))
+    if (childAt(at)) {
         return event->ignore();
+    }
     emit mouse_moved(at);
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (childAt(at))
+    if (childAt(at)) {
         return event->ignore();
+    }
     emit mouse_pressed(event->button(), at);
 }
 
@@ -49,8 +52,9 @@ void PaletteStrip::show_frame() {
 }
 
 void PaletteStrip::paintEvent(QPaintEvent*) {
-    if (!m_has_frame)
+    if (!m_has_frame) {
         return;
+    }
     QPainter painter(this);
     painter.drawImage(0, 0, m_frame);
 }

@@ -10,8 +10,9 @@ QFont view_font() {
 }
 
 void draw_cell_text(QPainter& painter, QPoint at, const QString& text) {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return;
+    }
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect box(at, QSize(metrics.horizontalAdvance(text), metrics.height()));
     painter.save();
@@ -23,8 +24,9 @@ void draw_cell_text(QPainter& painter, QPoint at, const QString& text) {
 }
 
 QImage render_cell_text(const QString& text, QImage::Format format) {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return {};
+    }
     const QFont font = view_font();
     // Measured on an image of the same kind as the target, as draw_cell_text measures.
     const QImage probe(1, 1, format);
@@ -53,13 +55,15 @@ CellTextRenderer::CellTextRenderer(QImage::Format format)
 }
 
 QImage CellTextRenderer::render(const QString& text) {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return {};
+    }
     // draw_cell_text's steps on a fresh image, here on the kept line: a clip of exactly the
     // box, the white fill, the text.
     const QRect box(0, 0, m_metrics->horizontalAdvance(text), m_metrics->height());
-    if (box.width() > m_scratch.width() || box.height() > m_scratch.height())
+    if (box.width() > m_scratch.width() || box.height() > m_scratch.height()) {
         return render_cell_text(text, m_format);
+    }
     m_painter->setClipRect(box, Qt::ReplaceClip);
     m_painter->fillRect(box, Qt::white);
     m_painter->drawText(0, m_metrics->ascent(), text);

@@ -120,8 +120,9 @@ struct MapRenderer::Cache {
             copy_runs(target, at, plan);
             return;
         }
-        if (!painter)
+        if (!painter) {
             painter.emplace(image);
+        }
         painter->drawImage(at, picture);
     }
 
@@ -139,8 +140,9 @@ namespace {
 int widest_text(const QString& characters, int length) {
     const QFontMetricsF metrics(view_font());
     qreal widest = 0;
-    for (QChar c : characters)
+    for (QChar c : characters) {
         widest = std::max(widest, metrics.horizontalAdvance(c));
+    }
     return static_cast<int>(std::ceil(widest * length)) + 2;
 }
 
@@ -148,11 +150,13 @@ int widest_text(const QString& characters, int length) {
 
 const QImage& MapRenderer::Cache::composed_cell(int32_t n, const PicturePlan& tile,
                                                 const PicturePlan* grid, const PicturePlan* mark) {
-    if (!grid && !mark)
+    if (!grid && !mark) {
         return tile.pixels;
+    }
     const std::size_t index = static_cast<std::size_t>(n) * 4 + (grid ? 2 : 0) + (mark ? 1 : 0);
-    if (composed.size() <= index)
+    if (composed.size() <= index) {
         composed.resize(tile_plans.size() * 4);
+    }
     ComposedCell& entry = composed[index];
     const qint64 grid_key = grid ? grid->key : 0;
     const qint64 mark_key = mark ? mark->key : 0;
@@ -163,10 +167,12 @@ const QImage& MapRenderer::Cache::composed_cell(int32_t n, const PicturePlan& ti
         entry.mark_key = mark_key;
         entry.pixels = tile.pixels.copy();
         const PixelTarget cell_target = pixel_target(entry.pixels);
-        if (grid)
+        if (grid) {
             copy_runs(cell_target, QPoint(0, 0), *grid);
-        if (mark)
+        }
+        if (mark) {
             copy_runs(cell_target, QPoint(0, 0), *mark);
+        }
     }
     return entry.pixels;
 }
@@ -240,19 +246,23 @@ void MapRenderer::Cache::draw_band(int y) {
     for (auto text = band.rbegin(); text != band.rend(); ++text) {
         const int x0 = text->x;
         int x1 = text->x + text->pixels->width();
-        if (x0 >= x1)
+        if (x0 >= x1) {
             continue;
+        }
         const QPoint at(x0, y);
         int from = x0;
         for (auto span = covered.rbegin(); span != covered.rend() && from < x1; ++span) {
-            if (span->x0 >= x1)
+            if (span->x0 >= x1) {
                 break;
-            if (span->x0 > from)
+            }
+            if (span->x0 > from) {
                 copy_span(target, at, *text->pixels, from - x0, span->x0 - x0);
+            }
             from = std::max(from, span->x1);
         }
-        if (from < x1)
+        if (from < x1) {
             copy_span(target, at, *text->pixels, from - x0, x1 - x0);
+        }
         // Later boxes all start right of this one, so it joins the leftmost spans.
         while (!covered.empty() && covered.back().x0 <= x1) {
             x1 = std::max(x1, covered.back().x1);
@@ -285,12 +295,13 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
     const PicturePlan& mark = plan_for(cache.impassable_plan, m_system.impassable);
     bool confined =
         (!switches.grid || grid.confined_to_cell()) && (!switches.pass || mark.confined_to_cell());
-    for (std::size_t n = 0; n < m_tiles.tiles.size() && confined; ++n)
+    for (std::size_t n = 0; n < m_tiles.tiles.size() && confined; ++n) {
         confined = cache.tile_plan(static_cast<int32_t>(n), m_tiles).confined_to_cell();
+    }
 
-    const CellBlock reach = block_in_reach(at);
+    const CellRect reach = block_in_reach(at);
     // A pass over `block`: draw(col, row, origin) for each of its cells in the drawing order.
-    const auto pass = [&](CellBlock block, auto&& draw) {
+    const auto pass = [&](CellRect block, auto&& draw) {
         for_cells(block, [&](int col, int row) { draw(col, row, cell_point(col, row, at)); });
     };
     if (confined) {
@@ -307,62 +318,76 @@ void MapRenderer::compose_view(QImage& image, const MapDocument& map, ViewPositi
                 copy_span(cache.target, origin, pixels, 0, kCellPixels);
                 return;
             }
-            if (tile)
+            if (tile) {
                 cache.draw_picture(origin, m_tiles.tiles[static_cast<std::size_t>(c.land_tile)],
                                    *tile);
-            if (switches.grid)
+            }
+            if (switches.grid) {
                 cache.draw_picture(origin, m_system.grid, grid);
-            if (marked)
+            }
+            if (marked) {
                 cache.draw_picture(origin, m_system.impassable, mark);
+            }
         });
     } else {
         pass(reach, [&](int col, int row, QPoint origin) {
             const int32_t tile = cell(map, col, row).land_tile;
-            if (m_tiles.has_tile(tile))
+            if (m_tiles.has_tile(tile)) {
                 cache.draw_picture(origin, m_tiles.tiles[static_cast<std::size_t>(tile)],
                                    cache.tile_plan(tile, m_tiles));
+            }
         });
-        if (switches.grid)
+        if (switches.grid) {
             pass(reach,
                  [&](int, int, QPoint origin) { cache.draw_picture(origin, m_system.grid, grid); });
-        if (switches.pass)
+        }
+        if (switches.pass) {
             pass(reach, [&](int col, int row, QPoint origin) {
-                if (cell(map, col, row).passable == 0)
+                if (cell(map, col, row).passable == 0) {
                     cache.draw_picture(origin, m_system.impassable, mark);
+                }
             });
+        }
     }
 
     // A text pass, one row band at a time (texts overlap only within their row), the cells of
     // the band in column order; `text_of` gives the kept text of a cell or nullptr.
     const auto text_pass = [&](QPoint offset, int max_width, auto text_of) {
-        for (int row = reach.rows.first; row <= reach.rows.last; ++row) {
+        for (int row = reach.first_row; row <= reach.last_row; ++row) {
             const int y = cell_point(1, row, at).y() + offset.y();
-            if (y >= cache.target.height || y + kViewTextHeight <= 0)
+            if (y >= cache.target.height || y + kViewTextHeight <= 0) {
                 continue;
-            for (int col = reach.cols.first; col <= reach.cols.last; ++col) {
+            }
+            for (int col = reach.first_col; col <= reach.last_col; ++col) {
                 const int x = cell_point(col, row, at).x() + offset.x();
-                if (x >= cache.target.width)
+                if (x >= cache.target.width) {
                     break;
-                if (x + max_width <= 0)
+                }
+                if (x + max_width <= 0) {
                     continue;
-                if (const QImage* pixels = text_of(col, row))
+                }
+                if (const QImage* pixels = text_of(col, row)) {
                     cache.band.push_back({x, pixels});
+                }
             }
             cache.draw_band(y);
         }
     };
-    if (switches.id)
+    if (switches.id) {
         text_pass(kIdOffset, cache.max_number_width,
                   [&](int col, int row) { return &cache.number_text(cell(map, col, row).loc_id); });
-    if (switches.number)
+    }
+    if (switches.number) {
         text_pass(kNumberOffset, cache.max_number_width, [&](int col, int row) {
             return &cache.number_text(cell(map, col, row).land_tile);
         });
-    if (switches.desc)
+    }
+    if (switches.desc) {
         text_pass(kDescOffset, cache.max_desc_width, [&](int col, int row) -> const QImage* {
             const ShortText& text = desc(map, col, row);
             return text.length == 0 ? nullptr : &cache.desc_text(text.view());
         });
+    }
     cache.end();
 }
 
@@ -375,13 +400,16 @@ void MapRenderer::compose_palette(QImage& image, int tiles) {
     cache.tile_plans.resize(m_tiles.tiles.size());
     cache.begin(image);
     const CellSpan span = palette_tiles_in_reach(m_tiles.tile_count, tiles);
-    for (int n = span.first; n <= span.last; ++n)
-        if (m_tiles.has_tile(n))
+    for (int n = span.first; n <= span.last; ++n) {
+        if (m_tiles.has_tile(n)) {
             cache.draw_picture(palette_origin(n, tiles), m_tiles.tiles[static_cast<std::size_t>(n)],
                                cache.tile_plan(n, m_tiles));
+        }
+    }
     const PicturePlan& frame = plan_for(cache.grid_plan, m_system.grid);
-    for (int n = span.first; n <= span.last; ++n)
+    for (int n = span.first; n <= span.last; ++n) {
         cache.draw_picture(palette_origin(n, tiles), m_system.grid, frame);
+    }
     cache.end();
 }
 
@@ -392,9 +420,11 @@ qsizetype MapRenderer::text_cache_bytes() const {
 bool MapRenderer::recomposition_is_idempotent() const {
     Cache& cache = *m_cache;
     cache.tile_plans.resize(m_tiles.tiles.size());
-    for (std::size_t n = 0; n < m_tiles.tiles.size(); ++n)
-        if (cache.tile_plan(static_cast<int32_t>(n), m_tiles).blends)
+    for (std::size_t n = 0; n < m_tiles.tiles.size(); ++n) {
+        if (cache.tile_plan(static_cast<int32_t>(n), m_tiles).blends) {
             return false;
+        }
+    }
     return !plan_for(cache.grid_plan, m_system.grid).blends &&
            !plan_for(cache.impassable_plan, m_system.impassable).blends;
 }

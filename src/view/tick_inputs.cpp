@@ -14,7 +14,7 @@ template <typename T> bool same_bytes(const T& a, const T& b) {
 
 // Compares the cells and descriptions of `block` with `inputs`, copying them over as it goes.
 // True when all were equal.
-bool compare_and_copy(const MapDocument& map, CellBlock block, TickInputs& inputs) {
+bool compare_and_copy(const MapDocument& map, CellRect block, TickInputs& inputs) {
     bool equal = true;
     std::size_t slot = 0;
     for_cells(block, [&](int col, int row) {
@@ -23,8 +23,9 @@ bool compare_and_copy(const MapDocument& map, CellBlock block, TickInputs& input
         ShortText& kept_desc = inputs.descs[slot];
         ++slot;
         if (equal && same_bytes(map.map_cells[i], kept_cell) &&
-            same_bytes(map.map_desc[i], kept_desc))
+            same_bytes(map.map_desc[i], kept_desc)) {
             return;
+        }
         equal = false;
         std::memcpy(&kept_cell, &map.map_cells[i], sizeof(TMap));
         std::memcpy(&kept_desc, &map.map_desc[i], sizeof(ShortText));

@@ -22,21 +22,24 @@ constexpr std::string_view kBlanks = " \t";
 
 std::string_view trim_blanks(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     const auto last = text.find_last_not_of(kBlanks);
     return text.substr(first, last - first + 1);
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto lower = [](char c) {
             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         };
-        if (lower(a[i]) != lower(b[i]))
+        if (lower(a[i]) != lower(b[i])) {
             return false;
+        }
     }
     return true;
 }
@@ -50,22 +53,27 @@ std::optional<std::string> profile_value(std::istream& in, std::string_view sect
     std::string line;
     while (std::getline(in, line)) {
         std::string_view text = line;
-        if (!text.empty() && text.back() == '\r')
+        if (!text.empty() && text.back() == '\r') {
             text.remove_suffix(1);
+        }
         text = trim_blanks(text);
-        if (text.empty() || text.front() == ';')
+        if (text.empty() || text.front() == ';') {
             continue;
+        }
         if (text.front() == '[') {
             const auto close = text.find(']');
-            if (close != std::string_view::npos)
+            if (close != std::string_view::npos) {
                 in_section = equal_ignoring_case(trim_blanks(text.substr(1, close - 1)), section);
+            }
             continue;
         }
         const auto equals = text.find('=');
-        if (!in_section || equals == std::string_view::npos)
+        if (!in_section || equals == std::string_view::npos) {
             continue;
-        if (equal_ignoring_case(trim_blanks(text.substr(0, equals)), key))
+        }
+        if (equal_ignoring_case(trim_blanks(text.substr(0, equals)), key)) {
             return std::string(trim_blanks(text.substr(equals + 1)));
+        }
     }
     return std::nullopt;
 }
@@ -84,46 +92,54 @@ std::optional<QByteArray> png_without_text(std::string_view file) {
     constexpr qsizetype kSignatureSize = 8;
     constexpr qsizetype kChunkOverhead = 12; // length, type, CRC
     const auto size = static_cast<qsizetype>(file.size());
-    if (size < kSignatureSize || std::memcmp(file.data(), kSignature, 8) != 0)
+    if (size < kSignatureSize || std::memcmp(file.data(), kSignature, 8) != 0) {
         return std::nullopt;
+    }
     QByteArray kept(file.data(), kSignatureSize);
     kept.reserve(size);
     qsizetype pos = kSignatureSize;
     while (size - pos >= kChunkOverhead) {
         const char* chunk = file.data() + pos;
         const uint32_t length = get_u32_be(chunk);
-        if (length > uint32_t{0x7fffffff} || length > size - pos - kChunkOverhead)
+        if (length > uint32_t{0x7fffffff} || length > size - pos - kChunkOverhead) {
             return std::nullopt;
+        }
         const std::string_view type(chunk + 4, 4);
         const qsizetype chunk_size = kChunkOverhead + static_cast<qsizetype>(length);
-        if (type != "tEXt" && type != "zTXt" && type != "iTXt")
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt") {
             kept.append(chunk, chunk_size);
+        }
         pos += chunk_size;
-        if (type == "IEND")
+        if (type == "IEND") {
             return kept;
+        }
     }
     // A tail shorter than a chunk's length, type and CRC is a cut-off chunk; passed on, its
     // length would be taken at its word all the same.
-    if (pos != size)
+    if (pos != size) {
         return std::nullopt;
+    }
     return kept;
 }
 
 // The picture at `path`; messages name it `name`, as the tile set knows it.
 QImage read_tile_file(const std::string& path, const std::string& name) {
     const GuardedRead file = read_regular_file(path);
-    if (!file.ok())
+    if (!file.ok()) {
         throw std::runtime_error(cannot_open_text(name, file.reason));
+    }
     std::optional<QByteArray> bytes = png_without_text(file.bytes());
-    if (!bytes)
+    if (!bytes) {
         throw std::runtime_error("Invalid PNG image \"" + name + "\"");
+    }
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setDecideFormatFromContent(false);
     QImage picture = reader.read();
-    if (picture.isNull())
+    if (picture.isNull()) {
         throw std::runtime_error("Invalid PNG image \"" + name + "\"");
+    }
     // Premultiplied pixels are what the raster engine blends without converting.
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
@@ -132,12 +148,14 @@ QImage read_tile_file(const std::string& path, const std::string& name) {
 
 int32_t read_tile_count(const std::string& config_path) {
     const GuardedRead file = read_regular_file(config_path);
-    if (!file.ok())
+    if (!file.ok()) {
         return 0;
+    }
     std::istringstream in{std::string(file.bytes())};
     const std::optional<std::string> value = profile_value(in, "gfx", "tiles");
-    if (!value)
+    if (!value) {
         return 0;
+    }
     return parse_typed_int(*value).value_or(0);
 }
 
@@ -147,8 +165,9 @@ void load_tiles(TileCatalogue& catalogue, const std::string& config_dir,
     catalogue.tile_count = read_tile_count(path_in(config_dir, "config.ini"));
     // The palette's scroll range is 0 to tile_count - 10; a scroll bar refuses a maximum below
     // its minimum.
-    if (catalogue.tile_count < 10)
+    if (catalogue.tile_count < 10) {
         throw std::runtime_error("Scrollbar property out of range");
+    }
     set_tile_bar_max(catalogue.tile_count - 10);
 
     for (int64_t n = 0; n <= catalogue.tile_count; ++n) {
@@ -182,9 +201,12 @@ SystemOverlays make_system_overlays() {
     // Fifteen diagonals from upper right to lower left, named by x + y.
     constexpr int kHatch[] = {4, 10, 17, 24, 31, 38, 45, 51, 58, 65, 72, 79, 87, 94, 100};
     QImage& mark = overlays.impassable;
-    for (int y = 0; y < kSide; ++y)
-        for (int sum : kHatch)
-            if (sum - y >= 0 && sum - y < kSide)
+    for (int y = 0; y < kSide; ++y) {
+        for (int sum : kHatch) {
+            if (sum - y >= 0 && sum - y < kSide) {
                 mark.setPixel(sum - y, y, kRed);
+            }
+        }
+    }
     return overlays;
 }

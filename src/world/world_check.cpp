@@ -44,15 +44,15 @@ bool areas_overlap(const RegionArea& a, const RegionArea& b) {
 
 std::string world_finding_line(const WorldFinding& finding) {
     std::string line = finding.region + ": ";
-    if (finding.col != 0) {
-        line += cell_place(finding.col, finding.row) + ": ";
+    if (finding.cell.col != 0) {
+        line += cell_place(finding.cell) + ": ";
     }
     return line + finding.message;
 }
 
 std::string world_finding_json(const WorldFinding& f) {
     return "{\"region\": " + json_string(f.region) + ", \"kind\": " + json_string(f.kind) +
-           ", \"col\": " + std::to_string(f.col) + ", \"row\": " + std::to_string(f.row) +
+           ", \"col\": " + std::to_string(f.cell.col) + ", \"row\": " + std::to_string(f.cell.row) +
            ", \"message\": " + json_string(f.message) + "}";
 }
 
@@ -62,7 +62,8 @@ std::vector<Finding> ids_outside_range(const MapDocument& map, const IdRange& ra
         for (int col = 1; col <= map.map_width; ++col) {
             const int32_t id = cell(map, col, row).loc_id;
             if (id >= 1 && !range.holds(id)) {
-                found.push_back({FindingKind::duplicate_id, col, row,
+                found.push_back({FindingKind::duplicate_id,
+                                 {col, row},
                                  "location ID " + std::to_string(id) +
                                      " is outside the region's range " + id_range_text(range)});
             }
@@ -78,7 +79,7 @@ std::vector<WorldFinding> overlapping_ranges(const World& world) {
             const WorldRegion& a = world.regions[i];
             const WorldRegion& b = world.regions[j];
             if (a.ids.overlaps(b.ids)) {
-                found.push_back({b.name, "ranges_overlap", 0, 0,
+                found.push_back({b.name, "ranges_overlap", Cell{},
                                  "its ids " + id_range_text(b.ids) + " overlap those of " + a.name +
                                      ", " + id_range_text(a.ids)});
             }
@@ -95,7 +96,7 @@ std::vector<WorldFinding> overlapping_places(const World& world,
             if (areas_overlap(areas[i], areas[j])) {
                 const WorldRegion& a = world.regions[i];
                 const WorldRegion& b = world.regions[j];
-                found.push_back({b.name, "places_overlap", 0, 0,
+                found.push_back({b.name, "places_overlap", Cell{},
                                  "its place " + place_text(b) + " (" + area_text(areas[j]) +
                                      ") overlaps that of " + a.name + ", " + place_text(a) + " (" +
                                      area_text(areas[i]) + ")"});
@@ -110,7 +111,7 @@ std::vector<WorldFinding> shared_maps(const World& world) {
     for (std::size_t j = 0; j < world.regions.size(); ++j) {
         for (std::size_t i = 0; i < j; ++i) {
             if (same_file(world.regions[i].map_path, world.regions[j].map_path)) {
-                found.push_back({world.regions[j].name, "same_map", 0, 0,
+                found.push_back({world.regions[j].name, "same_map", Cell{},
                                  "its map " + world.regions[j].map + " is the map of " +
                                      world.regions[i].name + " too"});
                 break;
@@ -140,10 +141,10 @@ std::size_t check_world(const World& world, const WorldCheckInput& input,
     for (const WorldRegion& region : world.regions) {
         const auto map = input.load_map(region, true);
         for (const Finding& f : check_map(*map, missing)) {
-            emit({region.name, kind_name(f.kind), f.col, f.row, f.message});
+            emit({region.name, kind_name(f.kind), f.cell, f.message});
         }
         for (const Finding& f : ids_outside_range(*map, region.ids)) {
-            emit({region.name, "outside_range", f.col, f.row, f.message});
+            emit({region.name, "outside_range", f.cell, f.message});
         }
     }
     for (auto&& more :

@@ -3,6 +3,7 @@
 // and what only the world shows: a location ID outside its region's range, two regions whose
 // ranges or places overlap, one map file named by two regions.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 #include "reports/map_check.h"
 #include "world/world_file.h"
@@ -18,8 +19,7 @@ struct WorldFinding {
     std::string region; // the region it is about
     std::string kind;   // check's kinds by name ("duplicate_id", ...), or the world's own:
                         // "outside_range", "ranges_overlap", "places_overlap", "same_map"
-    int col = 0;        // the cell of the region's map, from 1; 0 for the region as a whole
-    int row = 0;
+    Cell cell;          // the cell of the region's map; (0, 0) for the region as a whole
     std::string message;
     bool operator==(const WorldFinding&) const = default;
 };

@@ -18,19 +18,20 @@
 
 namespace {
 
-std::string g_tiled_extension_dir;
+// The positional arguments of the rows, by what they name.
+constexpr Positional kOther = Positional::other;
+constexpr Positional kMap = Positional::map;
+constexpr Positional kNotedMap = Positional::noted_map;
+constexpr Positional kWorld = Positional::world;
+constexpr Positional kNotedWorld = Positional::noted_world;
 
 } // namespace
-
-void set_tiled_extension_dir(const std::string& dir) {
-    g_tiled_extension_dir = dir;
-}
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"new",
          Program::Zmap,
-         1,
+         {kOther},
          kNewHelp,
          {{"--name", true},
           {"--width", true},
@@ -38,12 +39,12 @@ const std::vector<Command>& commands() {
           {"--start", true},
           {"--force", false}},
          run_new},
-        {"template", Program::Zmap, 2, kTemplateHelp, {}, run_template},
-        {"number", Program::Zmap, 1, kNumberHelp, {{"--start", true}}, run_number},
-        {"sql", Program::Zmap, 1, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
+        {"template", Program::Zmap, {kNotedMap, kOther}, kTemplateHelp, {}, run_template},
+        {"number", Program::Zmap, {kNotedMap}, kNumberHelp, {{"--start", true}}, run_number},
+        {"sql", Program::Zmap, {kMap}, kSqlHelp, {{"-o", true}, {"--world", true}}, run_sql, true},
         {"render",
          Program::ZmapQt,
-         2,
+         {kMap, kOther},
          kRenderHelp,
          {{"--grid", false},
           {"--pass", false},
@@ -57,11 +58,11 @@ const std::vector<Command>& commands() {
           {"--world", true}},
          run_render,
          true},
-        {"check", Program::ZmapQt, 1, kCheckHelp, {{"--tiles", true}}, run_check},
-        {"info", Program::Zmap, 1, kInfoHelp, {{"--json", false}}, run_info},
+        {"check", Program::ZmapQt, {kNotedMap}, kCheckHelp, {{"--tiles", true}}, run_check},
+        {"info", Program::Zmap, {kNotedMap}, kInfoHelp, {{"--json", false}}, run_info},
         {"diff",
          Program::Zmap,
-         2,
+         {kNotedMap, kNotedMap},
          kDiffHelp,
          {{"--json", false}, {"--png", true}, {"--size", true}, {"--tiles", true}},
          run_diff_command,
@@ -69,15 +70,15 @@ const std::vector<Command>& commands() {
          {"--png", Program::ZmapQt, run_diff_picture}},
         {"dump",
          Program::Zmap,
-         1,
+         {kMap},
          kDumpHelp,
          {},
          [](const Context& context, const ParsedArgs& args) {
-             return run_map_dump(context.out, args);
+             return run_map_dump(context.out, context.err, args);
          }},
         {"merge",
          Program::Zmap,
-         3,
+         {kNotedMap, kNotedMap, kNotedMap},
          kMergeHelp,
          {{"-o", true}, {"--path", true}, {"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
@@ -85,7 +86,7 @@ const std::vector<Command>& commands() {
          }},
         {"copy",
          Program::Zmap,
-         2,
+         {kMap, kNotedMap},
          kCopyHelp,
          {{"--region", true}, {"--at", true}},
          [](const Context& context, const ParsedArgs& args) {
@@ -93,7 +94,7 @@ const std::vector<Command>& commands() {
          }},
         {"resize",
          Program::Zmap,
-         1,
+         {kNotedMap},
          kResizeHelp,
          {{"--width", true}, {"--height", true}},
          [](const Context& context, const ParsedArgs& args) {
@@ -101,16 +102,22 @@ const std::vector<Command>& commands() {
          }},
         {"rename",
          Program::Zmap,
-         2,
+         {kNotedMap, kOther},
          kRenameHelp,
          {},
          [](const Context& context, const ParsedArgs& args) {
              return run_map_rename(context.err, args);
          }},
-        {"db", Program::ZmapDb, 2, kDbHelp, db_command_options(), run_db_command, true},
+        {"db",
+         Program::ZmapDb,
+         {kOther, kMap},
+         kDbHelp,
+         db_command_options(),
+         run_db_command,
+         true},
         {"world check",
          Program::ZmapQt,
-         1,
+         {kNotedWorld},
          kWorldCheckHelp,
          {{"--json", false}, {"--tiles", true}},
          [](const Context& context, const ParsedArgs& args) {
@@ -122,7 +129,7 @@ const std::vector<Command>& commands() {
          }},
         {"world info",
          Program::Zmap,
-         1,
+         {kNotedWorld},
          kWorldInfoHelp,
          {{"--json", false}},
          [](const Context& context, const ParsedArgs& args) {
@@ -130,35 +137,37 @@ const std::vector<Command>& commands() {
          }},
         {"tmx export",
          Program::ZmapQt,
-         2,
+         {kMap, kOther},
          kTmxExportHelp,
          {{"--tiles", true}},
          run_tmx_export_command},
         {"tmx import",
          Program::Zmap,
-         2,
+         {kOther, kOther},
          kTmxImportHelp,
          {{"--quiet", false}, {"--strict", false}},
          run_tmx_import_command},
         {"tiled setup",
          Program::Zmap,
-         0,
+         {},
          kTiledSetupHelp,
          {{"--remove", false}},
          [](const Context& context, const ParsedArgs& args) {
-             if (g_tiled_extension_dir.empty()) {
+             if (context.tiled_extension_dir.empty()) {
                  throw std::logic_error("this program does not know its Tiled extension");
              }
-             const int status = run_tiled_setup(context.out, args, g_tiled_extension_dir);
+             const int status = run_tiled_setup(context.out, args, context.tiled_extension_dir);
              flush_output(context.out);
              return status;
          }},
         {"world tiled",
          Program::Zmap,
-         2,
+         {kWorld, kOther},
          kWorldTiledHelp,
          {},
-         [](const Context&, const ParsedArgs& args) { return run_world_tiled(args); }},
+         [](const Context& context, const ParsedArgs& args) {
+             return run_world_tiled(context.err, args);
+         }},
     };
     return table;
 }

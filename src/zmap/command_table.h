@@ -16,6 +16,7 @@
 struct Context {
     const PictureBackend* pictures;
     DbRunner db;
+    const std::string& tiled_extension_dir; // empty where the program has none
     std::ostream& out;
     std::ostream& err; // notes beside the output; errors are thrown
 };
@@ -35,11 +36,14 @@ struct OptionForm {
 struct Command {
     const char* name;
     Program program; // the program that runs it
-    int positional;  // the number of positional arguments
+    // Its positional arguments, each with what it names: the maps a handler reads through
+    // load_map_argument and load_world_map (map_input.h) are read as this says, and so noted.
+    std::vector<Positional> positional;
     const char* help;
     std::vector<CommandOption> options;
     Handler run;
-    bool world_form = false; // with --world WORLD in place of its first positional argument
+    // With --world WORLD in place of its map argument, the regions' maps read as that map.
+    bool world_form = false;
     OptionForm option_form = {};
 };
 

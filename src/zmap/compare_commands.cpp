@@ -31,8 +31,8 @@ const char kDiffHelp[] =
     "is there is replaced, unless it is one of the files read.\n";
 
 int run_map_diff(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
-    const auto old_map = load_map_noting_rest(err, args.positional[0]);
-    const auto new_map = load_map_noting_rest(err, args.positional[1]);
+    const auto old_map = load_map_argument(err, args, 0);
+    const auto new_map = load_map_argument(err, args, 1);
     const MapDiff diff = diff_maps(*old_map, *new_map);
     out << (args.has_flag("--json") ? diff_json(diff) : diff_text(diff));
     flush_output(out);
@@ -51,8 +51,8 @@ const char kDumpHelp[] =
     "  echo '*.map diff=zmap' >> .gitattributes\n"
     "  git config diff.zmap.textconv \"zmap dump\"\n";
 
-int run_map_dump(std::ostream& out, const ParsedArgs& args) {
-    const auto map = load_map_for_command(args.positional[0]);
+int run_map_dump(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
+    const auto map = load_map_argument(err, args, 0);
     out << map_dump(*map);
     flush_output(out);
     return kDone;

@@ -53,7 +53,7 @@ void refuse_ids_outside(const MapDocument& map, const IdRange& range, const std:
     }
 }
 
-PushScope push_scope(const ParsedArgs& args) {
+PushScope push_scope(std::ostream& err, const ParsedArgs& args) {
     PushScope scope;
     const auto world_path = args.value("--world");
     const std::vector<std::string> names = args.all_values("--region");
@@ -61,7 +61,7 @@ PushScope push_scope(const ParsedArgs& args) {
         if (!names.empty()) {
             throw std::invalid_argument("option '--region' needs '--world'");
         }
-        scope.maps.push_back(load_map_for_command(args.positional[1]));
+        scope.maps.push_back(load_map_argument(err, args, 1));
         scope.pushed.push_back({scope.maps.back().get(), ""});
         if (const auto ids = args.value("--ids")) {
             const std::optional<IdRange> range = parse_id_range(*ids);
@@ -89,7 +89,7 @@ PushScope push_scope(const ParsedArgs& args) {
     std::string listed;
     for (const WorldRegion& region : chosen) {
         try {
-            scope.maps.push_back(load_map_for_command(region.map_path));
+            scope.maps.push_back(load_world_map(err, args, region.map_path));
         } catch (const std::exception& e) {
             throw std::runtime_error("region " + region.name + ": " + e.what());
         }
@@ -144,7 +144,7 @@ int run_db(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
         }
     }
     // Every map read and every range checked before anything connects.
-    const PushScope scope = push_scope(args);
+    const PushScope scope = push_scope(err, args);
     const DbOptions options = db_options(args);
     const std::unique_ptr<DbConnection> db = connect(options);
     PushRequest request;

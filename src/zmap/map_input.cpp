@@ -33,8 +33,8 @@ std::string renamed_in_message(std::string message, const std::string& path,
     return name + ": " + message;
 }
 
-} // namespace
-
+// The map file at `path`, as load_map_file reads it, with the size of a file too short for a map
+// in its message.
 std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
     auto map = std::make_unique<MapDocument>();
     try {
@@ -51,21 +51,21 @@ std::unique_ptr<MapDocument> load_map_for_command(const std::string& path) {
     return map;
 }
 
-std::unique_ptr<MapDocument> load_map_noting_rest(std::ostream& err, const std::string& path) {
-    return load_map_named(err, path, path);
-}
-
-std::unique_ptr<MapDocument> load_map_named(std::ostream& err, const std::string& path,
-                                            const std::string& name) {
-    std::unique_ptr<MapDocument> map;
+// As load_map_for_command, `name` in every message instead of `path`.
+std::unique_ptr<MapDocument> load_map_named(const std::string& path, const std::string& name) {
     try {
-        map = load_map_for_command(path);
+        return load_map_for_command(path);
     } catch (const std::runtime_error& e) {
         if (name == path) {
             throw;
         }
         throw std::runtime_error(renamed_in_message(e.what(), path, name));
     }
+}
+
+// Says on `err` how many bytes after the map the file at `path` holds, since the map file's
+// reader takes the first 650,041 bytes and ignores the rest.
+void note_rest(std::ostream& err, const std::string& path, const std::string& name) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMapFileSize) {
@@ -73,5 +73,38 @@ std::unique_ptr<MapDocument> load_map_named(std::ostream& err, const std::string
             << " bytes after the map are ignored\n";
         err.flush();
     }
+}
+
+// The map at `path` read as `kind` says; `name` in its messages.
+std::unique_ptr<MapDocument> load_map_as(std::ostream& err, Positional kind,
+                                         const std::string& path, const std::string& name) {
+    if (kind != Positional::map && kind != Positional::noted_map) {
+        throw std::logic_error("the command's row names no map where a map is read");
+    }
+    auto map = load_map_named(path, name);
+    if (kind == Positional::noted_map) {
+        note_rest(err, path, name);
+    }
     return map;
+}
+
+} // namespace
+
+std::unique_ptr<MapDocument> load_map_argument(std::ostream& err, const ParsedArgs& args,
+                                               std::size_t k) {
+    return load_map_argument(err, args, k, args.positional.at(k));
+}
+
+std::unique_ptr<MapDocument> load_map_argument(std::ostream& err, const ParsedArgs& args,
+                                               std::size_t k, const std::string& name) {
+    const Positional kind = k < args.kinds.size() ? args.kinds[k] : Positional::other;
+    return load_map_as(err, kind, args.positional.at(k), name);
+}
+
+std::unique_ptr<MapDocument> load_world_map(std::ostream& err, const ParsedArgs& args,
+                                            const std::string& path, bool again) {
+    if (args.region_maps == Positional::other) {
+        throw std::logic_error("the command's row names no world whose maps are read");
+    }
+    return load_map_as(err, again ? Positional::map : args.region_maps, path, path);
 }

@@ -1,11 +1,11 @@
 #include "zmap/merge_commands.h"
 
+#include "edits/map_merge.h"
 #include "files/map_file.h"
+#include "model/cell_place.h"
 #include "model/codec.h"
 #include "model/text_forms.h"
 #include "model/typed_int.h"
-#include "raster/picture_frame.h"
-#include "reports/map_merge.h"
 #include "system/same_file.h"
 #include "zmap/exit_status.h"
 #include "zmap/map_input.h"
@@ -86,26 +86,23 @@ namespace {
 // One warning line for every location ID that cells of `rect` share with another cell of the
 // used area, naming all cells that hold it.
 void warn_duplicate_ids(std::ostream& err, const MapDocument& map, const CellRect& rect) {
-    std::map<int32_t, std::vector<std::pair<int, int>>> holders;
+    std::map<int32_t, std::vector<Cell>> holders;
     for (int row = 1; row <= map.map_height; ++row) {
         for (int col = 1; col <= map.map_width; ++col) {
             if (const int32_t id = cell(map, col, row).loc_id; id >= 1) {
-                holders[id].emplace_back(col, row);
+                holders[id].push_back({col, row});
             }
         }
     }
     for (const auto& [id, cells] : holders) {
-        const auto copied = [&](const std::pair<int, int>& c) {
-            return c.first >= rect.first_col && c.first <= rect.last_col &&
-                   c.second >= rect.first_row && c.second <= rect.last_row;
-        };
+        const auto copied = [&](Cell c) { return rect.contains(c); };
         if (cells.size() < 2 || std::none_of(cells.begin(), cells.end(), copied)) {
             continue;
         }
         std::string line = "zmap: warning: ID " + std::to_string(id) + " is now held by";
         const char* between = " ";
-        for (const auto& [col, row] : cells) {
-            line += between + cell_place(col, row);
+        for (const Cell c : cells) {
+            line += between + cell_place(c);
             between = ", ";
         }
         err << line << '\n';
@@ -172,10 +169,10 @@ int run_map_merge(std::ostream& out, std::ostream& err, const ParsedArgs& args) 
     }
     std::unique_ptr<MapDocument> base;
     if (!no_common_ancestor(base_path)) {
-        base = load_map_named(err, base_path, names.side(base_path, "base"));
+        base = load_map_argument(err, args, 0, names.side(base_path, "base"));
     }
-    const auto ours = load_map_named(err, ours_path, names.side(ours_path, "ours"));
-    const auto theirs = load_map_named(err, theirs_path, names.side(theirs_path, "theirs"));
+    const auto ours = load_map_argument(err, args, 1, names.side(ours_path, "ours"));
+    const auto theirs = load_map_argument(err, args, 2, names.side(theirs_path, "theirs"));
     auto merged = std::make_unique<MapDocument>();
     const MergeReport report = base ? merge_maps(*base, *ours, *theirs, *merged)
                                     : merge_unrelated_maps(*ours, *theirs, *merged);
@@ -201,18 +198,17 @@ int run_map_copy(std::ostream& err, const ParsedArgs& args) {
         throw std::invalid_argument("'copy' needs --region C1,R1,C2,R2 (see 'zmap copy --help')");
     }
     const CellRect from = parse_region(*region_text);
-    const auto [at_col, at_row] = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
-                                                     : std::pair{from.first_col, from.first_row};
-    const CellRect to{at_col, at_row, at_col + from.last_col - from.first_col,
-                      at_row + from.last_row - from.first_row};
+    const Cell at = args.value("--at") ? parse_cell_place("--at", *args.value("--at"))
+                                       : Cell{from.first_col, from.first_row};
+    const CellRect to{at.col, at.row, at.col + from.cols() - 1, at.row + from.rows() - 1};
     if (to.last_col > kGridSize || to.last_row > kGridSize) {
         throw std::invalid_argument("region " + *region_text + " does not fit at " +
-                                    std::to_string(at_col) + "," + std::to_string(at_row) +
-                                    ": it would reach " + cell_place(to.last_col, to.last_row) +
+                                    std::to_string(at.col) + "," + std::to_string(at.row) +
+                                    ": it would reach " + cell_place({to.last_col, to.last_row}) +
                                     ", beyond the grid of 100 x 100 cells");
     }
-    const auto source = load_map_for_command(args.positional[0]);
-    const auto target = load_map_noting_rest(err, args.positional[1]);
+    const auto source = load_map_argument(err, args, 0);
+    const auto target = load_map_argument(err, args, 1);
     int outside = 0;
     for (int row = to.first_row; row <= to.last_row; ++row) {
         for (int col = to.first_col; col <= to.last_col; ++col) {
@@ -243,7 +239,7 @@ int run_map_resize(std::ostream& err, const ParsedArgs& args) {
     }
     const int32_t new_width = width ? map_size_value("--width", *width) : 0;
     const int32_t new_height = height ? map_size_value("--height", *height) : 0;
-    auto map = load_map_noting_rest(err, args.positional[0]);
+    auto map = load_map_argument(err, args, 0);
     map->map_width = width ? new_width : map->map_width;
     map->map_height = height ? new_height : map->map_height;
     save_map_file(*map, args.positional[0]);
@@ -256,7 +252,7 @@ int run_map_rename(std::ostream& err, const ParsedArgs& args) {
     if (!fit.refusal.empty()) {
         throw std::invalid_argument(fit.refusal);
     }
-    auto map = load_map_noting_rest(err, args.positional[0]);
+    auto map = load_map_argument(err, args, 0);
     if (!fit.note.empty()) {
         err << "zmap: note: " << fit.note << '\n';
     }

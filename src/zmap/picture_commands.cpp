@@ -92,7 +92,7 @@ int run_render(const Context& context, const ParsedArgs& args) {
     const std::string tile_dir = tile_dir_of(context, args);
     if (args.value("--world")) {
         const PictureBackend& pictures = pictures_of(context);
-        return run_world_render(args, switches, tile_set_files(tile_dir),
+        return run_world_render(context.err, args, switches, tile_set_files(tile_dir),
                                 [&](std::vector<PicturePart> parts, ViewSwitches s,
                                     const PictureGeometry& geometry, const std::string& out) {
                                     pictures.render_parts(std::move(parts), tile_dir, s, geometry,
@@ -100,7 +100,7 @@ int run_render(const Context& context, const ParsedArgs& args) {
                                 });
     }
     refuse_output_over_input(args.positional[1], picture_inputs({args.positional[0]}, tile_dir));
-    auto map = load_map_for_command(args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     const PictureGeometry geometry =
         picture_geometry(*map, parse_picture_frame(args.value("--region"), args.value("--scale"),
                                                    args.value("--size")));
@@ -120,7 +120,7 @@ const char kCheckHelp[] =
     "MAP is only read.\n";
 
 int run_check(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(context.err, args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     const std::set<int32_t> missing =
         pictures_of(context).missing_pictures(tile_dir_of(context, args), tiles_in_use(*map));
     const std::vector<Finding> findings = check_map(*map, missing);
@@ -140,8 +140,8 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
     const std::string target = *args.value("--png");
     refuse_output_over_input(target,
                              picture_inputs({args.positional[0], args.positional[1]}, tile_dir));
-    auto old_map = load_map_noting_rest(context.err, args.positional[0]);
-    auto new_map = load_map_noting_rest(context.err, args.positional[1]);
+    auto old_map = load_map_argument(context.err, args, 0);
+    auto new_map = load_map_argument(context.err, args, 1);
     const DiffPicture picture = diff_picture(*old_map, *new_map);
     const PictureGeometry geometry = picture_geometry(
         *picture.drawn, parse_picture_frame(std::nullopt, std::nullopt, args.value("--size")));
@@ -151,5 +151,6 @@ int run_diff_picture(const Context& context, const ParsedArgs& args) {
 
 int run_tmx_export_command(const Context& context, const ParsedArgs& args) {
     const std::string tile_dir = tile_dir_of(context, args);
-    return run_tmx_export(args, tile_dir, tile_set_files(tile_dir), pictures_of(context));
+    return run_tmx_export(args, context.err, tile_dir, tile_set_files(tile_dir),
+                          pictures_of(context));
 }

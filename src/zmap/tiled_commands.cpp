@@ -156,7 +156,7 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
     return kDone;
 }
 
-int run_world_tiled(const ParsedArgs& args) {
+int run_world_tiled(std::ostream& err, const ParsedArgs& args) {
     const std::string& world_path = args.positional[0];
     const std::string& out_path = args.positional[1];
     if (!out_path.ends_with(".world") || out_path.size() == 6 || out_path.ends_with("/.world")) {
@@ -173,7 +173,7 @@ int run_world_tiled(const ParsedArgs& args) {
         std::filesystem::absolute(out_path).lexically_normal().parent_path();
     std::string maps;
     for (const WorldRegion& region : world.regions) {
-        const auto map = load_map_for_command(region.map_path);
+        const auto map = load_world_map(err, args, region.map_path);
         const std::string name = std::filesystem::absolute(region.map_path)
                                      .lexically_normal()
                                      .lexically_relative(out_dir);

@@ -22,4 +22,4 @@ int run_tiled_setup(std::ostream& out, const ParsedArgs& args, const std::string
 
 // "world tiled WORLD OUT.world": Tiled's world file of the world's regions, each map at its
 // place.
-int run_world_tiled(const ParsedArgs& args);
+int run_world_tiled(std::ostream& err, const ParsedArgs& args);

@@ -54,14 +54,14 @@ const char kTmxImportHelp[] =
     "  --quiet   print no warnings\n"
     "  --strict  refuse a file that would give a warning (status 2, no file written)\n";
 
-int run_tmx_export(const ParsedArgs& args, const std::string& tile_dir,
+int run_tmx_export(const ParsedArgs& args, std::ostream& err, const std::string& tile_dir,
                    const std::vector<std::string>& tile_files, const PictureBackend& pictures) {
     std::vector<std::string> inputs = tile_files;
     inputs.insert(inputs.begin(), args.positional[0]);
     const std::string& tmx_path = args.positional[1];
     refuse_output_over_input(tsx_path_for(tmx_path), inputs);
     refuse_output_over_input(tmx_path, inputs);
-    const auto map = load_map_for_command(args.positional[0]);
+    const auto map = load_map_argument(err, args, 0);
     export_tmx(*map, pictures.tile_pictures(tile_dir), tile_dir, args.positional[1]);
     return kDone;
 }

@@ -37,12 +37,12 @@ const char kWorldInfoHelp[] =
 
 namespace {
 
-// The region's map as the single-map commands read it; with `err` noting the bytes after the
-// map there. Messages name the region.
-std::unique_ptr<MapDocument> load_region_map(std::ostream* err, const WorldRegion& region) {
+// The region's map, read as the command's row says of its world's maps (`again`: read before,
+// so noted no more). Messages name the region.
+std::unique_ptr<MapDocument> load_region_map(std::ostream& err, const ParsedArgs& args,
+                                             const WorldRegion& region, bool again = false) {
     try {
-        return err == nullptr ? load_map_for_command(region.map_path)
-                              : load_map_noting_rest(*err, region.map_path);
+        return load_world_map(err, args, region.map_path, again);
     } catch (const std::exception& e) {
         throw std::runtime_error("region " + region.name + ": " + e.what());
     }
@@ -54,7 +54,7 @@ int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args
                     const MissingPictures& missing) {
     const World world = read_world_file(args.positional[0]);
     const WorldCheckInput input{[&](const WorldRegion& region, bool again) {
-                                    return load_region_map(again ? nullptr : &err, region);
+                                    return load_region_map(err, args, region, again);
                                 },
                                 missing};
     // Each finding is printed as it is found; JSON as one object {"findings": [...]}.
@@ -82,7 +82,7 @@ int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args)
     const World world = read_world_file(args.positional[0]);
     std::vector<RegionInfo> infos;
     for (const WorldRegion& region : world.regions) {
-        infos.push_back(region_info(region, *load_region_map(&err, region)));
+        infos.push_back(region_info(region, *load_region_map(err, args, region)));
     }
     out << (args.has_flag("--json") ? world_info_json(world.name, infos)
                                     : world_info_text(world.name, infos));
@@ -90,7 +90,7 @@ int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args)
     return kDone;
 }
 
-int run_world_sql(std::ostream& out, const ParsedArgs& args) {
+int run_world_sql(std::ostream& out, std::ostream& err, const ParsedArgs& args) {
     const std::string world_path = *args.value("--world");
     const auto target = args.value("-o");
     if (!target) {
@@ -99,7 +99,7 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args) {
     const World world = read_world_file(world_path);
     if (*target == "-") {
         for (const WorldRegion& region : world.regions) {
-            const std::string script = sql_script(*load_region_map(nullptr, region));
+            const std::string script = sql_script(*load_region_map(err, args, region));
             out.write(script.data(), static_cast<std::streamsize>(script.size()));
         }
         flush_output(out);
@@ -109,7 +109,7 @@ int run_world_sql(std::ostream& out, const ParsedArgs& args) {
     // One region's script at a time, so the world is never held whole.
     FileReplacement file(*target, WriteFailureText::path_and_reason);
     for (const WorldRegion& region : world.regions) {
-        file.write(sql_script(*load_region_map(nullptr, region)));
+        file.write(sql_script(*load_region_map(err, args, region)));
     }
     file.commit();
     return kDone;
@@ -150,7 +150,7 @@ CellRect world_region(const std::string& text, int width, int height) {
 
 } // namespace
 
-int run_world_render(const ParsedArgs& args, ViewSwitches switches,
+int run_world_render(std::ostream& err, const ParsedArgs& args, ViewSwitches switches,
                      const std::vector<std::string>& tile_files, const RenderParts& render) {
     const std::string world_path = *args.value("--world");
     const std::string& target = args.positional[0];
@@ -160,7 +160,7 @@ int run_world_render(const ParsedArgs& args, ViewSwitches switches,
     int width = 0;
     int height = 0;
     for (const WorldRegion& region : world.regions) {
-        const auto map = load_region_map(nullptr, region);
+        const auto map = load_region_map(err, args, region);
         areas.push_back({region.at_col, region.at_row, map->map_width, map->map_height});
         width = std::max(width, region.at_col + map->map_width);
         height = std::max(height, region.at_row + map->map_height);
@@ -194,9 +194,9 @@ int run_world_render(const ParsedArgs& args, ViewSwitches switches,
         }
         const WorldRegion region = world.regions[i];
         parts.push_back(
-            {[region] { return load_region_map(nullptr, region); },
+            {[&err, &args, region] { return load_region_map(err, args, region); },
              CellRect{first_col - a.col, first_row - a.row, last_col - a.col, last_row - a.row},
-             first_col, first_row});
+             Cell{first_col, first_row}});
     }
     render(std::move(parts), switches, geometry, target);
     return kDone;

@@ -30,12 +30,12 @@ int run_world_check(std::ostream& out, std::ostream& err, const ParsedArgs& args
                     const MissingPictures& missing);
 int run_world_info(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 // "sql --world WORLD -o OUT": the regions' scripts one after another in the file's order.
-int run_world_sql(std::ostream& out, const ParsedArgs& args);
+int run_world_sql(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 
 // "render --world WORLD OUT.png": every region's used area at its place, cells of no region
 // white, with render's overlays, --region (in the world's cells), --scale and --size.
 // `tile_files` are the tile set's files, which OUT.png may not be either.
-int run_world_render(const ParsedArgs& args, ViewSwitches switches,
+int run_world_render(std::ostream& err, const ParsedArgs& args, ViewSwitches switches,
                      const std::vector<std::string>& tile_files, const RenderParts& render);
 
 // Refuses `output` when it is `world_path`, one of the world's maps or one of `more` (files

@@ -6,6 +6,7 @@
 #include "zmap/exit_status.h"
 #include "zmap/output.h"
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,32 @@
 #endif
 
 namespace {
+
+// Gives `args` what its positional arguments name, from the row's `row`, and how the maps of
+// the command's world are read: a world file's as its row says (a noted world, noted maps);
+// with --world (`world_option`) the world takes the place of the row's map argument, and its
+// regions' maps are read as that map would be.
+void give_kinds(ParsedArgs& args, const std::vector<Positional>& row, bool world_option) {
+    args.kinds = row;
+    const auto is_map = [](Positional p) {
+        return p == Positional::map || p == Positional::noted_map;
+    };
+    const auto is_world = [](Positional p) {
+        return p == Positional::world || p == Positional::noted_world;
+    };
+    if (world_option) {
+        const auto map = std::find_if(args.kinds.begin(), args.kinds.end(), is_map);
+        if (map == args.kinds.end()) {
+            throw std::logic_error("the command has no map for --world to take the place of");
+        }
+        args.region_maps = *map;
+        args.kinds.erase(map);
+    } else if (const auto found = std::find_if(row.begin(), row.end(), is_world);
+               found != row.end()) {
+        args.region_maps =
+            *found == Positional::noted_world ? Positional::noted_map : Positional::map;
+    }
+}
 
 ParsedArgs parse_command_line(const Command& command, const std::vector<std::string>& words) {
     const std::string hint = " (see 'zmap " + std::string(command.name) + " --help')";
@@ -28,7 +55,8 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
     }
     // With --world the world file takes the place of the command's map.
     const bool world = command.world_form && args.value("--world");
-    const int positional = command.positional - (world ? 1 : 0);
+    give_kinds(args, command.positional, world);
+    const int positional = static_cast<int>(args.kinds.size());
     if (static_cast<int>(args.positional.size()) != positional) {
         throw std::invalid_argument("'" + std::string(command.name) + (world ? " --world" : "") +
                                     "' takes " + std::to_string(positional) + " argument" +
@@ -42,7 +70,9 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
               std::ostream& out, std::ostream& err) {
-    return zmap_main(args, Backends{pictures, nullptr}, out, err);
+    Backends backends;
+    backends.pictures = pictures;
+    return zmap_main(args, backends, out, err);
 }
 
 int zmap_main(const std::vector<std::string>& args, const Backends& backends, std::ostream& out,
@@ -83,7 +113,8 @@ int zmap_main(const std::vector<std::string>& args, const Backends& backends, st
         const OptionForm& form = command->option_form;
         const Handler run =
             form.option != nullptr && parsed.value(form.option) ? form.run : command->run;
-        return run(Context{backends.pictures, backends.db, out, err}, parsed);
+        return run(Context{backends.pictures, backends.db, backends.tiled_extension_dir, out, err},
+                   parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

@@ -11,8 +11,8 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
+#include "edits/map_merge.h"
 #include "model/map_ops.h"
-#include "reports/map_merge.h"
 
 #include <algorithm>
 #include <cstddef>

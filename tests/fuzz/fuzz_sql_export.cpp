@@ -13,6 +13,7 @@
 #include "scratch_dir.h"
 
 #include "files/sql_script.h"
+#include "model/cell_place.h"
 
 #include <array>
 #include <charconv>
@@ -25,7 +26,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -195,21 +195,21 @@ int32_t id_of(const MapDocument& map, int col, int row) {
 
 // The cells of the used area in the script's order: the inside with the top row less its end
 // cells, the bottom row less its end cells, column 1, column W.
-std::vector<std::pair<int, int>> script_order(const MapDocument& map) {
+std::vector<Cell> script_order(const MapDocument& map) {
     const int w = map.map_width;
     const int h = map.map_height;
-    std::vector<std::pair<int, int>> order;
+    std::vector<Cell> order;
     for (int row = 1; row < h; ++row) {
         for (int col = 2; col < w; ++col) {
-            order.emplace_back(col, row);
+            order.push_back({col, row});
         }
     }
     for (int col = 2; col < w; ++col) {
-        order.emplace_back(col, h);
+        order.push_back({col, h});
     }
     for (int col : {1, w}) {
         for (int row = 1; row <= h; ++row) {
-            order.emplace_back(col, row);
+            order.push_back({col, row});
         }
     }
     return order;

@@ -79,13 +79,12 @@ TEST(CellsInReach, ClampToTheGrid) {
 }
 
 TEST(ForCells, VisitsColumnByColumnEachFromTheTop) {
-    std::vector<std::pair<int, int>> visited;
-    for_cells({{3, 4}, {7, 9}}, [&](int col, int row) { visited.emplace_back(col, row); });
-    const std::vector<std::pair<int, int>> expected = {{3, 7}, {3, 8}, {3, 9},
-                                                       {4, 7}, {4, 8}, {4, 9}};
+    std::vector<Cell> visited;
+    for_cells(CellRect{3, 7, 4, 9}, [&](int col, int row) { visited.push_back({col, row}); });
+    const std::vector<Cell> expected = {{3, 7}, {3, 8}, {3, 9}, {4, 7}, {4, 8}, {4, 9}};
     EXPECT_EQ(visited, expected);
     int empty = 0;
-    for_cells({{1, 0}, {1, 5}}, [&](int, int) { ++empty; });
+    for_cells(CellRect{1, 1, 0, 5}, [&](int, int) { ++empty; });
     EXPECT_EQ(empty, 0);
 }
 

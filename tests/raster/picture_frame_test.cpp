@@ -50,8 +50,6 @@ TEST(ZmapPictureFrame, BadValuesAreRefusedWithTheOptionAndWhatItTakes) {
         Opt region, scale, size;
         std::string error;
     };
-    const std::string region_form = "four whole numbers C1,R1,C2,R2: the first and last column "
-                                    "and row, from 1";
     const Case cases[] = {
         {{}, "0", {}, "invalid value '0' for option '--scale': a number above 0 and at most 1"},
         {{},
@@ -84,27 +82,12 @@ TEST(ZmapPictureFrame, BadValuesAreRefusedWithTheOptionAndWhatItTakes) {
          "99999999999",
          "invalid value '99999999999' for option '--size': a whole number of pixels, at least 1"},
         {{}, "0.5", "100", "options '--scale' and '--size' cannot be used together"},
-        {"1,2,3", {}, {}, "invalid value '1,2,3' for option '--region': " + region_form},
-        {"1,2,3,4,5", {}, {}, "invalid value '1,2,3,4,5' for option '--region': " + region_form},
-        {"1,a,3,4", {}, {}, "invalid value '1,a,3,4' for option '--region': " + region_form},
-        {"1,,3,4", {}, {}, "invalid value '1,,3,4' for option '--region': " + region_form},
-        {"0,1,3,4",
-         {},
-         {},
-         "invalid value '0,1,3,4' for option '--region': columns and rows run from 1 to 100"},
-        {"1,1,101,4",
-         {},
-         {},
-         "invalid value '1,1,101,4' for option '--region': columns and rows run from 1 to 100"},
+        // The region through parse_region, whose refusals tests/model/cell_place_test.cpp
+        // lists.
         {"5,1,4,4",
          {},
          {},
          "invalid value '5,1,4,4' for option '--region': the last column and row may not come "
-         "before the first"},
-        {"1,5,4,4",
-         {},
-         {},
-         "invalid value '1,5,4,4' for option '--region': the last column and row may not come "
          "before the first"},
     };
     for (const Case& c : cases) {

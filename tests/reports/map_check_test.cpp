@@ -9,16 +9,16 @@ using zmap_test::startup_map;
 
 namespace {
 
-// Column and row of every finding, in order.
-std::vector<std::pair<int, int>> cells_of(const std::vector<Finding>& findings) {
-    std::vector<std::pair<int, int>> cells;
+using Cells = std::vector<Cell>;
+
+// The cell of every finding, in order.
+Cells cells_of(const std::vector<Finding>& findings) {
+    Cells cells;
     for (const Finding& f : findings) {
-        cells.emplace_back(f.col, f.row);
+        cells.push_back(f.cell);
     }
     return cells;
 }
-
-using Cells = std::vector<std::pair<int, int>>;
 
 // A 10 x 10 island of walkable land in a sea band.
 std::vector<std::string> island_rows() {
@@ -143,8 +143,8 @@ TEST(ZmapCheck, OnlyExportedPassableCellsWalk) {
     EXPECT_EQ(finding_line(found.front()),
               "(6, 3): location " + std::to_string(cell(map, 6, 3).loc_id) +
                   " unreachable: outside the main passable area of 12 cells");
-    EXPECT_EQ(found.back().col, 8);
-    EXPECT_EQ(found.back().row, 8);
+    EXPECT_EQ(found.back().cell.col, 8);
+    EXPECT_EQ(found.back().cell.row, 8);
 }
 
 TEST(ZmapCheck, CheckMapListsTheKindsInOrder) {

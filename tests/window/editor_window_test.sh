@@ -178,16 +178,16 @@ click 3 $((3 * 52 + 26)) $((3 * 52 + 26))  # cell (4, 4): right button clears th
 
 # --- File's standard keys: Ctrl+O shows the Open dialog, which Escape cancels. ----------------
 park_pointer
-xdotool key ctrl+o
+keys_to "$main" ctrl+o || fail "Ctrl+O"
 wait_for 10 find_window '^Open$' || fail "Ctrl+O did not show the Open dialog"
-xdotool key Escape
+keys_to "$window" Escape || fail "Escape in the Open dialog"
 wait_for 10 dialog_gone 'Open' || fail "Escape did not close the Open dialog"
 
 # --- A map name the toolkit would take for its window-modified mark shows whole. ---------------
 open_dialog 55 'Map options' Down Return || fail "Map > Map options"
 dialog_button $((8 + 96 + 40)) $((8 + 16 + 10)) # mapname_e
-xdotool key ctrl+a
-xdotool type --delay 5 'Coast [*]'
+keys_to "$dialog" ctrl+a || fail "the map options"
+type_to "$dialog" 'Coast [*]' || fail "the map options"
 dialog_button $((8 + 100)) $((64 + 12)) # "Change"
 wait_for 10 dialog_gone 'Map options' || fail "\"Change\" did not close the map options"
 wait_for 10 find_window '^MapEditor for Zandrel \(Coast \[\*\]\.map\)$' ||
@@ -197,14 +197,14 @@ wait_for 10 find_window '^MapEditor for Zandrel \(Coast \[\*\]\.map\)$' ||
 # error_box_width TEXT: types TEXT into calc_id, presses "Start!" and measures the error box.
 error_box_width() {
     click 1 $((624 + 8 + 60)) $((312 + 32 + 10))
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$1"
+    keys_to "$main" ctrl+a || return 1
+    type_to "$main" "$1" || return 1
     click 1 $((624 + 8 + 60)) $((312 + 56 + 12))
     wait_for 10 find_window '^MapEditor$' || { echo "no error box for $1" >&2; return 1; }
     local box=$window
     window_geometry "$box" box
     import -window "$box" "$shots/box_$2.png"
-    xdotool key Return
+    keys_to "$box" Return || return 1
     wait_for 10 dialog_gone MapEditor || { echo "the error box did not close" >&2; return 1; }
 }
 error_box_width '<b>7</b> <i>x' markup || fail "the markup number"
@@ -215,8 +215,8 @@ error_box_width 'abcdefghijklm' plain || fail "the plain number"
     fail "the box for '<b>7</b> <i>x' is $markup_width wide against $box_width: its text was read as markup"
 
 click 1 $((624 + 8 + 60)) $((312 + 32 + 10))
-xdotool key ctrl+a
-xdotool type --delay 5 1
+keys_to "$main" ctrl+a || fail "the start value"
+type_to "$main" 1 || fail "the start value"
 click 1 $((624 + 8 + 60)) $((312 + 56 + 12)) # "Start!" with the start value 1
 
 # --- Saving through the save dialog, typing the name without its extension. -----------------
@@ -227,14 +227,15 @@ file_dialog() {
     local keys=$1 title=$2 name=$3 completes=${4:-}
     menu_file $keys Return || return 1
     wait_for 10 find_window "^$title\$" || { echo "the $title dialog did not open" >&2; return 1; }
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$name"
+    local file_window=$window
+    keys_to "$file_window" ctrl+a || return 1
+    type_to "$file_window" "$name" || return 1
     if [ -n "$completes" ]; then
         # The main window, the dialog and the completion list.
         wait_for 5 bash -c "[ \$(xdotool search --onlyvisible --pid $editor_pid | wc -l) -ge 3 ]" ||
             { echo "the $title dialog showed no completion list for $name" >&2; return 1; }
     fi
-    xdotool key Return
+    keys_to "$file_window" Return || return 1
     wait_for 10 dialog_gone "$title" || { echo "the $title dialog did not close" >&2; return 1; }
 }
 map_file=$run_dir/painted.map
@@ -274,7 +275,7 @@ sql_written() { [ -f "$sql_file" ] && [ "$(grep -c . "$sql_file")" -eq 38 ]; }
 wait_for 15 sql_written || fail "\"Coast [*].txt\" was not written with 38 lines"
 
 # --- Ctrl+Q, the key of File > Exit, ends the program. -------------------------------------------
-xdotool key ctrl+q
+keys_to "$main" ctrl+q || fail "Ctrl+Q"
 wait_for 15 bash -c "! kill -0 $editor_pid 2>/dev/null" || fail "Ctrl+Q did not end the editor"
 status=0
 wait "$editor_pid" || status=$?

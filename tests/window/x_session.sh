@@ -115,10 +115,35 @@ visible_windows() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null
 # wait_for can poll it).
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 
+# active_window_is WINDOW: the window manager has made WINDOW the active window, the one that
+# the keyboard reaches. Without a window manager nobody moves the focus after the editor has
+# set it, and every window counts as active.
+active_window_is() {
+    [ -z "${wm_pid:-}" ] || [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+# keys_to WINDOW KEYS...: the keys, once WINDOW is the active window. Right after a dialog opens
+# or closes, the window manager may not yet have moved the focus, and keys sent then are lost.
+keys_to() {
+    local to=$1
+    shift
+    wait_for 10 active_window_is "$to" ||
+        { echo "window $to never became active (active: $(xdotool getactivewindow))" >&2; return 1; }
+    xdotool key "$@"
+}
+# type_to WINDOW TEXT: the text typed, once WINDOW is the active window.
+type_to() {
+    wait_for 10 active_window_is "$1" ||
+        { echo "window $1 never became active (active: $(xdotool getactivewindow))" >&2; return 1; }
+    xdotool type --delay 5 "$2"
+}
+
 # menu MENU_X KEYS...: opens the menu whose title is MENU_X pixels from the menu bar's left
-# edge with the mouse, then picks an item with the keyboard.
+# edge with the mouse, then picks an item with the keyboard. The main window is active first:
+# a click that comes while a dialog is still closing may be lost.
 menu() {
     local before
+    wait_for 10 active_window_is "$main" ||
+        { echo "the main window never became active (active: $(xdotool getactivewindow))" >&2; return 1; }
     before=$(visible_windows)
     xdotool mousemove "$((main_x + $1))" "$((main_y + menu_height / 2))" click 1
     shift

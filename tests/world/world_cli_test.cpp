@@ -150,6 +150,31 @@ TEST_F(WorldCli, InfoGivesEachRegionAndTheTotals) {
         << json.out;
 }
 
+// world check and world info name the bytes after a region's map, as check and info do for a
+// map, once each although check reads every map twice; the other world commands, as their
+// commands for one map, read the map and say nothing.
+TEST_F(WorldCli, BytesAfterARegionsMapAreNamedOnceByCheckAndInfoAlone) {
+    two_regions();
+    write_file(path("maps/south.map"), read_file(path("maps/south.map")) + "tail");
+    const std::string note = "zmap: maps/south.map: 4 bytes after the map are ignored\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"world", "check", "z.world", "--tiles", tiles()}, note},
+        {{"world", "info", "z.world"}, note},
+        {{"sql", "--world", "z.world", "-o", "world.sql"}, ""},
+        {{"render", "--world", "z.world", "world.png", "--tiles", tiles()}, ""},
+        {{"world", "tiled", "z.world", "tiled.world"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(WorldCli, SqlJoinsTheRegionsScriptsAndNeverWritesOverAnInput) {
     two_regions();
     RunResult result = run({"sql", "--world", "z.world", "-o", "world.sql"});

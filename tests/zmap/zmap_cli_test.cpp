@@ -200,6 +200,26 @@ TEST_F(ZmapCli, BytesAfterTheMapAreNamedByInfoCheckAndTheInPlaceCommands) {
     }
 }
 
+// The commands that read a map to write something else, and copy for its FROM.map, read the
+// map as the editor reads it and say nothing of the bytes after it.
+TEST_F(ZmapCli, BytesAfterTheMapPassUnnamedWhereTheMapIsOnlyASource) {
+    write_file(path("long.map"), encode_map_file(startup_map()) + "12345");
+    put_map("to.map", startup_map());
+    const std::vector<std::vector<std::string>> commands = {
+        {"sql", "long.map", "-o", "long.sql"},
+        {"dump", "long.map"},
+        {"render", "long.map", "long.png", "--tiles", tiles()},
+        {"tmx", "export", "long.map", "long.tmx", "--tiles", tiles()},
+        {"copy", "long.map", "to.map", "--region", "1,1,2,2"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const RunResult r = run(command);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(ZmapCli, TemplateInPlaceKeepsIds) {
     MapDocument map = startup_map();
     map.map_width = 14;

@@ -1,4 +1,4 @@
-#include "reports/map_merge.h"
+#include "edits/map_merge.h"
 
 #include "model/map_ops.h"
 #include "model/text_forms.h"
@@ -19,9 +19,9 @@ public:
     // Without a base (no common ancestor) every field the sides hold differently conflicts.
     // `hide_ours` and `hide_theirs`: the cell lies in that side's used area, where its author
     // saw it, but outside the merged used area, which would hide a change of it.
-    FieldMerge(MergeReport& report, int col, int row, bool has_base, bool hide_ours = false,
+    FieldMerge(MergeReport& report, Cell cell, bool has_base, bool hide_ours = false,
                bool hide_theirs = false)
-        : m_report(report), m_col(col), m_row(row), m_has_base(has_base), m_hide_ours(hide_ours),
+        : m_report(report), m_cell(cell), m_has_base(has_base), m_hide_ours(hide_ours),
           m_hide_theirs(hide_theirs) {}
 
     // Takes the value that changed, or OURS's on a conflict, which is recorded unless `quiet`;
@@ -35,7 +35,7 @@ public:
         if (!m_has_base) {
             if (ours != theirs && !quiet) {
                 m_report.conflicts.push_back(
-                    {m_col, m_row, field, kind, std::nullopt, text(ours), text(theirs)});
+                    {m_cell, field, kind, std::nullopt, text(ours), text(theirs)});
             }
             return;
         }
@@ -44,14 +44,14 @@ public:
         if (ours_changed && theirs_changed && ours != theirs) {
             if (!quiet) {
                 m_report.conflicts.push_back(
-                    {m_col, m_row, field, kind, text(base), text(ours), text(theirs)});
+                    {m_cell, field, kind, text(base), text(ours), text(theirs)});
             }
             return;
         }
         if ((ours_changed && m_hide_ours) || (theirs_changed && m_hide_theirs)) {
             if (!quiet_hidden) {
                 m_report.conflicts.push_back(
-                    {m_col, m_row, field, kind, text(base), text(ours), text(theirs), true});
+                    {m_cell, field, kind, text(base), text(ours), text(theirs), true});
                 return;
             }
         }
@@ -62,8 +62,7 @@ public:
 
 private:
     MergeReport& m_report;
-    int m_col;
-    int m_row;
+    Cell m_cell;
     bool m_has_base;
     bool m_hide_ours;
     bool m_hide_theirs;
@@ -127,7 +126,7 @@ MergeReport merge_sides(const MapDocument* base_map, const MapDocument& ours,
         }
     }
 
-    FieldMerge header(report, 0, 0, report.common_ancestor);
+    FieldMerge header(report, Cell{0, 0}, report.common_ancestor);
     header.take("name", Kind::text, base.map_name, ours.map_name, theirs.map_name, merged.map_name,
                 short_text);
     header.take("width", Kind::number, base.map_width, ours.map_width, theirs.map_width,
@@ -156,7 +155,7 @@ MergeReport merge_sides(const MapDocument* base_map, const MapDocument& ours,
                 merged.map_desc[i] = od;
                 continue;
             }
-            FieldMerge merge(report, col, row, report.common_ancestor,
+            FieldMerge merge(report, {col, row}, report.common_ancestor,
                              !inside && in_used_area(ours, col, row),
                              !inside && in_used_area(theirs, col, row));
             // The numbering below gives every cell of the merged used area its ID.
@@ -197,8 +196,8 @@ MergeReport merge_unrelated_maps(const MapDocument& ours, const MapDocument& the
 
 std::string conflict_line(const MergeConflict& c) {
     std::string line;
-    if (c.col != 0) {
-        line = cell_place(c.col, c.row) + " ";
+    if (c.cell.col != 0) {
+        line = cell_place(c.cell) + " ";
     }
     line += c.field + (c.base ? ": base " + field_value_text(c.kind, *c.base) : ": no base") +
             ", ours " + field_value_text(c.kind, c.ours) + ", theirs " +
@@ -213,9 +212,9 @@ std::string merge_json(const MergeReport& report) {
         json += between;
         between = ", ";
         json += "{";
-        if (c.col != 0) {
-            json += "\"column\": " + std::to_string(c.col) + ", \"row\": " + std::to_string(c.row) +
-                    ", ";
+        if (c.cell.col != 0) {
+            json += "\"column\": " + std::to_string(c.cell.col) +
+                    ", \"row\": " + std::to_string(c.cell.row) + ", ";
         }
         json += "\"field\": " + json_string(c.field) +
                 ", \"base\": " + (c.base ? field_value_json(c.kind, *c.base) : "null") +

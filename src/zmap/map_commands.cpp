@@ -98,7 +98,7 @@ const char kTemplateHelp[] =
 
 int run_template(const Context& context, const ParsedArgs& args) {
     const Terrain terrain = terrain_named(args.positional[1]);
-    auto map = load_map_noting_rest(context.err, args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     template_command(*map, terrain);
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -111,7 +111,7 @@ const char kNumberHelp[] =
     "\"Start!\" does; water gets ID 0. S must be more than 0. MAP is changed in place.\n";
 
 int run_number(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(context.err, args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     throw_refusal(calc_click(*map, args.value_or("--start", "1")));
     save_map_file(*map, args.positional[0]);
     return kDone;
@@ -133,9 +133,9 @@ const char kSqlHelp[] =
 
 int run_sql(const Context& context, const ParsedArgs& args) {
     if (args.value("--world")) {
-        return run_world_sql(context.out, args);
+        return run_world_sql(context.out, context.err, args);
     }
-    auto map = load_map_for_command(args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     const auto target = args.value("-o");
     if (target != "-") {
         refuse_output_over_input(target.value_or(sql_file_name(*map)), {args.positional[0]});
@@ -160,7 +160,7 @@ const char kInfoHelp[] =
     "is only read.\n";
 
 int run_info(const Context& context, const ParsedArgs& args) {
-    auto map = load_map_noting_rest(context.err, args.positional[0]);
+    auto map = load_map_argument(context.err, args, 0);
     const MapInfo info = map_info(*map);
     context.out << (args.has_flag("--json") ? info_json(info) : info_text(info));
     flush_output(context.out);

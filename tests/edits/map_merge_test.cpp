@@ -1,7 +1,7 @@
 // The three-way merge of maps in-process: which side's value each field takes, the conflicts it
 // reports, and when a renumbering is carried over to the merged tiles.
 
-#include "reports/map_merge.h"
+#include "edits/map_merge.h"
 
 #include "support/zmap_fixtures.h"
 

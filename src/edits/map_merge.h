@@ -5,6 +5,7 @@
 // so the merged map is always a valid one. A renumbering ("Start!") on one side, or the same one
 // on both, is carried over to the merged tiles instead of conflicting on every ID.
 
+#include "model/cell_place.h"
 #include "model/document.h"
 #include "reports/map_diff.h"
 
@@ -15,8 +16,7 @@
 
 // A field changed differently on both sides. Values as FieldChange holds them.
 struct MergeConflict {
-    int col = 0; // 1-based; 0 for the name, width and height
-    int row = 0;
+    Cell cell;         // (0, 0) for the name, width and height
     std::string field; // "name", "width", "height", "tile", "passable", "id", "description",
                        // "reserved"
     FieldChange::Kind kind = FieldChange::Kind::number;
