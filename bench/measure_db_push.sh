@@ -96,9 +96,11 @@ game_load() { # WHAT: runs the load until the command after it ends
     touch "$work/stop"
     wait "$pid"
     read -r _ transactions _ victims _ timeouts _ others _ longest <"$work/load.out"
+    # With PUSHES=0 the load may end before a transaction does: no share of victims then.
     awk -v w="$what" -v t="$transactions" -v v="$victims" -v l="$timeouts" -v o="$others" -v m="$longest" 'BEGIN {
-        printf "game %s: %d transactions, %d deadlock victims (%.1f per 10,000), %d lock wait timeouts, %d other errors, longest %.1f ms\n",
-            w, t, v, v * 10000 / t, l, o, m }'
+        share = t > 0 ? sprintf("%.1f per 10,000", v * 10000 / t) : "no transactions to share"
+        printf "game %s: %d transactions, %d deadlock victims (%s), %d lock wait timeouts, %d other errors, longest %.1f ms\n",
+            w, t, v, share, l, o, m }'
 }
 push_in_turn() { # a push of every row each PUSH_INTERVAL seconds (0.4 by default)
     local k

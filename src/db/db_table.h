@@ -3,7 +3,7 @@
 // columns, its keys and the foreign keys of other tables that refer to it.
 
 #include "db/db_connection.h"
-#include "db/db_push.h"
+#include "db/db_rows.h"
 
 #include <string>
 #include <string_view>

@@ -29,9 +29,23 @@ inline constexpr std::string_view kLocationTable = "zandrel_locations";
 // What a column of the table holds: a 32-bit number, or a text of Windows-1251 bytes.
 enum class ColumnKind : uint8_t { number, text };
 
+// Where each value of LocationRow stands among kLocationColumns (counted from 0): the one
+// name by which code that walks a row by column picks a value.
+enum LocationColumn : int {
+    kIdColumn = 0,
+    kDescriptionColumn = 1,
+    kFirstNeighbourColumn = 2, // the eight neighbours, in the order of neighbour_ids
+    kImageColumn = 10,
+    kFixedNumberColumn = 11,
+    kFixedFlagColumn = 12,
+    kPassableColumn = 13,
+    kFixedTextColumn = 14,
+    kLocationColumnCount = 15,
+};
+
 // The table's 15 columns in order (counted from 0 here, from 1 in LocationRow's comments):
 // what each holds, as LocationRow gives its values and the script writes them.
-inline constexpr std::array<ColumnKind, 15> kLocationColumns = {
+inline constexpr std::array<ColumnKind, kLocationColumnCount> kLocationColumns = {
     ColumnKind::number,                     // id
     ColumnKind::text,                       // description
     ColumnKind::number, ColumnKind::number, // neighbours, above left and above
@@ -53,6 +67,19 @@ constexpr int location_columns_of(ColumnKind kind) {
     }
     return count;
 }
+
+// The names and the kinds can never disagree: each named column has its kind, and the eight
+// between the description and the image, the only others, are numbers.
+static_assert(kLocationColumns[kIdColumn] == ColumnKind::number &&
+              kLocationColumns[kDescriptionColumn] == ColumnKind::text &&
+              kLocationColumns[kImageColumn] == ColumnKind::text &&
+              kLocationColumns[kFixedNumberColumn] == ColumnKind::number &&
+              kLocationColumns[kFixedFlagColumn] == ColumnKind::text &&
+              kLocationColumns[kPassableColumn] == ColumnKind::text &&
+              kLocationColumns[kFixedTextColumn] == ColumnKind::text);
+static_assert(kFirstNeighbourColumn + 8 == kImageColumn &&
+              kFixedTextColumn + 1 == kLocationColumnCount &&
+              location_columns_of(ColumnKind::text) == 5);
 
 // One row of the game's table as the script writes it: its 15 values in the table's order,
 // kLocationColumns. Loading the script and writing these values directly give the same row.

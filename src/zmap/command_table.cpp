@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string g_tiled_extension_dir;
-
 // The positional arguments of the rows, by what they name.
 constexpr Positional kOther = Positional::other;
 constexpr Positional kMap = Positional::map;
@@ -28,10 +26,6 @@ constexpr Positional kWorld = Positional::world;
 constexpr Positional kNotedWorld = Positional::noted_world;
 
 } // namespace
-
-void set_tiled_extension_dir(const std::string& dir) {
-    g_tiled_extension_dir = dir;
-}
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -159,10 +153,10 @@ const std::vector<Command>& commands() {
          kTiledSetupHelp,
          {{"--remove", false}},
          [](const Context& context, const ParsedArgs& args) {
-             if (g_tiled_extension_dir.empty()) {
+             if (context.tiled_extension_dir.empty()) {
                  throw std::logic_error("this program does not know its Tiled extension");
              }
-             const int status = run_tiled_setup(context.out, args, g_tiled_extension_dir);
+             const int status = run_tiled_setup(context.out, args, context.tiled_extension_dir);
              flush_output(context.out);
              return status;
          }},

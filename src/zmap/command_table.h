@@ -16,6 +16,7 @@
 struct Context {
     const PictureBackend* pictures;
     DbRunner db;
+    const std::string& tiled_extension_dir; // empty where the program has none
     std::ostream& out;
     std::ostream& err; // notes beside the output; errors are thrown
 };

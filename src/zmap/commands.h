@@ -52,18 +52,19 @@ struct PictureBackend {
 // zmap_main as zmap-qt hands in its PictureBackend. Without one, "db" fails with a message.
 using DbRunner = int (*)(std::ostream& out, std::ostream& err, const ParsedArgs& args);
 
-// What a zmap program brings beyond what every one of them has; either may be null.
+// What a zmap program brings beyond what every one of them has; either may be null, and the
+// folder empty where the program has no Tiled extension to link.
 struct Backends {
     const PictureBackend* pictures = nullptr;
     DbRunner db = nullptr;
+    // The folder of the Tiled extension that "zmap tiled setup" links, found beside the
+    // program.
+    std::string tiled_extension_dir;
 };
 
 // The programs of zmap: zmap itself, zmap-qt with its picture part (PictureBackend) and zmap-db
 // with its database part (DbRunner).
 enum class Program { Zmap, ZmapQt, ZmapDb };
-
-// The folder of the Tiled extension that "zmap tiled setup" links, found beside the program.
-void set_tiled_extension_dir(const std::string& dir);
 
 // The program that runs the command line `args` (without the program name), as the command
 // table says: zmap for help, for a command line it would refuse and for its own commands.

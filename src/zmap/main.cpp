@@ -30,7 +30,6 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    set_tiled_extension_dir(beside_executable(executable_dir(), ZMAP_TILED_DIR));
     const Program program = program_for(args);
     if (program != Program::Zmap) {
         const std::string helper =
@@ -40,5 +39,7 @@ int main(int argc, char** argv) {
         std::cerr << "zmap: cannot run \"" << helper << "\": " << std::strerror(errno) << '\n';
         return kFailed;
     }
-    return zmap_main(args, nullptr, std::cout, std::cerr);
+    Backends backends;
+    backends.tiled_extension_dir = beside_executable(executable_dir(), ZMAP_TILED_DIR);
+    return zmap_main(args, backends, std::cout, std::cerr);
 }

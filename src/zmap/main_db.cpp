@@ -9,6 +9,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    return zmap_main(std::vector<std::string>(argv + 1, argv + argc), Backends{nullptr, run_db},
-                     std::cout, std::cerr);
+    Backends backends;
+    backends.db = run_db;
+    return zmap_main(std::vector<std::string>(argv + 1, argv + argc), backends, std::cout,
+                     std::cerr);
 }

@@ -70,7 +70,9 @@ ParsedArgs parse_command_line(const Command& command, const std::vector<std::str
 
 int zmap_main(const std::vector<std::string>& args, const PictureBackend* pictures,
               std::ostream& out, std::ostream& err) {
-    return zmap_main(args, Backends{pictures, nullptr}, out, err);
+    Backends backends;
+    backends.pictures = pictures;
+    return zmap_main(args, backends, out, err);
 }
 
 int zmap_main(const std::vector<std::string>& args, const Backends& backends, std::ostream& out,
@@ -111,7 +113,8 @@ int zmap_main(const std::vector<std::string>& args, const Backends& backends, st
         const OptionForm& form = command->option_form;
         const Handler run =
             form.option != nullptr && parsed.value(form.option) ? form.run : command->run;
-        return run(Context{backends.pictures, backends.db, out, err}, parsed);
+        return run(Context{backends.pictures, backends.db, backends.tiled_extension_dir, out, err},
+                   parsed);
     } catch (const std::exception& e) {
         err << "zmap: " << e.what() << '\n';
         err.flush();

@@ -1,6 +1,7 @@
 // The parts of the database push that need no server: the plan of a push against the rows a
 // table holds and its lines.
 
+#include "db/db_plan.h"
 #include "db/db_push.h"
 #include "db/db_table.h"
 

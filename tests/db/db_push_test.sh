@@ -121,6 +121,23 @@ refused "a table without transactions" "uses the engine MyISAM, which has no tra
 sql -e "CREATE DATABASE empty"
 refused "a missing table" "there is no table \`zandrel_locations\` of database \`empty\`" empty "$work/mixed.map"
 
+# The ID column is the table's first, on which the primary key is, whatever its name: push
+# finds, locks and reads back the rows by it, in a range of IDs too.
+sql -e "CREATE DATABASE named; CREATE TABLE named.zandrel_locations LIKE game.zandrel_locations;
+    ALTER TABLE named.zandrel_locations CHANGE id loc INT NOT NULL"
+cp "$work/full.map" "$work/one.map"
+# Cell (2, 1), record 100, gets another first letter of its description.
+printf 'Z' | dd of="$work/one.map" bs=1 seek=$((320041 + 100 * 33 + 1)) conv=notrunc 2>/dev/null
+for map in full one full; do
+    run push --database=named "$work/$map.map" --ids 1-2147483647
+    [ "$status" = 0 ] || fail "push of $map.map into a table whose ID column is \`loc\`: $(cat "$work/err")"
+done
+expect_output "$work/out" "0 added, 1 changed, 0 removed, 9999 left as they were" "a push by the ID column \`loc\`"
+table_all game >"$work/game.all"
+table_all named >"$work/named.all"
+expect_same "$work/game.all" "$work/named.all" "a push by the ID column \`loc\` wrote another table"
+echo "push finds the rows by the table's first column, whatever its name"
+
 # A server killed in the middle of the transaction: a second session holds the gap where push
 # inserts its new location 2147483647 (push locks the rows it changes and removes before
 # writing, but not the gaps of the rows it adds), so push has deleted the removed rows,

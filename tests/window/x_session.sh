@@ -116,8 +116,11 @@ visible_windows() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 
 # active_window_is WINDOW: the window manager has made WINDOW the active window, the one that
-# the keyboard reaches.
-active_window_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# the keyboard reaches. Without a window manager nobody moves the focus after the editor has
+# set it, and every window counts as active.
+active_window_is() {
+    [ -z "${wm_pid:-}" ] || [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
 # keys_to WINDOW KEYS...: the keys, once WINDOW is the active window. Right after a dialog opens
 # or closes, the window manager may not yet have moved the focus, and keys sent then are lost.
 keys_to() {

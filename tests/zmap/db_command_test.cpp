@@ -52,10 +52,12 @@ TEST(DbCommand, CommandLineErrorsComeBeforeAnyConnection) {
         {{"db", "push", "a.map", "--port"}, "option '--port' needs a value (see 'zmap db --help')"},
         {{"db", "push"}, "'db' takes 2 arguments, not 1 (see 'zmap db --help')"},
     };
+    Backends backends;
+    backends.db = run_db;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         std::ostringstream out, err;
-        EXPECT_EQ(zmap_main(c.args, Backends{nullptr, run_db}, out, err), 2);
+        EXPECT_EQ(zmap_main(c.args, backends, out, err), 2);
         EXPECT_EQ(err.str(), "zmap: " + c.error + "\n");
     }
 }
