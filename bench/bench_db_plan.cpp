@@ -6,6 +6,8 @@
 #include "db/db_plan.h"
 #include "db/db_rows.h"
 
+#include "bench_maps.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,23 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::unique_ptr<MapDocument> numbered_map(int side) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_width = map->map_height = side;
-    for (int row = 1; row <= side; ++row) {
-        for (int col = 1; col <= side; ++col) {
-            TMap& c = cell(*map, col, row);
-            c.loc_id = (row - 1) * side + col;
-            c.land_tile = 1 + (row * col) % 90;
-            c.passable = 1;
-            std::string text = "Dunes of the old road, cell " + std::to_string(c.loc_id);
-            text.resize(32, '.');
-            desc(*map, col, row).assign(text);
-        }
-    }
-    return map;
-}
 
 // The table's rows: those of the map, each with another description when `changed`.
 std::vector<DbRow> table_of(const std::vector<LocationRow>& rows, bool changed) {

@@ -5,6 +5,7 @@
 // fresh directory in the system's temporary directory.
 #include "files/sql_script.h"
 
+#include "bench_maps.h"
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -17,24 +18,6 @@ namespace {
 using bench_support::bench_dir;
 using bench_support::run_write_floor;
 using bench_support::run_writes;
-
-std::unique_ptr<MapDocument> numbered_map(int side) {
-    auto map = std::make_unique<MapDocument>();
-    map->map_name.assign("Bench");
-    map->map_width = map->map_height = side;
-    for (int row = 1; row <= side; ++row) {
-        for (int col = 1; col <= side; ++col) {
-            TMap& c = cell(*map, col, row);
-            c.loc_id = (row - 1) * side + col;
-            c.land_tile = 1 + (row * col) % 90;
-            c.passable = 1;
-            std::string text = "Dunes of the old road, cell " + std::to_string(c.loc_id);
-            text.resize(32, '.');
-            desc(*map, col, row).assign(text);
-        }
-    }
-    return map;
-}
 
 // Second argument 1: the script of the previous run is replaced, as when a map is exported
 // again. 0: a new file each time, like the floor.

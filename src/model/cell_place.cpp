@@ -1,6 +1,7 @@
 #include "model/cell_place.h"
 
 #include "model/document.h"
+#include "model/option_value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,22 +13,6 @@
 
 namespace {
 
-[[noreturn]] void bad_value(const std::string& option, const std::string& value,
-                            const std::string& wanted) {
-    throw std::invalid_argument("invalid value '" + value + "' for option '" + option +
-                                "': " + wanted);
-}
-
-// A whole decimal number and nothing else, or nothing.
-std::optional<long long> whole_number(std::string_view text) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // `count` whole numbers from 1 to 100 separated by commas, or the refusal `wanted`.
 std::vector<int> cell_numbers(const std::string& option, const std::string& text, std::size_t count,
                               const char* wanted) {
@@ -37,10 +22,10 @@ std::vector<int> cell_numbers(const std::string& option, const std::string& text
         const std::size_t comma = std::min(text.find(',', from), text.size());
         const auto number = whole_number(std::string_view(text).substr(from, comma - from));
         if (!number) {
-            bad_value(option, text, wanted);
+            refuse_option_value(option, text, wanted);
         }
         if (*number < 1 || *number > kGridSize) {
-            bad_value(option, text, "columns and rows run from 1 to 100");
+            refuse_option_value(option, text, "columns and rows run from 1 to 100");
         }
         numbers.push_back(static_cast<int>(*number));
         if (comma == text.size()) {
@@ -49,7 +34,7 @@ std::vector<int> cell_numbers(const std::string& option, const std::string& text
         from = comma + 1;
     }
     if (numbers.size() != count) {
-        bad_value(option, text, wanted);
+        refuse_option_value(option, text, wanted);
     }
     return numbers;
 }
@@ -70,7 +55,8 @@ CellRect parse_region(const std::string& text) {
                                             "column and row, from 1");
     const CellRect rect{n[0], n[1], n[2], n[3]};
     if (rect.last_col < rect.first_col || rect.last_row < rect.first_row) {
-        bad_value("--region", text, "the last column and row may not come before the first");
+        refuse_option_value("--region", text,
+                            "the last column and row may not come before the first");
     }
     return rect;
 }

@@ -1,6 +1,7 @@
 #include "raster/picture_frame.h"
 
 #include "model/grid_geometry.h"
+#include "model/option_value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,22 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void bad_value(const std::string& option, const std::string& value,
-                            const std::string& wanted) {
-    throw std::invalid_argument("invalid value '" + value + "' for option '" + option +
-                                "': " + wanted);
-}
-
-// A whole decimal number and nothing else, or nothing.
-std::optional<long long> whole_number(std::string_view text) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<double> decimal_number(const std::string& text) {
     double value = 0;
@@ -55,14 +40,14 @@ PictureFrame parse_picture_frame(const std::optional<std::string>& region,
     if (scale) {
         const auto value = decimal_number(*scale);
         if (!value || !(*value > 0 && *value <= 1)) {
-            bad_value("--scale", *scale, "a number above 0 and at most 1");
+            refuse_option_value("--scale", *scale, "a number above 0 and at most 1");
         }
         frame.scale = *value;
     }
     if (size) {
         const auto value = whole_number(*size);
         if (!value || *value < 1 || *value > std::numeric_limits<int>::max()) {
-            bad_value("--size", *size, "a whole number of pixels, at least 1");
+            refuse_option_value("--size", *size, "a whole number of pixels, at least 1");
         }
         frame.size = static_cast<int>(*value);
     }
