@@ -1,6 +1,7 @@
 #include "view/tile_catalogue.h"
 
 #include "model/grid_geometry.h"
+#include "model/ini_text.h"
 #include "model/typed_int.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
@@ -17,17 +18,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trim_blanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

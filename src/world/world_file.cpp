@@ -1,5 +1,6 @@
 #include "world/world_file.h"
 
+#include "model/ini_text.h"
 #include "system/file_texts.h"
 #include "system/guarded_read.h"
 #include "system/paths.h"
@@ -12,16 +13,6 @@
 namespace {
 
 constexpr std::size_t kWorldFileLimit = std::size_t{1} << 20;
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trim_blanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::string lower_ascii(std::string_view text) {
     std::string lower(text);
@@ -135,7 +126,7 @@ private:
 
     void open_section(int line, std::string_view header) {
         finish_section();
-        const auto blank = header.find_first_of(kBlanks);
+        const auto blank = header.find_first_of(kIniBlanks);
         const std::string kind = lower_ascii(header.substr(0, blank));
         const std::string_view name = blank == std::string_view::npos
                                           ? std::string_view{}
