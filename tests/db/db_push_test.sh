@@ -161,12 +161,7 @@ until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
     sleep 0.1
 done
-mariadb_server_kill
-set +e
-wait "$pusher"
-status=$?
-wait "$holder"
-set -e
+kill_server_reaping
 [ "$status" = 2 ] || fail "push through a crashed server exits with $status"
 no_empty_error "$work/err" "push through a crashed server"
 grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" || fail "push through a crashed server: $(cat "$work/err")"
@@ -196,12 +191,7 @@ plan_waits() {
         AND trx_query LIKE 'SELECT%LOCK IN SHARE MODE'")" = 1 ]
 }
 wait_for 60 plan_waits || fail "push never waited while reading its plan"
-mariadb_server_kill
-set +e
-wait "$pusher"
-status=$?
-wait "$holder"
-set -e
+kill_server_reaping
 no_empty_error "$work/err" "push through a server killed while it read its plan"
 [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" \
     || fail "push through a server killed while it read its plan: status $status: $(cat "$work/err")"
