@@ -60,23 +60,47 @@ std::size_t invalid_utf8(std::string_view text) {
     return text.npos;
 }
 
+// The length of the comment, CDATA section or processing instruction that `rest` starts with,
+// up to and with its closing mark; 0 when it starts none or the mark never comes.
+std::size_t section_length(std::string_view rest) {
+    const auto skip = [&](std::string_view open, std::string_view close) {
+        const std::size_t end = rest.starts_with(open) ? rest.find(close) : rest.npos;
+        return end == rest.npos ? std::size_t{0} : end + close.size();
+    };
+    return std::max({skip("<!--", "-->"), skip("<![CDATA[", "]]>"), skip("<?", "?>")});
+}
+
+// Where the first comment, CDATA section or processing instruction that opens in
+// [from, before) ends, or npos when none opens there.
+std::size_t section_end_before(std::string_view text, std::size_t from, std::size_t before) {
+    for (std::size_t at = text.find('<', from); at < before && at != text.npos;
+         at = text.find('<', at + 1)) {
+        if (const std::size_t length = section_length(text.substr(at)); length > 0) {
+            return at + length;
+        }
+    }
+    return text.npos;
+}
+
 // The offset of the first '&' outside comments, CDATA sections and processing instructions
 // that starts no reference XML itself defines, or npos; `name` is then what follows it up to
 // ';', or "" where no ';' follows soon.
 std::size_t first_undefined_reference(std::string_view text, std::string& name) {
     std::size_t i = 0;
-    while ((i = text.find_first_of("&<", i)) != text.npos) {
-        const std::string_view rest = text.substr(i);
-        if (rest[0] == '<') {
-            const auto skip = [&](std::string_view open, std::string_view close) {
-                const std::size_t end = rest.starts_with(open) ? rest.find(close) : rest.npos;
-                return end == rest.npos ? std::size_t{0} : end + close.size();
-            };
-            const std::size_t skipped =
-                std::max({skip("<!--", "-->"), skip("<![CDATA[", "]]>"), skip("<?", "?>")});
-            i += std::max<std::size_t>(skipped, 1);
+    while (true) {
+        // The next '&' and the first section before it that hides it; both searched with
+        // memchr, which a scan for either of two bytes at every position is not.
+        const std::size_t amp = text.find('&', i);
+        const std::size_t hidden_to = section_end_before(text, i, amp);
+        if (hidden_to != text.npos) {
+            i = hidden_to;
             continue;
         }
+        if (amp == text.npos) {
+            return text.npos;
+        }
+        i = amp;
+        const std::string_view rest = text.substr(i);
         const std::size_t end = rest.find(';');
         const std::string_view word = rest.substr(1, end == rest.npos ? 0 : end - 1);
         const bool named =
@@ -92,7 +116,6 @@ std::size_t first_undefined_reference(std::string_view text, std::string& name) 
         }
         i += end + 1;
     }
-    return text.npos;
 }
 
 } // namespace
