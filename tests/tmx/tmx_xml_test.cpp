@@ -5,11 +5,13 @@
 #include "tmx_import_fixtures.h"
 
 #include "support/zmap_fixtures.h"
+#include "tmx/xml_text_check.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +109,34 @@ TEST(TmxXml, RefusesTextsOtherReadersRefuseAndNamesWhatTheyAre) {
         "<!-- & -->\n";
     EXPECT_EQ(refusal({fine, files.tsx}), "");
     EXPECT_EQ(imported({fine, files.tsx})->map_name.view(), "<AB&\"'>");
+}
+
+// The '&' that no section hides, at its offset: comments, CDATA sections and processing
+// instructions hide what they hold up to their closing mark, one never closed hides nothing.
+TEST(TmxXml, AnAmpersandCountsOutsideCommentsCdataAndInstructionsOnly) {
+    const struct {
+        const char* text;
+        std::optional<std::size_t> offset; // of the '&' refused, or none
+    } cases[] = {
+        {"<a>&amp;&#1;&#x1F;</a>", std::nullopt},
+        {"<a>&b;</a>", 3},
+        {"<!-- & --><a/>", std::nullopt},
+        {"<![CDATA[ &x; ]]><a/>", std::nullopt},
+        {"<?pi & ?><a/>", std::nullopt},
+        {"<!-- & --><a>&</a>", 13},
+        {"<!-- & -><a>&</a>", 5},         // never closed: its '&' counts
+        {"<!-- <![CDATA[ --> & ]]>", 19}, // a comment ends at its own mark
+        {"<a><!DOCTYPE & ><b/></a>", 13}, // a declaration hides nothing
+        {"<<?<!--?>&", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<TextProblem> found = undefined_reference(c.text);
+        ASSERT_EQ(found.has_value(), c.offset.has_value());
+        if (found) {
+            EXPECT_EQ(found->offset, *c.offset);
+        }
+    }
 }
 
 TEST(TmxXml, MessagesNameTheLineAndTheFile) {
