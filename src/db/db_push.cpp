@@ -24,48 +24,41 @@ const std::string kInsert = [] {
     return insert + ")";
 }();
 
+// How a transaction opens.
+enum class TransactionKind {
+    // A push's: autocommit goes off first, so that no statement of the push can ever commit by
+    // itself, not even one after the server has rolled the transaction back on its own.
+    writing,
+    // One consistent snapshot of every table that locks nothing: what diff and --dry-run see is
+    // the database at one moment, and the game never waits for them. REPEATABLE READ for this
+    // transaction alone, whatever the server's default, so that every statement in it reads the
+    // same snapshot.
+    snapshot,
+};
+
+// A transaction on `db`, rolled back when it ends without commit(). The server rolls back by
+// itself when the connection is gone, so a ROLLBACK that fails reports nothing.
 struct Transaction {
-    // Autocommit goes off first, so that no statement of the push can ever commit by itself,
-    // not even one after the server has rolled the transaction back on its own.
-    explicit Transaction(DbConnection& db) : m_db(db) {
-        m_db.execute("SET autocommit = 0");
-        m_db.execute("START TRANSACTION");
+    Transaction(DbConnection& db, TransactionKind kind) : m_db(db) {
+        if (kind == TransactionKind::writing) {
+            m_db.execute("SET autocommit = 0");
+            m_db.execute("START TRANSACTION");
+        } else {
+            m_db.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+            m_db.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
+        }
     }
     ~Transaction() {
         if (m_open) {
-            // The server rolls back by itself when the connection is gone; nothing to report.
             try {
                 m_db.execute("ROLLBACK");
             } catch (const std::exception&) {
             }
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        m_open = false;
-        m_db.execute("COMMIT");
-    }
-    DbConnection& m_db;
-    bool m_open = true;
-};
-
-// A transaction that reads one consistent snapshot of every table and locks nothing: what
-// diff and --dry-run see is the database at one moment, and the game never waits for them.
-// REPEATABLE READ for this transaction alone, whatever the server's default, so that every
-// statement in it reads the same snapshot.
-struct Snapshot {
-    explicit Snapshot(DbConnection& db) : m_db(db) {
-        m_db.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
-        m_db.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
-    }
-    ~Snapshot() {
-        if (m_open) {
-            try {
-                m_db.execute("ROLLBACK");
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    void end() {
         m_open = false;
         m_db.execute("COMMIT");
     }
@@ -507,7 +500,7 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
     const auto until = std::chrono::steady_clock::now() + kLockTrying;
     for (int attempt = 1;; ++attempt) {
         const bool wait = !can_try || std::chrono::steady_clock::now() > until;
-        transaction.emplace(db);
+        transaction.emplace(db, TransactionKind::writing);
         if (lock_ids(db, tried, table_rows, wait, scope)) {
             TablePlan plan = read_plan(db, rows, PlanRead::locking, scope.where);
             table_rows = plan.changed + plan.removed + plan.unchanged;
@@ -527,12 +520,12 @@ TablePlan read_plan_and_lock(DbConnection& db, const std::vector<LocationRow>& r
 // (a pager left open) holds nothing in the database.
 TablePlan review_plan(DbConnection& db, const std::vector<LocationRow>& rows,
                       const TableLayout& layout, const PushScope& scope) {
-    Snapshot snapshot(db);
+    Transaction snapshot(db, TransactionKind::snapshot);
     TablePlan plan = read_plan(db, rows, PlanRead::snapshot, scope.where);
     plan.outside = count_outside(db, scope);
     plan.references =
         count_references(db, removed_ids(plan), layout.foreign_keys, PlanRead::snapshot);
-    snapshot.end();
+    snapshot.commit();
     return plan;
 }
 
