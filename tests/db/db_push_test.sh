@@ -146,21 +146,20 @@ table_rows game >"$work/before.rows"
 sql game -e "START TRANSACTION; SELECT id FROM zandrel_locations WHERE id = 2147483647 FOR UPDATE; SELECT SLEEP(120)" >/dev/null 2>&1 &
 holder=$!
 # Push starts only once the lock is held, that is once the holder has reached its sleep.
-deadline=$((SECONDS + 60))
-until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(120)'")" = 1 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the second session never took its lock"
+holding_gap() {
     kill -0 "$holder" 2>/dev/null || fail "the second session ended before taking its lock"
-    sleep 0.05
-done
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'SELECT SLEEP(120)'")" = 1 ]
+}
+wait_for 60 holding_gap || fail "the second session never took its lock"
 push "$work/mixed.map" --allow-removals >"$work/out" 2>"$work/err" &
 pusher=$!
-deadline=$((SECONDS + 60))
-until [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
-        AND trx_query LIKE 'INSERT%' AND trx_rows_modified > 0")" = 1 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "push never waited inside its INSERT"
+# INNODB_TRX is read at most every 0.2 s: read more often, the server never refreshes it.
+insert_waits() {
     kill -0 "$pusher" 2>/dev/null || fail "push ended before the crash: $(cat "$work/out" "$work/err")"
-    sleep 0.1
-done
+    [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
+        AND trx_query LIKE 'INSERT%' AND trx_rows_modified > 0")" = 1 ]
+}
+wait_for -i 0.2 60 insert_waits || fail "push never waited inside its INSERT"
 kill_server_reaping
 [ "$status" = 2 ] || fail "push through a crashed server exits with $status"
 no_empty_error "$work/err" "push through a crashed server"
@@ -190,7 +189,7 @@ plan_waits() {
     [ "$(sql -e "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'
         AND trx_query LIKE 'SELECT%LOCK IN SHARE MODE'")" = 1 ]
 }
-wait_for 60 plan_waits || fail "push never waited while reading its plan"
+wait_for -i 0.2 60 plan_waits || fail "push never waited while reading its plan"
 kill_server_reaping
 no_empty_error "$work/err" "push through a server killed while it read its plan"
 [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -qE '^zmap: .+ \(error 2[0-9]{3}\)$' "$work/err" \
