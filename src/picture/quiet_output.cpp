@@ -14,7 +14,7 @@ void quiet_messages(QtMsgType type, const QMessageLogContext&, const QString& me
 
 WithoutPngReports::WithoutPngReports() : m_held(std::tmpfile()), m_saved(::dup(STDERR_FILENO)) {
     std::fflush(stderr);
-    if (!m_held || m_saved < 0 || ::dup2(::fileno(m_held), STDERR_FILENO) < 0) {
+    if (!m_held || !m_saved || ::dup2(::fileno(m_held), STDERR_FILENO) < 0) {
         release(); // nothing held back: the reports go through
     }
 }
@@ -24,7 +24,7 @@ WithoutPngReports::~WithoutPngReports() {
         return;
     }
     std::fflush(stderr);
-    ::dup2(m_saved, STDERR_FILENO);
+    ::dup2(m_saved.get(), STDERR_FILENO);
     std::rewind(m_held);
     char line[4096];
     while (std::fgets(line, sizeof line, m_held)) {
@@ -40,9 +40,6 @@ void WithoutPngReports::release() {
     if (m_held) {
         std::fclose(m_held);
     }
-    if (m_saved >= 0) {
-        ::close(m_saved);
-    }
+    m_saved.reset();
     m_held = nullptr;
-    m_saved = -1;
 }

@@ -3,6 +3,8 @@
 // when critical or fatal, as one line "zmap: ...", and the PNG library's own reports are held
 // back while tile pictures are read.
 
+#include "system/fd.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -26,5 +28,5 @@ private:
     void release();
 
     std::FILE* m_held;
-    int m_saved;
+    Fd m_saved; // standard error as it was
 };
