@@ -8,6 +8,7 @@
 #include "model/map_ops.h"
 
 #include "support/tiled_process.h"
+#include "support/tiled_scripts.h"
 #include "support/zmap_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -317,40 +318,8 @@ TEST_F(TiledExtension, CopyAndPasteBetweenTwoMapFilesIsZmapCopy) {
                           "\"), to = tiled.open(\"" + path("b.map") + R"(");
     if (from.tilesets[0] != to.tilesets[0]) throw "two tilesets";
     var area = Qt.rect(2, 1, 3, 2);
-    function inArea(o) {
-        var col = o.x / 52, row = o.y / 52;
-        return col >= area.x && col < area.x + area.width && row >= area.y &&
-               row < area.y + area.height;
-    }
-    tiled.activeAsset = from;
-    from.currentLayer = layerNamed(from, "land");
-    from.selectedLayers = [from.currentLayer];
-    from.selectedArea.set(area);
-    tiled.trigger("Copy");
-    tiled.activeAsset = to;
-    to.currentLayer = layerNamed(to, "land");
-    to.selectedLayers = [to.currentLayer];
-    tiled.trigger("PasteInPlace");
-
-    tiled.activeAsset = from;
-    var locations = layerNamed(from, "locations"), picked = [];
-    for (var k = 0; k < locations.objectCount; ++k) {
-        if (inArea(locations.objectAt(k))) picked.push(locations.objectAt(k));
-    }
-    from.currentLayer = locations;
-    from.selectedLayers = [locations];
-    from.selectedArea.set(Qt.rect(0, 0, 0, 0));
-    from.selectedObjects = picked;
-    tiled.trigger("Copy");
-    tiled.activeAsset = to;
-    var target = layerNamed(to, "locations"), old = [];
-    for (var k = 0; k < target.objectCount; ++k) {
-        if (inArea(target.objectAt(k))) old.push(target.objectAt(k));
-    }
-    to.removeObjects(old);
-    to.currentLayer = target;
-    to.selectedLayers = [target];
-    tiled.trigger("PasteInPlace");
+)" + tiled_copy_region_steps(true) +
+                          R"(
     if (to.tilesets.length != 1) throw "the paste added a tileset";
     save(to);
 )"),

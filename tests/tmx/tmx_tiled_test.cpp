@@ -8,6 +8,7 @@
 #include "model/map_ops.h"
 
 #include "support/tiled_process.h"
+#include "support/tiled_scripts.h"
 #include "support/zmap_fixtures.h"
 #include "tmx_fixtures.h"
 
@@ -478,40 +479,13 @@ TEST_F(Tiled, AResizeThatRemovesObjectsNamesTheLocationsLost) {
 
 namespace {
 
-// In Tiled, as a designer copies a region between two maps: in `from`, the tiles of the area
-// in "land" and then the objects on it in "locations", each with Edit > Copy and, in `to`,
-// Edit > Paste in Place into the layer of the same name; then `to` is saved.
+// In Tiled, as a designer copies a region between two maps (tiled_copy_region_steps), and then
+// `to` is saved.
 std::string copy_region_script(const std::string& from, const std::string& to, QRect area) {
     return "    var from = tiled.open(\"" + from + "\"), to = tiled.open(\"" + to + "\");\n" +
            "    var area = Qt.rect(" + std::to_string(area.x()) + ", " + std::to_string(area.y()) +
            ", " + std::to_string(area.width()) + ", " + std::to_string(area.height()) + ");\n" +
-           R"(
-    tiled.activeAsset = from;
-    from.currentLayer = layerNamed(from, "land");
-    from.selectedLayers = [from.currentLayer];
-    from.selectedArea.set(area);
-    tiled.trigger("Copy");
-    tiled.activeAsset = to;
-    to.currentLayer = layerNamed(to, "land");
-    to.selectedLayers = [to.currentLayer];
-    tiled.trigger("PasteInPlace");
-
-    tiled.activeAsset = from;
-    var locations = layerNamed(from, "locations"), picked = [];
-    for (var k = 0; k < locations.objectCount; ++k) {
-        var o = locations.objectAt(k), col = o.x / 52, row = o.y / 52;
-        if (col >= area.x && col < area.x + area.width && row >= area.y &&
-            row < area.y + area.height) picked.push(o);
-    }
-    from.currentLayer = locations;
-    from.selectedLayers = [locations];
-    from.selectedArea.set(Qt.rect(0, 0, 0, 0));
-    from.selectedObjects = picked;
-    tiled.trigger("Copy");
-    tiled.activeAsset = to;
-    to.currentLayer = layerNamed(to, "locations");
-    to.selectedLayers = [to.currentLayer];
-    tiled.trigger("PasteInPlace");
+           tiled_copy_region_steps(false) + R"(
     if (layerNamed(to, "locations").objectCount != 14 * 12 + picked.length) throw "not pasted";
     save(to);
 )";
