@@ -1,5 +1,36 @@
 #include "support/tiled_scripts.h"
 
+std::string tiled_session_script(const std::string& marker_path, const std::string& body,
+                                 const std::string& helpers) {
+    return R"(
+function mark(text) {
+    var file = new TextFile(")" +
+           marker_path + R"(", TextFile.WriteOnly);
+    file.write(text);
+    file.commit();
+}
+function layerNamed(map, name) {
+    for (var i = 0; i < map.layerCount; ++i) {
+        if (map.layerAt(i).name == name) return map.layerAt(i);
+    }
+    return null;
+}
+function save(map) {
+    tiled.activeAsset = map;
+    tiled.trigger("Save");
+    if (map.modified) throw "not saved";
+}
+)" + helpers +
+           R"(
+try {
+)" + body + R"(
+    mark("saved");
+} catch (error) {
+    mark("error: " + error);
+}
+)";
+}
+
 std::string tiled_copy_region_steps(bool replace_objects) {
     std::string steps = R"(
     function inArea(o) {

@@ -4,6 +4,13 @@
 
 #include <string>
 
+// A script of Tiled's, run as an extension when Tiled starts: `body` edits and saves maps, and
+// then "saved", or "error: " and the error thrown, is written to the file `marker_path`. The
+// body may call mark(text), layerNamed(map, name) (or null), save(map) (File > Save, throwing
+// when the map stays modified) and the functions of `helpers`.
+std::string tiled_session_script(const std::string& marker_path, const std::string& body,
+                                 const std::string& helpers = "");
+
 // How a designer copies a region between two open maps: in `from`, the tiles of `area` in
 // "land" and then the objects on it in "locations", each with Edit > Copy and, in `to`,
 // Edit > Paste in Place into the layer of the same name. The script that runs them defines

@@ -87,18 +87,7 @@ std::string TiledExtension::run_session(const std::string& body) {
     // is there when the session starts.
     const std::string session_dir = m_home / "config/tiled/extensions/zz-session";
     std::filesystem::create_directories(session_dir);
-    write_file(session_dir + "/session.js", R"(
-function mark(text) {
-    var file = new TextFile(")" + marker + R"(", TextFile.WriteOnly);
-    file.write(text);
-    file.commit();
-}
-function layerNamed(map, name) {
-    for (var i = 0; i < map.layerCount; ++i) {
-        if (map.layerAt(i).name == name) return map.layerAt(i);
-    }
-    return null;
-}
+    write_file(session_dir + "/session.js", tiled_session_script(marker, body, R"(
 function objectAt(map, col, row) {
     var layer = layerNamed(map, "locations");
     for (var k = 0; k < layer.objectCount; ++k) {
@@ -107,18 +96,7 @@ function objectAt(map, col, row) {
     }
     throw "no object at " + col + ", " + row;
 }
-function save(map) {
-    tiled.activeAsset = map;
-    tiled.trigger("Save");
-    if (map.modified) throw "not saved";
-}
-try {
-)" + body + R"(
-    mark("saved");
-} catch (error) {
-    mark("error: " + error);
-}
-)");
+)"));
     TiledProcess process(TILED_EXE, m_env, m_dir.path(), path("tiled.log"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!std::filesystem::exists(marker) && process.running() &&

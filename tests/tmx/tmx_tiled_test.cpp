@@ -206,36 +206,6 @@ TEST_F(Tiled, EditsSavedByTiledArrive) {
 
 namespace {
 
-// A JavaScript extension, which Tiled runs at start: `body` edits and saves maps, and then
-// "saved" (or the error) is written to the marker file.
-std::string extension(const std::string& marker_path, const std::string& body) {
-    return R"(
-function mark(text) {
-    var file = new TextFile(")" +
-           marker_path + R"(", TextFile.WriteOnly);
-    file.write(text);
-    file.commit();
-}
-function layerNamed(map, name) {
-    for (var i = 0; i < map.layerCount; ++i) {
-        if (map.layerAt(i).name == name) return map.layerAt(i);
-    }
-    return null;
-}
-function save(map) {
-    tiled.activeAsset = map;
-    tiled.trigger("Save");
-    if (map.modified) throw "not saved";
-}
-try {
-)" + body + R"(
-    mark("saved");
-} catch (error) {
-    mark("error: " + error);
-}
-)";
-}
-
 // Opens the map, resizes it, paints two cells, removes one object and saves the layer as
 // base64 Zstandard through Tiled's own Save.
 std::string edit_script(const std::string& map_path) {
@@ -284,7 +254,7 @@ std::string Tiled::run_extension(const std::string& script, const std::function<
     std::filesystem::create_directories(extensions);
     const std::string marker = path("saved.marker");
     std::filesystem::remove(marker);
-    write_file(extensions / "edit.js", extension(marker, script));
+    write_file(extensions / "edit.js", tiled_session_script(marker, script));
     TiledProcess tiled(TILED_EXE, tiled_environment(), m_dir.path(), path("tiled.log"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(std::filesystem::exists(marker) && (!settled || settled())) && tiled.running() &&
